@@ -1,0 +1,41 @@
+// ROUTINES: the routines of the program, one source file each.
+#pragma once
+
+#include "data/STATE.h"
+
+// driver/
+void MAIN(State& st);                 // the run: dialog, data file, problems, steps
+int RUN(State& st);                   // entry: MAIN until the stop; the exit status
+void MODEL(State& st);                // one equilibrium calculation
+// input/
+void READ(State& st, I2 ISEL);        // 1 next problem, 2 data file
+void MINCON(State& st);               // mineral reactions in master species
+// checks/
+void CHKSPMN(State& st, I2 ISEL);     // balance checks; sets st.IERR
+void UNITS(State& st, I2 N);          // concentrations of solution N to molality
+// speciation/
+void SET(State& st);                  // starting values
+void GAMMA(State& st);                // ionic strength, aw, activity coefficients
+void AQMOD(State& st, I2 N);          // species distribution and balance sums
+void COMB(State& st, I2 N);           // 1 keep solution, 2 clear rows, 3 LOOK MIN check
+void CHEK(State& st);                 // convergence test
+R4 THORIT(State& st);                 // THOR of the computed solution
+// newton/
+void SOLVE(State& st);                // Newton system assembly
+void SLNQ(State& st);                 // linear equation solver
+void RESET(State& st);                // damped update
+void PBUG(State& st, R8 RF, R8 DPHPE);// iteration trace
+R8 ANTLOG(R8 X);                      // bounded antilogarithm
+// temperature/
+void KTEMP(State& st, I2 ISEL);       // constants at temperature
+// setup/
+void PICK(State& st, I2 ISEL);        // choice of unknowns
+void INOUT(State& st);                // numbering, species in use, mineral columns
+// path/
+void STEPP(State& st);                // next reaction step
+// report/
+void SOLN(State& st, I2 ISOL);        // heading and start values of a solution
+void PTOT(State& st, I2 ISEL);        // report sections 1..7
+// input/
+#include <string>
+std::string THMPATH(State& st);       // the data file to read

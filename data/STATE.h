@@ -1,0 +1,224 @@
+// STATE: the shared data model of the whole program.
+// Every array and scalar that the routines share lives in the one State
+// record, so a test, a benchmark or a fuzzer can start from a fresh state.
+// Arrays are 1-based as the chemistry numbers them: each has one spare slot
+// and slot 0 is never used.  Two-dimensional arrays use A2, indexed (i, j).
+// Everything starts zeroed; names and titles start as zero bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+using R4 = float;          // 32-bit IEEE: values read from cards
+using R8 = double;         // 64-bit IEEE: every quantity of the calculation
+using I2 = std::int16_t;   // options, counters, selectors
+using Name = std::array<char, 8>;    // blank-padded, compared whole
+using Title = std::array<char, 80>;  // read and written as 20 pieces of 4
+
+// Array dimensions.  The same values are stored in the state by MAIN at the
+// start of the run (MAXEL, NFSP, MAXMN, MAXEQ, MAXSP) and read from there.
+inline constexpr int kMAXEL = 30;   // element (master species) slots
+inline constexpr int kNFSP = 31;    // first species that is not a master species
+inline constexpr int kMAXMN = 20;   // minerals of a problem
+inline constexpr int kMAXEQ = 50;   // equations and unknowns
+inline constexpr int kMAXSP = 250;  // species slots
+inline constexpr int kMAXLK = 40;   // LOOK MIN entries
+inline constexpr int kMAXSUM = 10;  // sums of species
+inline constexpr int kMAXSUMSP = 50;  // species in one sum
+inline constexpr int kMAXSTEP = 50;   // steps and temperatures
+inline constexpr int kMAXRXN = 30;    // reaction components
+inline constexpr int kMAXCSP = 6;     // components of a species reaction
+inline constexpr int kMAXCMN = 10;    // components of a mineral reaction
+inline constexpr int kMAXXMN = 5;     // replaced species of a mineral
+
+// Index checks are on in debug and sanitizer builds.
+#if defined(_GLIBCXX_ASSERTIONS) || defined(GELVARN_CHECKS)
+void index_fault(const char* what, int i, int j);
+#define GELVARN_INDEX_CHECK 1
+#endif
+
+// A 1-based two-dimensional array: valid indices 1..N1 and 1..N2.
+template <class T, int N1, int N2>
+struct A2 {
+  std::array<T, (N1 + 1) * (N2 + 1)> v{};
+  T& operator()(int i, int j) {
+#ifdef GELVARN_INDEX_CHECK
+    if (i < 1 || i > N1 || j < 1 || j > N2) index_fault("A2", i, j);
+#endif
+    return v[static_cast<std::size_t>(i) * (N2 + 1) + j];
+  }
+  const T& operator()(int i, int j) const {
+#ifdef GELVARN_INDEX_CHECK
+    if (i < 1 || i > N1 || j < 1 || j > N2) index_fault("A2", i, j);
+#endif
+    return v[static_cast<std::size_t>(i) * (N2 + 1) + j];
+  }
+};
+
+// One connected text stream of the formatted-record facility.
+struct Unit {
+  std::FILE* fp = nullptr;  // null until opened (unit 20: until first written)
+  std::string name;         // file name as opened, for messages
+  long line = 0;            // records read or written so far
+  bool owned = false;       // closed by the stop routine
+  bool open_record = false; // a record was left open by a trailing backslash
+  bool failed = false;      // a write to it failed: never written again
+};
+
+struct IO {
+  std::FILE* con_in = stdin;    // unit 0, keyboard
+  std::FILE* con_out = stdout;  // unit 0, screen
+  Unit in;      // unit 1, the input file
+  Unit rep;     // unit 2, the report
+  Unit thm;     // unit 3, the thermodynamic data file
+  Unit lst;     // unit 20, the solver's listing channel
+  std::string thm_path;  // when not empty, the data file to use (tests, fuzzers)
+  std::string read_buf;  // the record being read
+  std::string write_buf; // the record being written
+};
+
+struct State {
+  // ---- limits (set by MAIN at the start of the run) ----
+  I2 MAXEL = 0, NFSP = 0, MAXMN = 0, MAXEQ = 0, MAXSP = 0;
+
+  // ---- options and problem counters ----
+  std::array<I2, 10 + 1> IOPT{};   // [1..10] the option card's digits
+  I2 NSTEPS = 0;                   // 0..50 steps of the problem
+  I2 NRXN = 0;                     // 0..30 components of the reaction
+  R4 VOL1 = 0;                     // volume units of solution 1 (titration)
+  I2 ISTEP = 0;                    // current step, 0 for initial solutions
+  I2 ISOL = 0;                     // solution being computed, 1..2
+  std::array<I2, 2 + 1> ISOLN{};   // [1..2] SOLUTION cards came this problem
+  I2 NMIN = 0;                     // minerals read in this problem
+  I2 NPHS = 0;                     // minerals in the current calculation
+  I2 ITER = 0;                     // iteration counter, 0..201
+  I2 NEUT = 0;                     // element adjusted for neutrality (1 = pH)
+  I2 IALK = 0;                     // element given as alkalinity (0 none)
+  I2 IPRTHM = 0;                   // 1 once the data file has been listed
+  I2 NEMAX = 0;                    // highest master species unknown, >= 4
+  I2 NSPEC = 0;                    // highest species number in use
+  std::array<I2, kMAXEL + 1> IEQ{};   // [1..30] unknown ordinal of master K
+  std::array<I2, kMAXEQ + 1> IEL{};   // [1..50] element of unknown ordinal N
+  std::array<I2, kMAXSP + 1> IN{};    // [1..250] species in use
+  I2 KPE1 = 0, KEL1 = 0, KEL2 = 0, KMN1 = 0, KMN2 = 0;  // block bounds
+  I2 NUNK = 0, NUNK1 = 0;          // unknowns; NUNK1 = NUNK + 1
+
+  // ---- elements ----
+  std::array<Name, kMAXEL + 1> ENAME{};  // [1..30] slots 1..3 never set
+  std::array<R4, kMAXEL + 1> GFW{};      // [1..30] gram formula weight
+
+  // ---- aqueous species ----
+  std::array<Name, kMAXSP + 1> SNAME{};
+  std::array<I2, kMAXSP + 1> NCOMP{};    // components of the formation reaction
+  A2<I2, kMAXSP, kMAXCSP> LSP{};         // master species of component J
+  A2<R4, kMAXSP, kMAXCSP> CSP{};         // coefficient of component J
+  std::array<I2, kMAXSP + 1> IANSP{};    // 1: analytical log K
+  std::array<I2, kMAXSP + 1> IGAM{};     // 1: two-parameter activity equation
+  std::array<R4, kMAXSP + 1> Z{};        // charge
+  std::array<R4, kMAXSP + 1> V{};        // operational valence
+  std::array<R4, kMAXSP + 1> AION{};     // Debye-Hueckel ion size
+  std::array<R4, kMAXSP + 1> GAMA{};     // ion size of the two-parameter equation
+  std::array<R4, kMAXSP + 1> GAMB{};     // linear coefficient of that equation
+  std::array<R4, kMAXSP + 1> ALKSP{};    // alkalinity of one mole
+  std::array<R4, kMAXSP + 1> LKSP{};     // log K at 25 C
+  std::array<R4, kMAXSP + 1> DHSP{};     // reaction enthalpy, kcal/mol
+  A2<R4, kMAXSP, 5> ANSP{};              // analytical coefficients A1..A5
+  std::array<R8, kMAXSP + 1> LKT{};      // log K at the current temperature
+  std::array<R8, kMAXSP + 1> LM{};       // log molality
+  std::array<R8, kMAXSP + 1> M{};        // molality
+  std::array<R8, kMAXSP + 1> LA{};       // log activity; LA[3] of water
+  std::array<R8, kMAXSP + 1> LG{};       // log activity coefficient
+
+  // ---- minerals of the problem ----
+  std::array<Name, kMAXMN + 1> MNAME{};
+  std::array<I2, kMAXMN + 1> NSPMN{};    // components as read
+  A2<I2, kMAXMN, kMAXCMN> LSPMN{};       // species of component J as read
+  A2<R4, kMAXMN, kMAXCMN> CSPMN{};       // coefficient as read
+  std::array<R4, kMAXMN + 1> THMN{};     // THOR of one mole
+  std::array<R4, kMAXMN + 1> LKMN{};     // log K at 25 C
+  std::array<R4, kMAXMN + 1> DHMN{};     // enthalpy, kcal/mol
+  A2<R4, kMAXMN, 5> ANMN{};              // analytical coefficients
+  std::array<I2, kMAXMN + 1> IANMN{};    // 1: analytical log K
+  std::array<R4, kMAXMN + 1> SIMN{};     // saturation offset
+  std::array<I2, kMAXMN + 1> NELMN{};    // entries of the reaction in master species
+  A2<I2, kMAXMN, kMAXCMN> LELMN{};       // master species of entry J
+  A2<R4, kMAXMN, kMAXCMN> CELMN{};       // coefficient of entry J
+  std::array<I2, kMAXMN + 1> NXMN{};     // replaced species
+  A2<I2, kMAXMN, kMAXCSP> LXMN{};        // species number of replaced species J
+  A2<R4, kMAXMN, kMAXXMN> CXMN{};        // its negated coefficient
+  std::array<R4, kMAXMN + 1> LKTMN{};    // log K at temperature
+  std::array<R8, kMAXMN + 1> LKTPH{};    // LKTMN + SIMN, in master species
+
+  // ---- LOOK MIN list ----
+  I2 NLOOK = 0;
+  std::array<Name, kMAXLK + 1> NAMLK{};
+  std::array<I2, kMAXLK + 1> NSPLK{};
+  A2<I2, kMAXLK, kMAXCMN> LSPLK{};
+  A2<R4, kMAXLK, kMAXCMN> CSPLK{};
+  std::array<R4, kMAXLK + 1> LKLK{};
+  std::array<R8, kMAXLK + 1> DHLK{};     // held in 8 bytes
+  A2<R4, kMAXLK, 5> ANLK{};
+  std::array<I2, kMAXLK + 1> IANLK{};
+  std::array<R4, kMAXLK + 1> LKTLK{};
+
+  // ---- SUMS list ----
+  I2 NSUMS = 0;
+  std::array<Name, kMAXSUM + 1> SUMNAM{};
+  std::array<I2, kMAXSUM + 1> NSUMSP{};
+  A2<I2, kMAXSUM, kMAXSUMSP> LSUMSP{};
+
+  // ---- electrical neutrality ----
+  I2 NEUNEG = 0, NEUPOS = 0;
+  R8 TOTNEU = 0;
+
+  // ---- solutions (two slots) ----
+  A2<R8, 2, kMAXEL> SAVTOT{};            // (1,*) 10**-pH, (2,*) 10**-pe, totals
+  std::array<Title, 2 + 1> STITLE{};
+  std::array<I2, 2 + 1> IALKS{};
+  std::array<I2, 2 + 1> IUNITS{};
+  std::array<R4, 2 + 1> SOLTC{};
+  std::array<R4, 2 + 1> DENS{};
+  std::array<R4, 2 + 1> SAVTH{};
+  std::array<R8, 2 + 1> SAVELT{};
+  std::array<I2, 2 + 1> SLOTOK{};        // slot filled by a computed solution
+  R8 PH = 0, PE = 0;
+  Title TITLE{};
+
+  // ---- reaction and steps ----
+  std::array<I2, kMAXRXN + 1> LRXN{};
+  std::array<R4, kMAXRXN + 1> RCOEF{};
+  std::array<R4, kMAXRXN + 1> RVAL{};
+  R4 RTHOR = 0;
+  std::array<R4, kMAXSTEP + 1> STEPV{};
+  std::array<R4, kMAXSTEP + 1> TEMPV{};
+  R4 TC = 0, TK = 0;
+
+  // ---- state of the current equilibrium calculation ----
+  std::array<R8, kMAXEQ + 1> TOT{};      // working totals, 30+P mineral P
+  std::array<R8, kMAXEQ + 1> DELTA{};    // Newton corrections by ordinal
+  std::array<R8, kMAXEQ + 1> DTOT{};     // element changes by ordinal
+  A2<R8, kMAXEQ, kMAXEQ> AR{};           // equations in the full numbering
+  A2<R8, kMAXEQ, kMAXEQ> SMAT{};         // reduced system, column NUNK1 the rhs
+  std::array<R8, kMAXEQ + 1> Y{};        // residuals
+  R8 THORT = 0, ELECT = 0, THOR = 0, ALKT = 0, ALK = 0, ELECTT = 0;
+  R8 MU = 0, DHA = 0, DHB = 0;
+  I2 IMORE = 0, ISKIP = 0;
+
+  // ---- values that routines keep between calls ----
+  R8 SOLD = 0;                           // GAMMA: previous molality sum
+  R8 AWOLD = 0, MUOLD = 0, TOLR = 0;     // CHEK: previous aw, mu; ratio tolerance
+  R8 FVH = 0;                            // KTEMP: van 't Hoff factor of selector 1
+  I2 IERR = 0;                           // READ: error code set by CHKSPMN
+  I2 IFILE = 0;                          // READ: 0 input file, 1 data file
+  I2 IUNIT = 0;                          // READ: unit being read (1 or 3)
+  std::array<I2, 11 + 1> SEEN{};         // READ: block-seen flags by keyword
+  I2 NLOOKS = 0, NSUMSS = 0;             // READ: counts at the end of the last blocks
+  Name KEYW{};                           // READ: keyword of the last keyword card
+  I2 KEYN = 0;                           // READ: its one-digit number
+  std::string INNAME, OUTNAME;           // MAIN: file names as typed
+  I2 NSTEPSM = 0;                        // MAIN: step count when the loop began
+
+  IO io;                                 // units of the formatted-record facility
+};

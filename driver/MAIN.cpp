@@ -1,0 +1,128 @@
+// MAIN: the run.  Asks for the input and report file names, writes the
+// banner, sets the limits, has the data file read, then computes the
+// problems of the input file one after another: up to two initial solutions
+// and, when the problem asks for it, its reaction steps.  MAIN never
+// returns: the run ends in READ at the end of the input file, or at a stop.
+#include <string>
+
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+namespace {
+
+void banner(State& st, int unit) {
+  static const Format F_BAN1 = FORMAT(
+      " (////1X,78('*'),//11X,'GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS')");
+  static const Format F_BAN2 =
+      FORMAT(" (/5X,'SPECIATION OF NATURAL WATERS, SATURATION STATE OF MINERALS AND')");
+  static const Format F_BAN3 =
+      FORMAT(" (/10X,'REACTION PATHS BY MIXING, TITRATION AND MASS TRANSFER',//1X,78('*'))");
+  WRITE(st, unit, F_BAN1);
+  WRITE(st, unit, F_BAN2);
+  WRITE(st, unit, F_BAN3);
+}
+
+// One file name typed at the console: the whole line, trailing blanks
+// trimmed (a longer name is never cut short to open the wrong file).
+std::string ask_name(State& st, const char* what) {
+  std::string name;
+  if (!READ_LINE(st, name))
+    FAIL(st, std::string("The console input ended before the ") + what + " file name was given.");
+  if (name.empty()) FAIL(st, std::string("No ") + what + " file name was given.");
+  return name;
+}
+
+}  // namespace
+
+void MAIN(State& st) {
+  static const Format F_ASKIN = FORMAT(" (////1X,'What is the input filename?     ',\\)");
+  static const Format F_ASKOUT = FORMAT(" (/1X,'What is the output filename?     ',\\)");
+  static const Format F_RUNNING =
+      FORMAT(" (/1X,'The program is now running...please wait...',\\)");
+  static const Format F_MANY = FORMAT(" (/1X,'NUMBER OF STEPS ',I6,' IS ABOVE THE LIMIT OF 50.'/1X,'CALCULATION TERMINATED!')");
+
+  banner(st, 0);
+  WRITE(st, 0, F_ASKIN);
+  st.INNAME = ask_name(st, "input");
+  OPEN_UNIT(st, 1, st.INNAME);
+  WRITE(st, 0, F_ASKOUT);
+  st.OUTNAME = ask_name(st, "output");
+  // The report is opened for writing, which empties it: it must not be the
+  // input file or the data file.
+  const std::string thm = THMPATH(st);
+  if (SAME_FILE(st.OUTNAME, st.INNAME) || SAME_FILE(st.OUTNAME, thm))
+    FAIL(st, "The output file " + st.OUTNAME + " is the input file or the data file " +
+                 "itself; writing the report would destroy it.  Give another name.");
+  OPEN_UNIT(st, 2, st.OUTNAME);
+  WRITE(st, 0, F_RUNNING);
+  banner(st, 2);
+
+  st.IPRTHM = 0;
+  st.MAXEL = kMAXEL;
+  st.MAXSP = kMAXSP;
+  st.NFSP = kNFSP;
+  st.MAXMN = kMAXMN;
+  st.MAXEQ = kMAXEQ;
+  for (int I = 1; I <= st.MAXSP; ++I) st.NCOMP[I] = 0;
+  READ(st, 2);
+
+  for (;;) {
+    READ(st, 1);
+    st.ISTEP = 0;
+    for (I2 ISOL = 1; ISOL <= 2; ++ISOL) {
+      st.ISOL = ISOL;
+      if (st.ISOLN[ISOL] == 0) continue;
+      SOLN(st, ISOL);
+      st.NEUT = st.IOPT[2];
+      if (st.IOPT[2] >= 2) st.NEUT = 0;  // first pass without neutrality
+      PICK(st, 1);
+      PTOT(st, 1);
+      KTEMP(st, 1);
+      MODEL(st);
+      if (st.IOPT[2] >= 2) {
+        // Second pass: the element chosen by the sign of the first balance.
+        st.NEUT = st.NEUPOS;
+        if (st.ELECT < 0) st.NEUT = st.NEUNEG;
+        PICK(st, 1);
+        KTEMP(st, 1);
+        MODEL(st);
+        st.SAVTOT(ISOL, st.NEUT) = st.TOT[st.NEUT];
+      }
+      if (st.IALK > 0) st.SAVTOT(ISOL, st.IALK) = st.TOT[st.IALK];
+      const R4 X = THORIT(st);
+      st.SAVTH[ISOL] = X;
+      st.THORT = X;
+      st.SAVELT[ISOL] = st.ELECT;
+      st.SLOTOK[ISOL] = 1;  // the slot now holds a computed solution
+      PTOT(st, 2);
+      PTOT(st, 6);
+    }
+    if (st.IOPT[3] == 0) continue;
+    if (st.NSTEPS <= 0) st.NSTEPS = 1;
+    if (st.NSTEPS > kMAXSTEP) FATAL(st, F_MANY, {st.NSTEPS});
+    // A step reads the solution slots: mixing and titration both, the other
+    // step types slot 1.  A slot that no computed solution filled would mix
+    // an alkalinity or an uncomputed water into the step.
+    for (I2 N = 1; N <= 2; ++N) {
+      if (N == 2 && st.IOPT[3] != 1 && st.IOPT[3] != 2) break;
+      if (st.SLOTOK[N] == 0)
+        FAIL(st, "SOLUTION " + std::to_string(N) +
+                     " HAS NOT BEEN COMPUTED IN THIS RUN (NO SOLUTION CARDS, OR A SKIPPED PROBLEM\n"
+                     "REPLACED IT); THE STEPS OF THIS PROBLEM NEED IT.\nCALCULATION TERMINATED!");
+    }
+    st.NSTEPSM = st.NSTEPS;
+    for (st.ISTEP = 1; st.ISTEP <= st.NSTEPSM; ++st.ISTEP) {
+      STEPP(st);
+      PTOT(st, 1);
+      PICK(st, 2);
+      KTEMP(st, 1);
+      KTEMP(st, 2);
+      MODEL(st);
+      PTOT(st, 4);
+      PTOT(st, 6);
+      PTOT(st, 1);
+      PTOT(st, 2);
+    }
+    COMB(st, 1);
+  }
+}

@@ -1,0 +1,4 @@
+// MODEL: not yet built.
+#include "data/ROUTINES.h"
+
+void MODEL(State& st) { (void)st; }

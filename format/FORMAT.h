@@ -1,0 +1,122 @@
+// FORMAT: the formatted-record facility.  Every card is read and every line
+// written through a format text in the fixed notation of edit descriptors
+// (I, F, E, D, G, A, X, quoted literals, nH, kP, '/', a trailing backslash,
+// repeated groups and format reversion).
+//
+// A format text is parsed once, where it is used:
+//   static const Format F_PH = FORMAT(" (10X,'PH = ',F8.4)");
+//   WRITE(st, 2, F_PH, {st.PH});
+// Units: 0 console, 1 input file, 2 report, 3 data file, 20 solver listing
+// (connected on its first write by asking the console for a file name).
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/STATE.h"
+
+// One parsed edit descriptor or control item.
+struct FmtNode {
+  enum Kind : std::uint8_t {
+    I, F, E, D, G, A,  // data descriptors
+    X,                 // n blanks / skip n columns
+    LIT,               // quoted literal or nH text
+    P,                 // scale factor
+    SLASH,             // end of record
+    BSLASH,            // end the statement without ending the record
+    GROUP,             // start of a repeated group: rep, end = index of GROUP_END
+    GROUP_END,
+  } kind;
+  int rep = 1;   // repeat count (data descriptors, literals, groups)
+  int w = 0;     // field width; X: count; P: scale factor; A without w: 0
+  int d = 0;     // digits after the point
+  int end = 0;   // GROUP: index of its GROUP_END; GROUP_END: index of its GROUP
+  std::string text;  // LIT
+};
+
+struct Format {
+  std::string text;            // the format text as written at the call site
+  std::vector<FmtNode> nodes;  // parsed descriptors, outer parentheses removed
+  int revert = 0;              // node index where reversion resumes
+  int revert_rep = 1;          // repeat count of that group (1 for the format)
+};
+
+// Parses a format text.  A malformed text is a programming fault: it aborts
+// with a message naming the text (all texts are fixed in the code).
+Format FORMAT(std::string_view text);
+
+// One value of an output list.
+struct Item {
+  enum Kind : std::uint8_t { INT, REAL4, REAL8, TEXT } kind;
+  long i = 0;
+  double x = 0;
+  const char* s = nullptr;
+  int len = 0;
+  Item(I2 v) : kind(INT), i(v) {}
+  Item(int v) : kind(INT), i(v) {}
+  Item(R4 v) : kind(REAL4), x(v) {}
+  Item(R8 v) : kind(REAL8), x(v) {}
+  Item(const Name& n) : kind(TEXT), s(n.data()), len(8) {}
+  Item(const char* t, int n) : kind(TEXT), s(t), len(n) {}
+};
+
+// One variable of an input list.
+struct Target {
+  enum Kind : std::uint8_t { INT2, REAL4, REAL8, TEXT } kind;
+  void* p;
+  int len = 0;
+  Target(I2& v) : kind(INT2), p(&v) {}
+  Target(R4& v) : kind(REAL4), p(&v) {}
+  Target(R8& v) : kind(REAL8), p(&v) {}
+  Target(Name& n) : kind(TEXT), p(n.data()), len(8) {}
+  Target(char* t, int n) : kind(TEXT), p(t), len(n) {}
+};
+
+// Writes one statement: the items under the format, on the unit.
+void WRITE(State& st, int unit, const Format& f, std::span<const Item> items);
+inline void WRITE(State& st, int unit, const Format& f,
+                  std::initializer_list<Item> items = {}) {
+  WRITE(st, unit, f, std::span<const Item>(items.begin(), items.size()));
+}
+
+// Reads one statement into the targets.  When eof_branch is true and the
+// unit is at its end where the first record is due, returns false and
+// changes nothing; every other end of file, and every malformed field, ends
+// the run with a message naming the file, line, columns, field and format.
+bool READF(State& st, int unit, const Format& f, std::span<const Target> targets,
+           bool eof_branch = false);
+inline bool READF(State& st, int unit, const Format& f,
+                  std::initializer_list<Target> targets, bool eof_branch = false) {
+  return READF(st, unit, f, std::span<const Target>(targets.begin(), targets.size()),
+               eof_branch);
+}
+
+// Title pieces: the 20 A4 items of an 80-character title.
+std::array<Item, 20> title_items(const Title& t);
+std::array<Target, 20> title_targets(Title& t);
+
+// Opens unit 1 or 3 for reading, or unit 2 for writing.  A file that cannot
+// be opened ends the run with a message naming it and the reason.
+void OPEN_UNIT(State& st, int unit, const std::string& name);
+// True when the two names are one existing file (same device and inode).
+bool SAME_FILE(const std::string& a, const std::string& b);
+// Reads one whole record typed at the console (unit 0), without its line
+// end (a CR before it is dropped) and with trailing blanks trimmed.  Returns
+// false at the end of console input.
+bool READ_LINE(State& st, std::string& line);
+// Rewinds a unit that is open for reading (the data file, for its listing).
+void REWIND(State& st, int unit);
+
+// The stop routine: writes "Stop - Program terminated." on the console,
+// flushes and closes every open output, and unwinds to the entry point with
+// the exit status (0 only at the normal end of the input file).
+struct StopRun { int status; };
+[[noreturn]] void STOP(State& st, int status);
+// A fatal condition: the message under its format on the report, then STOP.
+[[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items = {});
+// A fatal condition of the program's own wording: each line on the report
+// (when it is open) and on the console, then STOP with status 1.
+[[noreturn]] void FAIL(State& st, const std::string& message);

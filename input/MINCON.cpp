@@ -1,0 +1,4 @@
+// MINCON: not yet built.
+#include "data/ROUTINES.h"
+
+void MINCON(State& st) { (void)st; }

@@ -1,0 +1,4 @@
+// INOUT: not yet built.
+#include "data/ROUTINES.h"
+
+void INOUT(State& st) { (void)st; }

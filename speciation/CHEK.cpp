@@ -1,0 +1,4 @@
+// CHEK: not yet built.
+#include "data/ROUTINES.h"
+
+void CHEK(State& st) { (void)st; }

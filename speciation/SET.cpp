@@ -1,0 +1,4 @@
+// SET: not yet built.
+#include "data/ROUTINES.h"
+
+void SET(State& st) { (void)st; }

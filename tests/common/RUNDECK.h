@@ -1,0 +1,29 @@
+// Whole runs inside the test process: a data file and an input deck are
+// written to a fresh scratch directory, the console is a memory stream fed
+// with the two file names (and any further answers), and the run goes
+// through RUN on the caller's state.  The report, the listing of unit 20
+// and the console output come back as text.
+#pragma once
+
+#include <string>
+
+#include "data/STATE.h"
+
+struct RunResult {
+  int status = -1;       // exit status of the run
+  std::string console;   // everything written to the console
+  std::string report;    // the report file as written
+  std::string listing;   // the unit 20 listing file ("" when never written)
+  std::string dir;       // the scratch directory of the run
+};
+
+// The shipped data file of the source tree.
+std::string shipped_thm_path();
+// Text of a file ("" when it cannot be read).
+std::string slurp(const std::string& path);
+
+// Runs one deck.  thm is the text of the data file; when it is the empty
+// string the shipped data file is used.  console_extra is typed after the
+// two file names (for example the name of the unit 20 listing file).
+RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
+                   const std::string& console_extra = "listing.lst\n");
