@@ -39,3 +39,5 @@ void PTOT(State& st, I2 ISEL);        // report sections 1..7
 // input/
 #include <string>
 std::string THMPATH(State& st);       // the data file to read
+// temperature/
+bool TEMPOK(R4 TC);                   // the water formulas hold at TC (deg C)
