@@ -205,6 +205,8 @@ struct State {
   R8 THORT = 0, ELECT = 0, THOR = 0, ALKT = 0, ALK = 0, ELECTT = 0;
   R8 MU = 0, DHA = 0, DHB = 0;
   I2 IMORE = 0, ISKIP = 0;
+  I2 IGLIM = 0;                    // GAMMA: 1 when a limit held back the molality sum or
+                                   // the ionic strength in this iteration (CHEK iterates on)
 
   // ---- values that routines keep between calls ----
   R8 SOLD = 0;                           // GAMMA: previous molality sum
@@ -217,6 +219,9 @@ struct State {
   I2 NLOOKS = 0, NSUMSS = 0;             // READ: counts at the end of the last blocks
   Name KEYW{};                           // READ: keyword of the last keyword card
   I2 KEYN = 0;                           // READ: its one-digit number
+  std::array<I2, kMAXSP + 1> NCOMPX{};   // READ: components of a data-file species kept
+                                         // out of the model (a component outside 1..30;
+                                         // its NCOMP is 0); 0 for every other species
   std::string INNAME, OUTNAME;           // MAIN: file names as typed
   I2 NSTEPSM = 0;                        // MAIN: step count when the loop began
 

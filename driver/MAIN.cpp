@@ -27,8 +27,8 @@ void banner(State& st, int unit) {
 std::string ask_name(State& st, const char* what) {
   std::string name;
   if (!READ_LINE(st, name))
-    FAIL(st, std::string("The console input ended before the ") + what + " file name was given.");
-  if (name.empty()) FAIL(st, std::string("No ") + what + " file name was given.");
+    FAIL(st, std::string("THE CONSOLE INPUT ENDED BEFORE THE ") + what + " FILE NAME WAS GIVEN.");
+  if (name.empty()) FAIL(st, std::string("NO ") + what + " FILE NAME WAS GIVEN.");
   return name;
 }
 
@@ -43,16 +43,16 @@ void MAIN(State& st) {
 
   banner(st, 0);
   WRITE(st, 0, F_ASKIN);
-  st.INNAME = ask_name(st, "input");
+  st.INNAME = ask_name(st, "INPUT");
   OPEN_UNIT(st, 1, st.INNAME);
   WRITE(st, 0, F_ASKOUT);
-  st.OUTNAME = ask_name(st, "output");
+  st.OUTNAME = ask_name(st, "OUTPUT");
   // The report is opened for writing, which empties it: it must not be the
   // input file or the data file.
   const std::string thm = THMPATH(st);
   if (SAME_FILE(st.OUTNAME, st.INNAME) || SAME_FILE(st.OUTNAME, thm))
-    FAIL(st, "The output file " + st.OUTNAME + " is the input file or the data file " +
-                 "itself; writing the report would destroy it.  Give another name.");
+    FAIL(st, "THE OUTPUT FILE " + st.OUTNAME + " IS THE INPUT FILE OR THE DATA FILE ITSELF;\n" +
+                 "WRITING THE REPORT WOULD DESTROY IT.  GIVE ANOTHER NAME.");
   OPEN_UNIT(st, 2, st.OUTNAME);
   WRITE(st, 0, F_RUNNING);
   banner(st, 2);

@@ -42,6 +42,7 @@ struct Format {
   std::vector<FmtNode> nodes;  // parsed descriptors, outer parentheses removed
   int revert = 0;              // node index where reversion resumes
   int revert_rep = 1;          // repeat count of that group (1 for the format)
+  bool revert_has_data = false;  // a data descriptor lies at or after `revert`
 };
 
 // Parses a format text.  A malformed text is a programming fault: it aborts
@@ -55,6 +56,7 @@ struct Item {
   double x = 0;
   const char* s = nullptr;
   int len = 0;
+  Item() : kind(REAL8) {}  // an 8-byte zero: fills fixed arrays of items
   Item(I2 v) : kind(INT), i(v) {}
   Item(int v) : kind(INT), i(v) {}
   Item(R4 v) : kind(REAL4), x(v) {}
@@ -100,6 +102,8 @@ std::array<Target, 20> title_targets(Title& t);
 
 // Opens unit 1 or 3 for reading, or unit 2 for writing.  A file that cannot
 // be opened ends the run with a message naming it and the reason.
+// Unit 20 with an empty name asks the console for the name (WRITE does so
+// on the first record written to unit 20).
 void OPEN_UNIT(State& st, int unit, const std::string& name);
 // True when the two names are one existing file (same device and inode).
 bool SAME_FILE(const std::string& a, const std::string& b);

@@ -1,7 +1,357 @@
-// READF: not yet built.
+// READF: reads one statement from unit 1 (the input file) or unit 3 (the
+// data file): one record at the start, one more at each '/' and at each
+// format reversion.  Columns past the end of a short line read as blanks;
+// a CR before the line end is dropped; columns the format does not reach
+// are ignored.  Also READ_LINE: one whole line typed at the console.
+//
+// Numeric fields: blanks are ignored wherever they stand and a blank field
+// is zero; a field holds an optional sign, digits with at most one point,
+// and an optional exponent (E, D, e or d with an optionally signed integer,
+// or a sign directly after the digits: 1.5-3).  Without a point the last d
+// digits of the mantissa are the fraction (F10.3 of 1500 is 1.5), with or
+// without an exponent.  The decimal value is rounded once, to the type of
+// the target.  Anything else ends the run with a message naming the file,
+// the line, the columns, the field and the format: a character that cannot
+// belong to a number (a tab or a control byte too), a number without any
+// digit before its exponent (".", "-", "E5"), an exponent without digits,
+// an integer outside the 2-byte range, a real whose magnitude exceeds its
+// target type.  A real too small for its type reads as zero.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "format/FORMAT.h"
 
-bool READF(State& st, int unit, const Format& f, std::span<const Target> targets, bool eof_branch) {
-  (void)st; (void)unit; (void)f; (void)targets; (void)eof_branch; return false;
+namespace {
+
+[[noreturn]] void fault(const Format& f, const char* why) {
+  std::fprintf(stderr, "GELVARN: READ WITH FORMAT \"%s\": %s\n", f.text.c_str(), why);
+  std::abort();
 }
-bool READ_LINE(State& st, std::string& line) { (void)st; (void)line; return false; }
+
+// One record into b (without its line end); false at the end of the file.
+bool next_record(State& st, Unit& u, std::string& b) {
+  b.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(u.fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    b += static_cast<char>(c);
+  }
+  if (c == EOF && std::ferror(u.fp)) {
+    const int err = errno;
+    FAIL(st, "ERROR READING FILE " + u.name + " AFTER LINE " + std::to_string(u.line) + ": " +
+                 std::strerror(err ? err : EIO));
+  }
+  if (!any) return false;
+  if (!b.empty() && b.back() == '\r') b.pop_back();
+  ++u.line;
+  return true;
+}
+
+[[noreturn]] void fail_eof(State& st, const Unit& u, const Format& f) {
+  FAIL(st, "UNEXPECTED END OF FILE " + u.name + " AFTER LINE " + std::to_string(u.line) +
+               " WHILE READING WITH FORMAT \"" + f.text + "\"");
+}
+
+// The field as the message shows it: blanks trimmed at both ends, and a
+// byte that is not printable written as an escape (\t, \r, \\, \x00).
+std::string shown(std::string_view t) {
+  std::size_t a = 0, z = t.size();
+  while (a < z && t[a] == ' ') ++a;
+  while (z > a && t[z - 1] == ' ') --z;
+  std::string s;
+  for (std::size_t i = a; i < z; ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == '\t') {
+      s += "\\t";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else if (c == '\\') {
+      s += "\\\\";
+    } else if (c < 0x20 || c >= 0x7f) {
+      static const char hex[] = "0123456789abcdef";
+      s += "\\x";
+      s += hex[c >> 4];
+      s += hex[c & 15];
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return s;
+}
+
+[[noreturn]] void fail_field(State& st, const Unit& u, const Format& f, int col, int w,
+                             std::string_view text, const std::string& what) {
+  std::string cols = w == 1 ? "COLUMN " + std::to_string(col + 1)
+                            : "COLUMNS " + std::to_string(col + 1) + "-" + std::to_string(col + w);
+  FAIL(st, "ERROR READING FILE " + u.name + ", LINE " + std::to_string(u.line) + ", " + cols +
+               ": \"" + shown(text) + "\" " + what + " (FORMAT \"" + f.text + "\")");
+}
+
+// Why a byte cannot stand in a numeric field.
+std::string bad_char(unsigned char c, bool integer) {
+  std::string s = integer ? "IS NOT AN INTEGER" : "IS NOT A NUMBER";
+  if (c == '\t') return s + ": IT HOLDS A TAB, WHICH IS NOT A BLANK";
+  if (c < 0x20 || c == 0x7f) return s + ": IT HOLDS A CONTROL CHARACTER";
+  return s;
+}
+
+// Iw into a 2-byte integer.
+void read_int(State& st, const Unit& u, const Format& f, int col, int w, std::string_view t,
+              I2& v) {
+  bool neg = false, sign = false, digits = false;
+  long val = 0;
+  for (const char ch : t) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign && !digits) {
+      sign = true;
+      neg = (c == '-');
+      continue;
+    }
+    if (c < '0' || c > '9') fail_field(st, u, f, col, w, t, bad_char(c, true));
+    digits = true;
+    if (val <= 100000) val = val * 10 + (c - '0');
+  }
+  if (sign && !digits) fail_field(st, u, f, col, w, t, "IS NOT AN INTEGER");
+  if (neg) val = -val;
+  if (val < -32768 || val > 32767)
+    fail_field(st, u, f, col, w, t, "IS OUTSIDE THE RANGE OF A 2-BYTE INTEGER (-32768 TO 32767)");
+  v = static_cast<I2>(val);
+}
+
+// Fw.d, Ew.d, Dw.d or Gw.d into a 4- or 8-byte real.
+void read_real(State& st, const Unit& u, const Format& f, int col, int w, int d,
+               std::string_view t, const Target& tg) {
+  char dig[300];  // mantissa digits (a field is at most 255 columns)
+  int nd = 0;
+  int after = -1;  // digits after the point; -1 without a point
+  bool neg = false;
+  int state = 0;  // 0 start, 1 mantissa, 2 after E/D, 3 after the exponent sign, 4 exponent digits
+  bool eneg = false;
+  long ex = 0;
+  for (const char ch : t) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ' ') continue;
+    const bool isdig = c >= '0' && c <= '9';
+    switch (state) {
+      case 0:
+        state = 1;
+        if (c == '+' || c == '-') {
+          neg = (c == '-');
+          continue;
+        }
+        [[fallthrough]];
+      case 1:
+        if (isdig) {
+          dig[nd++] = static_cast<char>(c);
+          if (after >= 0) ++after;
+          continue;
+        }
+        if (c == '.' && after < 0) {
+          after = 0;
+          continue;
+        }
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+          state = 2;
+          continue;
+        }
+        if ((c == '+' || c == '-') && nd > 0) {  // 1.5-3: the exponent's sign
+          eneg = (c == '-');
+          state = 3;
+          continue;
+        }
+        break;
+      case 2:
+        if (c == '+' || c == '-') {
+          eneg = (c == '-');
+          state = 3;
+          continue;
+        }
+        if (isdig) {
+          state = 4;
+          ex = c - '0';
+          continue;
+        }
+        break;
+      default:
+        if (isdig) {
+          state = 4;
+          if (ex < 100000) ex = ex * 10 + (c - '0');
+          continue;
+        }
+        break;
+    }
+    fail_field(st, u, f, col, w, t, bad_char(c, false));
+  }
+  R8 x8 = 0;
+  R4 x4 = 0;
+  const bool r4 = tg.kind == Target::REAL4;
+  if (state != 0) {
+    if (nd == 0 || state == 2 || state == 3) fail_field(st, u, f, col, w, t, "IS NOT A NUMBER");
+    // The value is digits * 10**e10.
+    long e10 = (eneg ? -ex : ex) - (after >= 0 ? after : d);
+    int first = 0;
+    while (first < nd && dig[first] == '0') ++first;
+    if (first < nd) {
+      char num[340];
+      std::memcpy(num, dig + first, static_cast<std::size_t>(nd - first));
+      char* p = num + (nd - first);
+      *p++ = 'e';
+      p = std::to_chars(p, num + sizeof num, e10).ptr;
+      const std::from_chars_result r =
+          r4 ? std::from_chars(num, p, x4) : std::from_chars(num, p, x8);
+      if (r.ec == std::errc::result_out_of_range) {
+        // Out of range: too large when the leading digit stands at or
+        // above the units place, else too small, which reads as zero.
+        if (nd - first + e10 > 0)
+          fail_field(st, u, f, col, w, t,
+                     r4 ? "IS TOO LARGE FOR A 4-BYTE REAL" : "IS TOO LARGE FOR AN 8-BYTE REAL");
+        x4 = 0;
+        x8 = 0;
+      }
+    }
+    if (neg) {
+      x4 = -x4;
+      x8 = -x8;
+    }
+  }
+  if (r4) {
+    *static_cast<R4*>(tg.p) = x4;
+  } else {
+    *static_cast<R8*>(tg.p) = x8;
+  }
+}
+
+// Aw into a text item of length L: the rightmost L characters of a wider
+// field, or the w characters followed by blanks.
+void read_text(const std::string& b, int col, int w, const Target& tg) {
+  const int L = tg.len;
+  if (w == 0) w = L;
+  char* p = static_cast<char*>(tg.p);
+  const int from = w >= L ? col + (w - L) : col;
+  const int n = w >= L ? L : w;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t c = static_cast<std::size_t>(from + i);
+    p[i] = c < b.size() ? b[c] : ' ';
+  }
+  for (int i = n; i < L; ++i) p[i] = ' ';
+}
+
+}  // namespace
+
+bool READF(State& st, int unit, const Format& f, std::span<const Target> targets,
+           bool eof_branch) {
+  Unit* up = unit == 1 ? &st.io.in : unit == 3 ? &st.io.thm : nullptr;
+  if (up == nullptr) fault(f, "NOT AN INPUT UNIT");
+  Unit& u = *up;
+  if (u.fp == nullptr) fault(f, "THE UNIT IS NOT OPEN");
+  std::string& b = st.io.read_buf;
+  if (!next_record(st, u, b)) {
+    if (eof_branch) return false;
+    fail_eof(st, u, f);
+  }
+
+  struct Level {
+    int start, left;
+  };
+  Level stack[8];
+  int depth = 0;
+  std::size_t next = 0;
+  int col = 0;
+  const int n = static_cast<int>(f.nodes.size());
+  int i = 0;
+  for (;;) {
+    if (i == n) {  // the closing parenthesis: reversion while targets remain
+      if (next >= targets.size()) break;
+      if (!f.revert_has_data) fault(f, "MORE TARGETS THAN THE FORMAT HAS DATA DESCRIPTORS");
+      if (!next_record(st, u, b)) fail_eof(st, u, f);
+      col = 0;
+      depth = 0;
+      i = f.revert;
+      continue;
+    }
+    const FmtNode& nd = f.nodes[static_cast<std::size_t>(i)];
+    switch (nd.kind) {
+      case FmtNode::GROUP:
+        stack[depth++] = {i, nd.rep};
+        ++i;
+        continue;
+      case FmtNode::GROUP_END:
+        if (--stack[depth - 1].left > 0) {
+          i = stack[depth - 1].start + 1;
+        } else {
+          --depth;
+          ++i;
+        }
+        continue;
+      case FmtNode::X:
+        col += nd.w;
+        break;
+      case FmtNode::LIT:  // not used in reading: its columns are skipped
+        col += nd.rep * static_cast<int>(nd.text.size());
+        break;
+      case FmtNode::P:
+      case FmtNode::BSLASH:
+        break;
+      case FmtNode::SLASH:
+        if (!next_record(st, u, b)) fail_eof(st, u, f);
+        col = 0;
+        break;
+      default:  // a data descriptor: one target per repetition
+        for (int r = 0; r < nd.rep; ++r) {
+          if (next >= targets.size()) goto done;
+          const Target& tg = targets[next];
+          if (nd.kind == FmtNode::A) {
+            if (tg.kind != Target::TEXT) fault(f, "A DESCRIPTOR FOR A TARGET THAT IS NOT TEXT");
+            const int w = nd.w == 0 ? tg.len : nd.w;
+            read_text(b, col, w, tg);
+            col += w;
+          } else {
+            // The field's columns as far as the record reaches; the rest
+            // would read as blanks, which numbers ignore.
+            const std::size_t c0 = static_cast<std::size_t>(col);
+            const std::string_view rec(b);
+            const std::string_view t =
+                c0 < rec.size() ? rec.substr(c0, static_cast<std::size_t>(nd.w)) : std::string_view();
+            if (nd.kind == FmtNode::I) {
+              if (tg.kind != Target::INT2) fault(f, "I DESCRIPTOR FOR A TARGET THAT IS NOT I2");
+              read_int(st, u, f, col, nd.w, t, *static_cast<I2*>(tg.p));
+            } else {
+              if (tg.kind != Target::REAL4 && tg.kind != Target::REAL8)
+                fault(f, "REAL DESCRIPTOR FOR A TARGET THAT IS NOT REAL");
+              read_real(st, u, f, col, nd.w, nd.d, t, tg);
+            }
+            col += nd.w;
+          }
+          ++next;
+        }
+        break;
+    }
+    ++i;
+  }
+done:
+  return true;
+}
+
+bool READ_LINE(State& st, std::string& line) {
+  line.clear();
+  std::FILE* in = st.io.con_in;
+  if (in == nullptr) return false;
+  int c;
+  bool any = false;
+  while ((c = std::getc(in)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return true;
+}

@@ -1,6 +1,379 @@
-// WRITE: not yet built.
+// WRITE: writes one statement, the items under a format, on a unit (0 the
+// console, 2 the report, 20 the solver's listing, connected on its first
+// record).  The records of the statement are built in st.io.write_buf and
+// go to the file in one call; a failed write ends the run.
+//
+// Numbers are rounded correctly from their binary value (ties to even, as
+// the C library does), a 4-byte real from its float value.  Where the
+// notation leaves the form open, a field is written as gfortran writes it
+// for the same descriptor and value; each such choice is noted beside the
+// code below.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "format/FORMAT.h"
 
+namespace {
+
+[[noreturn]] void fault(const Format& f, const char* why, std::size_t item) {
+  std::fprintf(stderr, "GELVARN: WRITE WITH FORMAT \"%s\": %s (ITEM %zu)\n", f.text.c_str(),
+               why, item + 1);
+  std::abort();
+}
+
+void stars(std::string& b, int w) { b.append(static_cast<std::size_t>(w), '*'); }
+
+// Iw: right-justified, minus sign for negative values.
+void put_i(std::string& b, int w, long v) {
+  char t[24];
+  const auto r = std::to_chars(t, t + sizeof t, v);
+  const int n = static_cast<int>(r.ptr - t);
+  if (n > w) return stars(b, w);
+  b.append(static_cast<std::size_t>(w - n), ' ');
+  b.append(t, static_cast<std::size_t>(n));
+}
+
+// Infinity and NaN (not produced by a sound calculation): as gfortran writes
+// them, "Infinity" or "Inf" with a minus sign when negative, "NaN",
+// right-justified, or asterisks when even the short form does not fit.
+void put_nonfinite(std::string& b, int w, double x) {
+  const char* t;
+  if (std::isnan(x)) {
+    t = "NaN";
+  } else if (std::signbit(x)) {
+    t = w >= 9 ? "-Infinity" : "-Inf";
+  } else {
+    t = w >= 8 ? "Infinity" : "Inf";
+  }
+  const int n = static_cast<int>(std::strlen(t));
+  if (n > w) return stars(b, w);
+  b.append(static_cast<std::size_t>(w - n), ' ');
+  b.append(t, static_cast<std::size_t>(n));
+}
+
+// Fw.d with scale factor k, of the magnitude m (>= 0, finite); neg says
+// whether a minus sign is written.
+void put_f(std::string& b, int w, int d, int k, bool neg, double m) {
+  const int p = d + k;  // decimals of m that remain once scaled
+  // A negative scale factor of more than d digits is never used by the
+  // program; the field is filled with asterisks rather than rounded twice.
+  if (p < 0) return stars(b, w);
+  // Nothing with more integer digits than the field has columns can fit.
+  if (m >= 1e256) return stars(b, w);
+  char t[600];
+  const auto r = std::to_chars(t, t + sizeof t, m, std::chars_format::fixed, p);
+  // t holds "III" or "III.FFF" with p decimals; drop the point, then put it
+  // back k places to the right.
+  char dig[600];
+  int nd = 0, nint = 0;
+  for (const char* c = t; c < r.ptr; ++c) {
+    if (*c == '.') {
+      nint = nd;
+      continue;
+    }
+    dig[nd++] = *c;
+  }
+  if (p == 0) nint = nd;
+  int point = nint + k;
+  // Leading zeros of the integer part (to_chars writes "0" below one).
+  int first = 0;
+  while (first < point && first < nd && dig[first] == '0') ++first;
+  const int nbefore = point - first > 0 ? point - first : 0;  // digits before the point
+  const int lead_zeros = point < 0 ? -point : 0;              // zeros after the point
+  // gfortran writes a zero before the point of a value below one when the
+  // field has room for it ("  0.5000" under F8.4, ".5000" under F5.4); with
+  // no decimals the zero is needed ("0." under F10.0).
+  const int len = (neg ? 1 : 0) + nbefore + 1 + d;
+  bool zero = false;
+  if (nbefore == 0) zero = (d == 0) || len + 1 <= w;
+  const int total = len + (zero ? 1 : 0);
+  if (total > w) return stars(b, w);
+  b.append(static_cast<std::size_t>(w - total), ' ');
+  // The sign follows the sign bit: gfortran writes "-0.0000" for -0.0 and
+  // for a negative value that rounds to zero.
+  if (neg) b += '-';
+  if (zero) b += '0';
+  b.append(dig + first, static_cast<std::size_t>(nbefore));
+  b += '.';
+  b.append(static_cast<std::size_t>(lead_zeros < d ? lead_zeros : d), '0');
+  if (lead_zeros < d) b.append(dig + (point > 0 ? point : 0), static_cast<std::size_t>(d - lead_zeros));
+}
+
+// Ew.d and Dw.d with scale factor k, of the magnitude m (>= 0, finite).
+void put_e(std::string& b, int w, int d, int k, char letter, bool neg, double m) {
+  // The scale factor must leave at least one significant digit:
+  // -d < k <= 0 (0.0ddd form) or 0 < k < d+2 (k digits before the point).
+  // The program uses 0 and 1; any other is filled with asterisks.
+  if (!(k > -d && k < d + 2)) return stars(b, w);
+  const int prec = k <= 0 ? d + k - 1 : d;  // digits after the point in d.ddd form
+  char t[300];
+  const auto r = std::to_chars(t, t + sizeof t, m, std::chars_format::scientific, prec);
+  char dig[300];
+  int nd = 0;
+  const char* c = t;
+  for (; c < r.ptr && *c != 'e'; ++c)
+    if (*c != '.') dig[nd++] = *c;
+  int e10 = 0;
+  std::from_chars(c + 1 + (c[1] == '+' ? 1 : 0), r.ptr, e10);
+  // gfortran writes the exponent of zero as +00 under every scale factor.
+  const int ex = m == 0 ? 0 : e10 + 1 - k;
+  const int aex = ex < 0 ? -ex : ex;
+  // A two-digit exponent takes the letter, the sign and the digits; a
+  // three-digit one drops the letter (0.1000+101, 1.0000-100), as gfortran
+  // writes it; beyond three digits the field is asterisks.
+  if (aex > 999) return stars(b, w);
+  const int mant = k <= 0 ? 1 + d : k + 1 + (d + 1 - k);
+  const int len = (neg ? 1 : 0) + mant + 4;
+  // In the 0.ddd form the zero before the point is written when there is room.
+  const bool zero = k <= 0 && len + 1 <= w;
+  const int total = len + (zero ? 1 : 0);
+  if (total > w) return stars(b, w);
+  b.append(static_cast<std::size_t>(w - total), ' ');
+  if (neg) b += '-';
+  if (k <= 0) {
+    if (zero) b += '0';
+    b += '.';
+    b.append(static_cast<std::size_t>(-k), '0');
+    b.append(dig, static_cast<std::size_t>(nd));
+  } else {
+    b.append(dig, static_cast<std::size_t>(k));
+    b += '.';
+    b.append(dig + k, static_cast<std::size_t>(nd - k));
+  }
+  char e[6];
+  int ne = 0;
+  if (aex <= 99) e[ne++] = letter;
+  e[ne++] = ex < 0 ? '-' : '+';
+  if (aex > 99) e[ne++] = static_cast<char>('0' + aex / 100);
+  e[ne++] = static_cast<char>('0' + aex / 10 % 10);
+  e[ne++] = static_cast<char>('0' + aex % 10);
+  b.append(e, static_cast<std::size_t>(ne));
+}
+
+// 10**n formed by repeated multiplication in the item's precision.
+template <class T>
+T exp10_of(int n) {
+  T r = 1;
+  for (int i = 0; i < (n >= 0 ? n : -n); ++i) r *= T(10);
+  return n >= 0 ? r : static_cast<T>(1.0 / static_cast<double>(r));
+}
+
+// Gw.d: the number of decimals of the fixed form, or -1 for the exponent
+// form.  The choice is made as gfortran makes it, in the precision of the
+// item: the fixed form when 0.1*(1 - 0.5/10**d) <= m < 10**d - 0.5, with
+// the decimals found by bisection on 10**(j-1)*(1 - 0.5/10**d), so that a
+// value that rounds up to the next power of ten gets one decimal fewer.
+template <class T>
+int g_decimals(T m, int d) {
+  if (d == 0) return -1;
+  if (m == 0) return d - 1;  // zero: fixed form, "0.00" under G10.3
+  const T r = T(0.5);
+  const T exp_d = exp10_of<T>(d);
+  const T r_sc = T(1) - r / exp_d;
+  const T lower = static_cast<T>(0.1 * static_cast<double>(r_sc));
+  if (m < lower || r >= exp_d - m) return -1;
+  int low = 0, high = d + 1, lbound = 0, ubound = d + 1, mid = 0;
+  while (low <= high) {
+    mid = (low + high) / 2;
+    const T temp = exp10_of<T>(mid - 1) * r_sc;
+    if (m < temp) {
+      ubound = mid;
+      if (ubound == lbound + 1) break;
+      high = mid - 1;
+    } else if (m > temp) {
+      lbound = mid;
+      if (ubound == lbound + 1) {
+        ++mid;
+        break;
+      }
+      low = mid + 1;
+    } else {
+      ++mid;
+      break;
+    }
+  }
+  return d + 1 - mid;
+}
+
+void put_g(std::string& b, int w, int d, int k, bool neg, double m, bool r4) {
+  const int dec = r4 ? g_decimals<R4>(static_cast<R4>(m), d) : g_decimals<R8>(m, d);
+  if (dec < 0) return put_e(b, w, d, k, 'E', neg, m);
+  // Fixed form in w-4 columns, no scale factor, then 4 blanks; when the
+  // fixed form does not fit, the whole field is asterisks (as gfortran).
+  const int npad = w - 1 < 4 ? w - 1 : 4;
+  const std::size_t at = b.size();
+  put_f(b, w - npad, dec, 0, neg, m);
+  if (b[at] == '*') {
+    b.resize(at);
+    return stars(b, w);
+  }
+  b.append(static_cast<std::size_t>(npad), ' ');
+}
+
+void put_real(std::string& b, const FmtNode& n, int k, double x, bool r4) {
+  if (!std::isfinite(x)) return put_nonfinite(b, n.w, x);
+  const bool neg = std::signbit(x);
+  const double m = std::fabs(x);
+  switch (n.kind) {
+    case FmtNode::F: return put_f(b, n.w, n.d, k, neg, m);
+    case FmtNode::E: return put_e(b, n.w, n.d, k, 'E', neg, m);
+    case FmtNode::D: return put_e(b, n.w, n.d, k, 'D', neg, m);
+    default: return put_g(b, n.w, n.d, k, neg, m, r4);
+  }
+}
+
+// Aw: a shorter item is right-justified, a longer one cut to its first w
+// characters.  A zero byte (a name never set by a card) is written as a blank.
+void put_a(std::string& b, int w, const Item& it) {
+  const int L = it.len;
+  if (w == 0) w = L;
+  if (w > L) b.append(static_cast<std::size_t>(w - L), ' ');
+  const int n = w < L ? w : L;
+  for (int i = 0; i < n; ++i) b += it.s[i] == '\0' ? ' ' : it.s[i];
+}
+
+void put_item(std::string& b, const Format& f, const FmtNode& n, int k, const Item& it,
+              std::size_t idx) {
+  if (n.kind == FmtNode::I) {
+    if (it.kind != Item::INT) fault(f, "I DESCRIPTOR FOR AN ITEM THAT IS NOT AN INTEGER", idx);
+    return put_i(b, n.w, it.i);
+  }
+  if (n.kind == FmtNode::A) {
+    if (it.kind != Item::TEXT) fault(f, "A DESCRIPTOR FOR AN ITEM THAT IS NOT TEXT", idx);
+    return put_a(b, n.w, it);
+  }
+  if (it.kind != Item::REAL4 && it.kind != Item::REAL8)
+    fault(f, "REAL DESCRIPTOR FOR AN ITEM THAT IS NOT REAL", idx);
+  put_real(b, n, k, it.x, it.kind == Item::REAL4);
+}
+
+// The records of the statement into b; returns the records ended and sets
+// open when a trailing backslash leaves the last one open.
+long build(std::string& b, const Format& f, std::span<const Item> items, bool& open) {
+  struct Level {
+    int start, left;
+  };
+  Level stack[8];
+  int depth = 0;
+  long records = 0;
+  int k = 0;  // scale factor: in force to the end of the statement
+  std::size_t next = 0;
+  const int n = static_cast<int>(f.nodes.size());
+  open = false;
+  int i = 0;
+  for (;;) {
+    if (i == n) {  // the closing parenthesis of the format
+      if (next >= items.size()) break;
+      if (!f.revert_has_data) fault(f, "MORE ITEMS THAN THE FORMAT HAS DATA DESCRIPTORS", next);
+      b += '\n';
+      ++records;
+      depth = 0;
+      i = f.revert;
+      continue;
+    }
+    const FmtNode& nd = f.nodes[static_cast<std::size_t>(i)];
+    switch (nd.kind) {
+      case FmtNode::GROUP:
+        stack[depth++] = {i, nd.rep};
+        ++i;
+        continue;
+      case FmtNode::GROUP_END:
+        if (--stack[depth - 1].left > 0) {
+          i = stack[depth - 1].start + 1;
+        } else {
+          --depth;
+          ++i;
+        }
+        continue;
+      case FmtNode::LIT:
+        for (int r = 0; r < nd.rep; ++r) b += nd.text;
+        break;
+      case FmtNode::X:
+        b.append(static_cast<std::size_t>(nd.w), ' ');
+        break;
+      case FmtNode::P:
+        k = nd.w;
+        break;
+      case FmtNode::SLASH:
+        b += '\n';
+        ++records;
+        break;
+      case FmtNode::BSLASH:
+        open = true;
+        ++i;
+        continue;
+      default:  // a data descriptor: one item per repetition
+        for (int r = 0; r < nd.rep; ++r) {
+          if (next >= items.size()) goto done;
+          put_item(b, f, nd, k, items[next], next);
+          ++next;
+        }
+        break;
+    }
+    open = false;
+    ++i;
+  }
+done:
+  if (!open) {
+    b += '\n';
+    ++records;
+  }
+  return records;
+}
+
+}  // namespace
+
 void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
-  (void)st; (void)unit; (void)f; (void)items;
+  IO& io = st.io;
+  Unit* u = nullptr;
+  if (unit == 2) u = &io.rep;
+  if (unit == 20) {
+    u = &io.lst;
+    // The first record connects unit 20 (a console dialog, which itself
+    // writes: so before this statement's record is built).
+    if (u->fp == nullptr && !u->failed) OPEN_UNIT(st, 20, "");
+  }
+  if (unit != 0) {
+    if (u == nullptr) {
+      std::fprintf(stderr, "GELVARN: WRITE WITH FORMAT \"%s\" TO UNIT %d, NOT AN OUTPUT UNIT\n",
+                   f.text.c_str(), unit);
+      std::abort();
+    }
+    if (u->failed) return;  // the run is already ending on its write error
+    if (u->fp == nullptr) {
+      std::fprintf(stderr, "GELVARN: WRITE WITH FORMAT \"%s\" TO UNIT %d BEFORE IT WAS OPENED\n",
+                   f.text.c_str(), unit);
+      std::abort();
+    }
+  }
+
+  std::string& b = io.write_buf;
+  b.clear();
+  bool open = false;
+  const long records = build(b, f, items, open);
+
+  if (unit == 0) {
+    if (io.con_out == nullptr) return;
+    errno = 0;
+    if (std::fwrite(b.data(), 1, b.size(), io.con_out) != b.size() ||
+        std::fflush(io.con_out) != 0 || std::ferror(io.con_out)) {
+      const int err = errno;
+      io.con_out = nullptr;  // nothing more can be shown there
+      FAIL(st, std::string("ERROR WRITING TO THE CONSOLE: ") + std::strerror(err ? err : EIO));
+    }
+    return;
+  }
+  errno = 0;
+  if (std::fwrite(b.data(), 1, b.size(), u->fp) != b.size() || std::ferror(u->fp)) {
+    const int err = errno;
+    u->failed = true;
+    FAIL(st, "ERROR WRITING FILE " + u->name + " AFTER LINE " + std::to_string(u->line) + ": " +
+                 std::strerror(err ? err : EIO));
+  }
+  u->line += records;
+  u->open_record = open;
 }

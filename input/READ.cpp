@@ -1,4 +1,1002 @@
-// READ: not yet built.
-#include "data/ROUTINES.h"
+// READ: the keyword reader of the input file and of the data file.
+// READ(1) reads one problem from unit 1: its title card, its option card and
+// its keyword blocks up to an END card that passes the checks of the blocks
+// the options need; it returns to the driver, which computes the problem.  At
+// the end of the input file where a title is expected it writes DONE on the
+// console and ends the run normally.  READ(2) reads the data file GELVARN.THM
+// on unit 3 (definition blocks only) and returns at its END card.
+//
+// Blocks: TEMP, MINERALS, SOLUTION, REACTION, STEPS and NEUTRAL belong to a
+// problem (unit 1); ELEMENTS, SPECIES, LOOK MIN and SUMS define the chemistry
+// and are read from the unit being read.  Every block writes its heading to
+// the report; cards are echoed only when they come from the input file.
+//
+// Kept between calls (in State): IERR (set by CHKSPMN), IFILE, IUNIT, the
+// block-seen flags SEEN(1..11) (LOOK MIN, SUMS and NEUTRAL stay set for the
+// run), the LOOK MIN and SUMS counts at the end of the last such blocks
+// (NLOOKS, NSUMSS, restored at each problem), the last keyword card (KEYW,
+// KEYN) and NCOMPX, the data-file species kept out of the model.
+//
+// Every value that would index outside the arrays, or that would give a
+// silently wrong result, is refused where it is read: the card is echoed,
+// then the run ends with a message naming the file, the line, the field, the
+// value and the limit.
+//
+// Species kept out of the model: a data-file species whose reaction names a
+// component outside 1..30 is reported by CHKSPMN, and the run goes on with
+// it.  At the data file's END its NCOMP is set to 0 (its count kept in
+// NCOMPX, so CHKSPMN still reports it after later SPECIES blocks, as it
+// would a species it checks), so INOUT never takes it into a calculation:
+// a species above 30 without a reaction never takes part.  A MINERALS card
+// that names it (or a species formed from a kept-out master species) is
+// refused; a LOOK MIN entry that names it gets a warning and is never shown
+// (its species never takes part).  A kept-out master species 4..30 must
+// never become an unknown: positive concentrations, MINERALS components and
+// REACTION components that name it are refused; when H+, the electron or
+// water is kept out, no solution or step can be computed and a problem that
+// asks for one is refused.  A later SPECIES card for the species clears the
+// mark.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <utility>
 
-void READ(State& st, I2 ISEL) { (void)st; (void)ISEL; }
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Read and write lists whose length is known only once a card has been read.
+// Target and Item have no empty state, so a list starts as copies of one
+// placeholder and is filled from the front; nothing is allocated.
+
+constexpr std::size_t kLIST = 3 * kMAXRXN;  // the longest list: 30 reaction triples
+
+template <class T, std::size_t... K>
+std::array<T, sizeof...(K)> copies(const T& t, std::index_sequence<K...>) {
+  return {{((void)K, t)...}};
+}
+
+struct Targets {
+  std::array<Target, kLIST> v;
+  std::size_t n = 0;
+};
+struct Items {
+  std::array<Item, kLIST> v;
+  std::size_t n = 0;
+};
+
+I2 g_spare_i2 = 0;  // what the placeholders point at; never read or written
+Targets no_targets() { return {copies(Target(g_spare_i2), std::make_index_sequence<kLIST>{}), 0}; }
+Items no_items() { return {copies(Item(0), std::make_index_sequence<kLIST>{}), 0}; }
+void add(Targets& l, Target t) { l.v[l.n++] = t; }
+void add(Items& l, Item t) { l.v[l.n++] = t; }
+std::span<const Target> all(const Targets& l) { return {l.v.data(), l.n}; }
+std::span<const Item> all(const Items& l) { return {l.v.data(), l.n}; }
+
+// ---------------------------------------------------------------------------
+// Keywords, names and messages.
+
+// The keyword table, in keyword-number order 1..11.
+const char* const kKEY[12] = {"",         "TEMP    ", "MINERALS", "SOLUTION",
+                              "REACTION", "STEPS   ", "ELEMENTS", "SPECIES ",
+                              "END     ", "LOOK MIN", "SUMS    ", "NEUTRAL "};
+enum : int { TEMP = 1, MINERALS, SOLUTION, REACTION, STEPS, ELEMENTS, SPECIES, END, LOOKMIN,
+             SUMS, NEUTRAL };
+
+bool is(const Name& n, const char* text) { return std::memcmp(n.data(), text, 8) == 0; }
+
+Name name8(const char* text) {
+  Name n;
+  std::memcpy(n.data(), text, 8);
+  return n;
+}
+
+// A name as text for a message: zero bytes shown as blanks, trailing blanks cut.
+std::string str(const Name& n) {
+  std::string s;
+  for (char c : n) s += (c == '\0') ? ' ' : c;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string num(long v) { return std::to_string(v); }
+std::string num(R8 x) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.10G", x);
+  return b;
+}
+std::string num(R4 x) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.7G", static_cast<R8>(x));
+  return b;
+}
+std::string cols(int a, int b) { return "COLUMNS " + num(static_cast<long>(a)) + "-" + num(static_cast<long>(b)); }
+
+Unit& unit_of(State& st, int unit) { return unit == 3 ? st.io.thm : st.io.in; }
+
+// Ends the run: the card that holds the value, then what is wrong with it.
+[[noreturn]] void refuse(State& st, int unit, long line, const std::string& card,
+                         const std::string& what) {
+  FAIL(st, card + " CARD, LINE " + num(line) + " OF " + unit_of(st, unit).name + ":\n" + what +
+               "\nCALCULATION TERMINATED!");
+}
+
+// Line of entry k of n entries read `per` to a card, the last card at `last`.
+long line_of(long last, int n, int per, int k) { return last - ((n - 1) / per - (k - 1) / per); }
+
+// A data-file species kept out of the model (see the head of this file).
+bool kept_out(const State& st, int S) { return S >= 1 && S <= kMAXSP && st.NCOMPX[S] > 0; }
+
+// Why species S cannot stand in a mineral reaction, or "" when it can.
+std::string unusable(const State& st, int S) {
+  if (kept_out(st, S))
+    return "SPECIES " + num(static_cast<long>(S)) + " (" + str(st.SNAME[S]) +
+           ") IS KEPT OUT OF EVERY CALCULATION: ITS REACTION IN THE DATA FILE NAMES A\n"
+           "MASTER SPECIES OUTSIDE 1..30.";
+  if (S <= kMAXEL) return "";
+  if (st.NCOMP[S] == 0)
+    return "SPECIES " + num(static_cast<long>(S)) +
+           " HAS NO FORMATION REACTION (NO SPECIES CARD GAVE IT ONE); IT WOULD VANISH FROM\n"
+           "THE REACTION IN MASTER SPECIES.";
+  for (int L = 1; L <= st.NCOMP[S]; ++L)
+    if (kept_out(st, st.LSP(S, L)))
+      return "SPECIES " + num(static_cast<long>(S)) + " IS FORMED FROM MASTER SPECIES " +
+             num(static_cast<long>(st.LSP(S, L))) +
+             ", WHICH IS KEPT OUT OF EVERY CALCULATION (ITS\nREACTION IN THE DATA FILE NAMES A "
+             "MASTER SPECIES OUTSIDE 1..30).";
+  return "";
+}
+
+bool water_kept_out(const State& st) { return kept_out(st, 1) || kept_out(st, 2) || kept_out(st, 3); }
+const char* const kWATER_OUT =
+    "H+, THE ELECTRON OR WATER (SPECIES 1 TO 3) IS KEPT OUT OF EVERY CALCULATION: ITS\n"
+    "REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.  NO SOLUTION CAN BE\n"
+    "COMPUTED UNTIL A SPECIES CARD REDEFINES IT.";
+
+const char* const kTEMP_RANGE =
+    "THE WATER FORMULAS HOLD FROM ABOUT -154 C TO BELOW 374.11 C.";
+
+// The log K flag of a card: 0 (log K and enthalpy) or 1 (analytical expression).
+void check_flag(State& st, int unit, long line, const std::string& card, I2 flag, int col) {
+  if (flag != 0 && flag != 1)
+    refuse(st, unit, line, card,
+           "THE LOG K FLAG IN COLUMN " + num(static_cast<long>(col)) + " IS " +
+               num(static_cast<long>(flag)) +
+               "; IT MUST BE 0 (LOG K AND ENTHALPY) OR 1 (ANALYTICAL EXPRESSION).");
+}
+
+// ---------------------------------------------------------------------------
+// Blocks of a problem (always read from the input file, unit 1).
+
+void temp_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'TEMP')");
+  static const Format F_CARD = FORMAT(" (8F10.1)");
+  static const Format F_ECHO = FORMAT(" (1X,8G10.3)");
+  WRITE(st, 2, F_HEAD);
+  st.SEEN[TEMP] = 1;
+  if (st.IOPT[4] == 0) return;
+  const long kline = st.io.in.line;
+  int n = st.IOPT[4];
+  if (st.IOPT[4] == 3) {
+    n = st.NSTEPS;
+    if (n <= 0)
+      refuse(st, 1, kline, "TEMP",
+             "IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP, BUT NSTEPS ON THE OPTION CARD IS " +
+                 num(static_cast<long>(n)) + ":\nNO TEMPERATURE WOULD BE READ.  NSTEPS MUST BE 1 TO " +
+                 num(static_cast<long>(kMAXSTEP)) + ".");
+    if (n > kMAXSTEP)
+      refuse(st, 1, kline, "TEMP",
+             "IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP, BUT NSTEPS ON THE OPTION CARD IS " +
+                 num(static_cast<long>(n)) + ",\nABOVE THE LIMIT OF " +
+                 num(static_cast<long>(kMAXSTEP)) + " TEMPERATURES.");
+  }
+  if (n < 0)
+    refuse(st, 1, kline, "TEMP",
+           "IOPT(4) IS " + num(static_cast<long>(n)) + "; A NEGATIVE NUMBER OF TEMPERATURES CANNOT BE READ.");
+  std::array<R4, kMAXSTEP + 1> T{};
+  Targets in = no_targets();
+  Items out = no_items();
+  for (int K = 1; K <= n; ++K) add(in, Target(T[K]));
+  READF(st, 1, F_CARD, all(in));
+  for (int K = 1; K <= n; ++K) add(out, Item(T[K]));
+  WRITE(st, 2, F_ECHO, all(out));
+  for (int K = 1; K <= n; ++K) {
+    if (TEMPOK(T[K])) continue;
+    const int P = (K - 1) % 8;
+    refuse(st, 1, line_of(st.io.in.line, n, 8, K), "TEMP",
+           "TEMPERATURE " + num(static_cast<long>(K)) + " (" + cols(10 * P + 1, 10 * P + 10) +
+               ") IS " + num(T[K]) + " C.\n" + kTEMP_RANGE);
+  }
+  for (int K = 1; K <= n; ++K) st.TEMPV[K] = T[K];
+}
+
+void minerals_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'MINERALS')");
+  static const Format F_CARD = FORMAT(" (A8,2X,I2,3X,3F10.2,5X,I1,9X,F10.3)");
+  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2,3X,3G10.3,5X,I1,9X,F10.3)");
+  static const Format F_PAIRS = FORMAT(" ((5(I4,F11.3)))");
+  static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,G11.3)))");
+  static const Format F_AN = FORMAT(" (5E12.5)");
+  static const Format F_EAN = FORMAT(" (1X,1P5E12.4)");
+  WRITE(st, 2, F_HEAD);
+  for (int I = 1;; ++I) {
+    Name NM{};
+    I2 NC = 0, IAN = 0;
+    R4 TH = 0, LK = 0, DH = 0, SI = 0;
+    READF(st, 1, F_CARD, {NM, NC, TH, LK, DH, IAN, SI});
+    const long line = st.io.in.line;
+    WRITE(st, 2, F_ECHO, {NM, NC, TH, LK, DH, IAN, SI});
+    if (NC == 0) break;  // the card that ends the block; its other fields are not used
+    if (NC < 0)
+      refuse(st, 1, line, "MINERALS",
+             "MINERAL " + str(NM) + ": THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12) IS " +
+                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
+    if (I > kMAXMN)
+      refuse(st, 1, line, "MINERALS",
+             "MINERAL " + str(NM) + " IS MINERAL " + num(static_cast<long>(I)) +
+                 " OF THE BLOCK, ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXMN)) + " MINERALS.");
+    if (NC > kMAXCMN)
+      refuse(st, 1, line, "MINERALS",
+             "MINERAL " + str(NM) + ": " + num(static_cast<long>(NC)) +
+                 " REACTION COMPONENTS (COLUMNS 11-12), ABOVE THE LIMIT OF " +
+                 num(static_cast<long>(kMAXCMN)) + ".");
+    check_flag(st, 1, line, "MINERALS", IAN, 51);
+
+    std::array<I2, kMAXCMN + 1> L{};
+    std::array<R4, kMAXCMN + 1> C{};
+    Targets in = no_targets();
+    Items out = no_items();
+    for (int J = 1; J <= NC; ++J) {
+      add(in, Target(L[J]));
+      add(in, Target(C[J]));
+    }
+    READF(st, 1, F_PAIRS, all(in));
+    for (int J = 1; J <= NC; ++J) {
+      add(out, Item(L[J]));
+      add(out, Item(C[J]));
+    }
+    WRITE(st, 2, F_EPAIRS, all(out));
+    for (int J = 1; J <= NC; ++J) {
+      const int P = (J - 1) % 5;
+      const long pl = line_of(st.io.in.line, NC, 5, J);
+      if (L[J] < 1 || L[J] > kMAXSP)
+        refuse(st, 1, pl, "MINERALS",
+               "MINERAL " + str(NM) + ": THE SPECIES NUMBER OF COMPONENT " +
+                   num(static_cast<long>(J)) + " (" + cols(15 * P + 1, 15 * P + 4) + ") IS " +
+                   num(static_cast<long>(L[J])) + "; IT MUST BE 1 TO " +
+                   num(static_cast<long>(kMAXSP)) + ".");
+      const std::string why = unusable(st, L[J]);
+      if (!why.empty())
+        refuse(st, 1, pl, "MINERALS",
+               "MINERAL " + str(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+                   cols(15 * P + 1, 15 * P + 4) + "):\n" + why);
+    }
+
+    st.NMIN = static_cast<I2>(I);
+    st.MNAME[I] = NM;
+    st.NSPMN[I] = NC;
+    st.THMN[I] = TH;
+    st.LKMN[I] = LK;
+    st.DHMN[I] = DH;
+    st.IANMN[I] = IAN;
+    st.SIMN[I] = SI;
+    for (int J = 1; J <= NC; ++J) {
+      st.LSPMN(I, J) = L[J];
+      st.CSPMN(I, J) = C[J];
+    }
+    if (IAN != 0) {
+      READF(st, 1, F_AN, {st.ANMN(I, 1), st.ANMN(I, 2), st.ANMN(I, 3), st.ANMN(I, 4), st.ANMN(I, 5)});
+      WRITE(st, 2, F_EAN, {st.ANMN(I, 1), st.ANMN(I, 2), st.ANMN(I, 3), st.ANMN(I, 4), st.ANMN(I, 5)});
+    }
+  }
+  MINCON(st);
+  CHKSPMN(st, 2);
+  st.SEEN[MINERALS] = 1;
+}
+
+void solution_block(State& st, char col10) {
+  static const Format F_HEAD = FORMAT(" (1X,'SOLUTION ',I1)");
+  static const Format F_TITLE = FORMAT("(20A4)");
+  static const Format F_ETITLE = FORMAT(" (1X,20A4)");
+  static const Format F_CARD = FORMAT(" (I2,I3,I2,3X,4F10.0)");
+  static const Format F_ECHO = FORMAT(" (1X,I2,I3,I2,3X,4G10.3)");
+  static const Format F_PAIRS = FORMAT(" ((5(I4,D11.3)))");
+  static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,1PD11.3)))");
+
+  const long kline = st.io.in.line;
+  if (col10 != '1' && col10 != '2')
+    refuse(st, 1, kline, "SOLUTION KEYWORD",
+           std::string("THE SOLUTION NUMBER IN COLUMN 10 IS \"") + col10 + "\"; IT MUST BE 1 OR 2.");
+  const I2 N = static_cast<I2>(col10 - '0');
+  WRITE(st, 2, F_HEAD, {N});
+  READF(st, 1, F_TITLE, title_targets(st.STITLE[N]));
+  WRITE(st, 2, F_ETITLE, title_items(st.STITLE[N]));
+
+  I2 NC = 0, IALKS = 0, IUNITS = 0;
+  R8 PH = 0, PE = 0;
+  R4 TC = 0, DENS = 0;
+  READF(st, 1, F_CARD, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
+  const long line = st.io.in.line;
+  if (DENS == 0.0f) DENS = 1.0f;
+  WRITE(st, 2, F_ECHO, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
+  const std::string card = "SOLUTION " + num(static_cast<long>(N));
+  if (NC < 0)
+    refuse(st, 1, line, card,
+           "THE NUMBER OF CONCENTRATIONS (COLUMNS 1-2) IS " + num(static_cast<long>(NC)) +
+               "; IT CANNOT BE NEGATIVE.");
+  if (NC > kMAXEL)
+    refuse(st, 1, line, card,
+           "THE NUMBER OF CONCENTRATIONS (COLUMNS 1-2) IS " + num(static_cast<long>(NC)) +
+               ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXEL)) + ".");
+  if (IALKS != 0 && (IALKS < 4 || IALKS > kMAXEL))
+    refuse(st, 1, line, card,
+           "THE ALKALINITY ELEMENT (COLUMNS 3-5) IS " + num(static_cast<long>(IALKS)) +
+               "; IT MUST BE 0 (NONE) OR AN ELEMENT 4 TO 30.");
+  if (!TEMPOK(TC))
+    refuse(st, 1, line, card,
+           "THE TEMPERATURE (COLUMNS 31-40) IS " + num(TC) + " C.\n" + kTEMP_RANGE);
+  if ((IUNITS == 1 || IUNITS == 2) && DENS < 0.0f)
+    refuse(st, 1, line, card,
+           "THE DENSITY (COLUMNS 41-50) IS " + num(DENS) + " WITH UNITS CODE " +
+               num(static_cast<long>(IUNITS)) + "; IT CANNOT BE NEGATIVE.");
+  // 10**-pH and 10**-pe are the totals of H+ and the electron: both must be
+  // ordinary positive numbers.
+  if (!std::isnormal(std::pow(10.0, -PH)))
+    refuse(st, 1, line, card,
+           "THE PH (COLUMNS 11-20) IS " + num(PH) + "; 10**-PH IS NOT A REPRESENTABLE POSITIVE NUMBER.");
+  if (!std::isnormal(std::pow(10.0, -PE)))
+    refuse(st, 1, line, card,
+           "THE PE (COLUMNS 21-30) IS " + num(PE) + "; 10**-PE IS NOT A REPRESENTABLE POSITIVE NUMBER.");
+  if (water_kept_out(st)) refuse(st, 1, line, card, kWATER_OUT);
+
+  // The pairs of the block, then the value each element ends with (a
+  // repeated element keeps the last one) and the card that gave it.
+  std::array<I2, kMAXEL + 1> E{};
+  std::array<R8, kMAXEL + 1> C{};
+  std::array<R8, kMAXEL + 1> VAL{};
+  std::array<long, kMAXEL + 1> AT{};
+  if (NC != 0) {
+    Targets in = no_targets();
+    Items out = no_items();
+    for (int J = 1; J <= NC; ++J) {
+      add(in, Target(E[J]));
+      add(in, Target(C[J]));
+    }
+    READF(st, 1, F_PAIRS, all(in));
+    for (int J = 1; J <= NC; ++J) {
+      add(out, Item(E[J]));
+      add(out, Item(C[J]));
+    }
+    WRITE(st, 2, F_EPAIRS, all(out));
+    for (int J = 1; J <= NC; ++J) {
+      const int P = (J - 1) % 5;
+      const long pl = line_of(st.io.in.line, NC, 5, J);
+      if (E[J] < 1 || E[J] > kMAXEL)
+        refuse(st, 1, pl, card,
+               "THE ELEMENT NUMBER OF CONCENTRATION " + num(static_cast<long>(J)) + " (" +
+                   cols(15 * P + 1, 15 * P + 4) + ") IS " + num(static_cast<long>(E[J])) +
+                   "; IT MUST BE 1 TO 30.");
+      VAL[E[J]] = C[J];
+      AT[E[J]] = pl;
+    }
+    for (int K = 4; K <= kMAXEL; ++K) {
+      if (!(VAL[K] > 0.0)) continue;
+      const std::string el = "ELEMENT " + num(static_cast<long>(K));
+      if (st.ENAME[K] == Name{})
+        refuse(st, 1, AT[K], card,
+               el + " HAS A CONCENTRATION OF " + num(VAL[K]) +
+                   ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(static_cast<long>(K)) + ".");
+      if (IUNITS >= 1 && IUNITS <= 3 && !(st.GFW[K] > 0.0f))
+        refuse(st, 1, AT[K], card,
+               el + " (" + str(st.ENAME[K]) + ") HAS A CONCENTRATION OF " + num(VAL[K]) +
+                   " IN UNITS CODE " + num(static_cast<long>(IUNITS)) +
+                   ", BUT ITS GRAM FORMULA WEIGHT\n(ELEMENTS CARD) IS " + num(st.GFW[K]) +
+                   "; IT MUST BE ABOVE 0 TO CONVERT THE CONCENTRATION.");
+      if (kept_out(st, K))
+        refuse(st, 1, AT[K], card,
+               el + " (" + str(st.ENAME[K]) +
+                   ") HAS A CONCENTRATION, BUT ITS MASTER SPECIES IS KEPT OUT OF EVERY\n"
+                   "CALCULATION: ITS REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.");
+    }
+  }
+
+  st.IALKS[N] = IALKS;
+  st.IUNITS[N] = IUNITS;
+  st.PH = PH;
+  st.PE = PE;
+  st.SOLTC[N] = TC;
+  st.DENS[N] = DENS;
+  for (int K = 1; K <= st.MAXEL; ++K) st.SAVTOT(N, K) = 0.0;
+  if (NC != 0) {
+    for (int J = 1; J <= NC; ++J) st.SAVTOT(N, E[J]) = C[J];
+    UNITS(st, N);
+  }
+  st.SAVTOT(N, 1) = std::pow(10.0, -st.PH);
+  st.SAVTOT(N, 2) = std::pow(10.0, -st.PE);
+  st.ISOLN[N] = 1;
+  st.SLOTOK[N] = 0;  // an analysis, not yet a computed solution
+  st.SEEN[SOLUTION] = 1;
+}
+
+void reaction_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'REACTION')");
+  static const Format F_CARD = FORMAT(" ((4(I4,2F8.3)))");
+  static const Format F_ECHO = FORMAT(" ((1X,4(I4,2F8.3)))");
+  if (st.NRXN == 0) return;
+  const long kline = st.io.in.line;
+  WRITE(st, 2, F_HEAD);
+  const int n = st.NRXN;
+  if (n < 0)
+    refuse(st, 1, kline, "REACTION",
+           "NRXN (COLUMNS 13-14 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
+               "; THE NUMBER OF REACTION COMPONENTS CANNOT BE NEGATIVE.");
+  if (n > kMAXRXN)
+    refuse(st, 1, kline, "REACTION",
+           "NRXN (COLUMNS 13-14 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
+               ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXRXN)) + " REACTION COMPONENTS.");
+  std::array<I2, kMAXRXN + 1> L{};
+  std::array<R4, kMAXRXN + 1> C{}, V{};
+  Targets in = no_targets();
+  Items out = no_items();
+  for (int K = 1; K <= n; ++K) {
+    add(in, Target(L[K]));
+    add(in, Target(C[K]));
+    add(in, Target(V[K]));
+  }
+  READF(st, 1, F_CARD, all(in));
+  for (int K = 1; K <= n; ++K) {
+    add(out, Item(L[K]));
+    add(out, Item(C[K]));
+    add(out, Item(V[K]));
+  }
+  WRITE(st, 2, F_ECHO, all(out));
+  for (int K = 1; K <= n; ++K) {
+    const int P = (K - 1) % 4;
+    const long pl = line_of(st.io.in.line, n, 4, K);
+    if (L[K] < 0)
+      refuse(st, 1, pl, "REACTION",
+             "THE COMPONENT NUMBER OF COMPONENT " + num(static_cast<long>(K)) + " (" +
+                 cols(20 * P + 1, 20 * P + 4) + ") IS " + num(static_cast<long>(L[K])) +
+                 "; IT CANNOT BE NEGATIVE.");
+    if (L[K] >= 4 && L[K] <= kMAXEL && kept_out(st, L[K]))
+      refuse(st, 1, pl, "REACTION",
+             "COMPONENT " + num(static_cast<long>(K)) + " IS ELEMENT " + num(static_cast<long>(L[K])) +
+                 ", WHOSE MASTER SPECIES IS KEPT OUT OF EVERY CALCULATION\n(ITS REACTION IN THE DATA "
+                 "FILE NAMES A MASTER SPECIES OUTSIDE 1..30).");
+  }
+  R4 RTHOR = 0.0f;
+  for (int K = 1; K <= n; ++K) {
+    st.LRXN[K] = L[K];
+    st.RCOEF[K] = C[K];
+    st.RVAL[K] = V[K];
+    RTHOR = RTHOR + C[K] * V[K];  // the THOR of one mole of reaction, in 4 bytes
+  }
+  st.RTHOR = RTHOR;
+  st.SEEN[REACTION] = 1;
+}
+
+void steps_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'STEPS')");
+  static const Format F_CARD = FORMAT(" (8F10.3)");
+  static const Format F_ECHO = FORMAT(" (1X,8G10.3)");
+  if (st.NSTEPS == 0 || st.IOPT[3] == 5) return;
+  const long kline = st.io.in.line;
+  WRITE(st, 2, F_HEAD);
+  const int n = (st.IOPT[3] == 4) ? 1 : st.NSTEPS;
+  if (n < 0)
+    refuse(st, 1, kline, "STEPS",
+           "NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
+               "; THE NUMBER OF STEPS CANNOT BE NEGATIVE.");
+  if (n > kMAXSTEP)
+    refuse(st, 1, kline, "STEPS",
+           "NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
+               ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSTEP)) + " STEPS.");
+  Targets in = no_targets();
+  Items out = no_items();
+  std::array<R4, kMAXSTEP + 1> S{};
+  for (int K = 1; K <= n; ++K) add(in, Target(S[K]));
+  READF(st, 1, F_CARD, all(in));
+  for (int K = 1; K <= n; ++K) add(out, Item(S[K]));
+  WRITE(st, 2, F_ECHO, all(out));
+  for (int K = 1; K <= n; ++K) st.STEPV[K] = S[K];
+  st.SEEN[STEPS] = 1;
+}
+
+void neutral_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'NEUTRAL')");
+  static const Format F_CARD = FORMAT(" (2I5)");
+  static const Format F_ECHO = FORMAT(" (1X,2I5)");
+  WRITE(st, 2, F_HEAD);
+  I2 NEG = 0, POS = 0;
+  READF(st, 1, F_CARD, {NEG, POS});
+  const long line = st.io.in.line;
+  WRITE(st, 2, F_ECHO, {NEG, POS});
+  if (NEG < 1 || NEG > kMAXEL)
+    refuse(st, 1, line, "NEUTRAL",
+           "THE ELEMENT FOR A NEGATIVE BALANCE (COLUMNS 1-5) IS " + num(static_cast<long>(NEG)) +
+               "; IT MUST BE 1 TO 30.");
+  if (POS < 1 || POS > kMAXEL)
+    refuse(st, 1, line, "NEUTRAL",
+           "THE ELEMENT FOR A POSITIVE BALANCE (COLUMNS 6-10) IS " + num(static_cast<long>(POS)) +
+               "; IT MUST BE 1 TO 30.");
+  st.NEUNEG = NEG;
+  st.NEUPOS = POS;
+  st.SEEN[NEUTRAL] = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Definition blocks (read from the unit being read; cards echoed only from
+// the input file).
+
+[[noreturn]] void index_out(State& st, I2 number, const Name& name, const char* keyword) {
+  static const Format F_INDEX = FORMAT(
+      " (1X,I4,2X,A8,5X,A8,' INDEX NUMBER IS OUT OF RANGE.'//1X,'CALCULATION TERMINATED!')");
+  FATAL(st, F_INDEX, {number, name, Item(keyword, 8)});
+}
+
+void elements_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'ELEMENTS')");
+  static const Format F_CARD = FORMAT(" (A8,2X,I2,3X,F10.0)");
+  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2,3X,F10.0)");
+  const int u = st.IUNIT;
+  const bool echo = st.IFILE == 0;
+  WRITE(st, 2, F_HEAD);
+  for (;;) {
+    Name NM{};
+    I2 K = 0;
+    R4 G = 0;
+    READF(st, u, F_CARD, {NM, K, G});
+    if (echo) WRITE(st, 2, F_ECHO, {NM, K, G});
+    if (K == 0) break;
+    // H+, the electron and water (1..3) are built in.
+    if (K <= 3 || K > st.MAXEL) index_out(st, K, NM, kKEY[ELEMENTS]);
+    st.ENAME[K] = NM;
+    st.GFW[K] = G;
+  }
+  st.SEEN[ELEMENTS] = 1;
+}
+
+void species_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'SPECIES')");
+  static const Format F_NUM = FORMAT(" (I3)");
+  static const Format F_ENUM = FORMAT(" (/1X,I3)");
+  static const Format F_CARD1 = FORMAT(" (A8,2X,I3,I1,I1,6F10.3)");
+  static const Format F_ECARD1 = FORMAT(" (1X,A8,2X,I3,I1,I1,6F10.3)");
+  static const Format F_CARD2 = FORMAT(" (2F10.3,5E12.5)");
+  static const Format F_ECARD2 = FORMAT(" (1X,2F10.3,5G11.5)");
+  static const Format F_CARD3 = FORMAT(" (6(I3,F7.3))");
+  static const Format F_ECARD3 = FORMAT(" (1X,6(I3,F7.3))");
+  const int u = st.IUNIT;
+  const bool echo = st.IFILE == 0;
+  WRITE(st, 2, F_HEAD);
+  for (;;) {
+    I2 I = 0;
+    READF(st, u, F_NUM, {I});
+    if (echo) WRITE(st, 2, F_ENUM, {I});
+    if (I == 0) {
+      CHKSPMN(st, 1);
+      break;
+    }
+    Name NM{};
+    I2 NC = 0, IAN = 0, IG = 0;
+    R4 Z = 0, V = 0, AION = 0, GAMA = 0, GAMB = 0, ALK = 0;
+    READF(st, u, F_CARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
+    if (I < 0 || I > st.MAXSP) index_out(st, I, NM, kKEY[SPECIES]);
+    const long line = unit_of(st, u).line;
+    if (echo) WRITE(st, 2, F_ECARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
+    const std::string card = "SPECIES " + num(static_cast<long>(I));
+    if (NC < 0)
+      refuse(st, u, line, card,
+             "SPECIES " + str(NM) + ": THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS " +
+                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
+    if (NC > kMAXCSP)
+      refuse(st, u, line, card,
+             "SPECIES " + str(NM) + ": " + num(static_cast<long>(NC)) +
+                 " COMPONENTS (COLUMNS 11-13), ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXCSP)) +
+                 " IN A SPECIES REACTION.");
+    check_flag(st, u, line, card, IAN, 14);
+    // A negative ion size makes the Debye-Hueckel denominator vanish at
+    // some ionic strength; 0 stays legal.
+    if (AION < 0.0f)
+      refuse(st, u, line, card,
+             "SPECIES " + str(NM) + ": THE ION SIZE (COLUMNS 36-45) IS " + num(AION) +
+                 "; IT CANNOT BE NEGATIVE.");
+    if (IG == 1 && GAMA < 0.0f)
+      refuse(st, u, line, card,
+             "SPECIES " + str(NM) + ": THE ION SIZE OF THE TWO-PARAMETER EQUATION (COLUMNS 46-55) IS " +
+                 num(GAMA) + ";\nIT CANNOT BE NEGATIVE.");
+    st.SNAME[I] = NM;
+    st.NCOMP[I] = NC;
+    st.IANSP[I] = IAN;
+    st.IGAM[I] = IG;
+    st.Z[I] = Z;
+    st.V[I] = V;
+    st.AION[I] = AION;
+    st.GAMA[I] = GAMA;
+    st.GAMB[I] = GAMB;
+    st.ALKSP[I] = ALK;
+    st.NCOMPX[I] = 0;  // redefined: no longer kept out
+    if (I == 2) {
+      // The electron: no valence of its own, charge -1, whatever the card says.
+      st.V[2] = 0.0f;
+      st.Z[2] = -1.0f;
+    }
+    if (NC == 0) continue;  // no reaction: its reaction arrays keep what they held
+    READF(st, u, F_CARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
+                           st.ANSP(I, 4), st.ANSP(I, 5)});
+    if (echo)
+      WRITE(st, 2, F_ECARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
+                              st.ANSP(I, 4), st.ANSP(I, 5)});
+    Targets in = no_targets();
+    Items out = no_items();
+    for (int J = 1; J <= NC; ++J) {
+      add(in, Target(st.LSP(I, J)));
+      add(in, Target(st.CSP(I, J)));
+    }
+    READF(st, u, F_CARD3, all(in));
+    if (echo) {
+      for (int J = 1; J <= NC; ++J) {
+        add(out, Item(st.LSP(I, J)));
+        add(out, Item(st.CSP(I, J)));
+      }
+      WRITE(st, 2, F_ECARD3, all(out));
+    }
+  }
+  st.SEEN[SPECIES] = 1;
+}
+
+// A LOOK MIN entry that names a species without a reaction is never shown:
+// say so once, when the block that gave the entry ends.
+void warn_lookmin(State& st, int I) {
+  static const Format F_WARN = FORMAT(
+      " (/1X,'***** WARNING:  LOOK MIN MINERAL',I4,2X,A8,' NAMES SPECIES',I4,','/17X,'WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.')");
+  for (int J = 1; J <= st.NSPLK[I]; ++J) {
+    const int S = st.LSPLK(I, J);
+    if (kept_out(st, S) || (S > kMAXEL && st.NCOMP[S] == 0)) {
+      WRITE(st, 2, F_WARN, {I, st.NAMLK[I], S});
+      return;
+    }
+  }
+}
+
+void lookmin_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'LOOK MIN')");
+  static const Format F_FULL = FORMAT(" (/14X,'**** LOOK MIN ARRAY ALREADY HAS 40 MINERALS. ****')");
+  static const Format F_CARD = FORMAT(" (A8,2X,I2,13X,2F10.2,5X,I1)");
+  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2,13X,2G10.3,5X,I1)");
+  static const Format F_PAIRS = FORMAT(" ((5(I4,F11.3)))");
+  static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,G11.3)))");
+  static const Format F_AN = FORMAT(" (5E12.5)");
+  static const Format F_EAN = FORMAT(" (1X,1P5E12.4)");
+  const int u = st.IUNIT;
+  const bool echo = st.IFILE == 0;
+  std::array<bool, kMAXLK + 1> given{};  // entries this block defined or replaced
+  WRITE(st, 2, F_HEAD);
+  int I = st.NLOOK;
+  for (;;) {
+    if (I == kMAXLK) WRITE(st, 2, F_FULL);
+    Name NM{};
+    I2 NC = 0, IAN = 0;
+    R4 LK = 0;
+    R8 DH = 0;
+    READF(st, u, F_CARD, {NM, NC, LK, DH, IAN});
+    const long line = unit_of(st, u).line;
+    if (echo) WRITE(st, 2, F_ECHO, {NM, NC, LK, DH, IAN});
+    if (is(NM, "DELETE  ")) {  // the list is emptied; the next mineral is entry 1
+      st.NLOOK = 0;
+      I = 0;
+      given = {};
+      continue;
+    }
+    if (NC == 0) break;
+    if (NC < 0)
+      refuse(st, u, line, "LOOK MIN",
+             "MINERAL " + str(NM) + ": THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12) IS " +
+                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
+    if (NC > kMAXCMN)
+      refuse(st, u, line, "LOOK MIN",
+             "MINERAL " + str(NM) + ": " + num(static_cast<long>(NC)) +
+                 " REACTION COMPONENTS (COLUMNS 11-12), ABOVE THE LIMIT OF " +
+                 num(static_cast<long>(kMAXCMN)) + ".");
+    check_flag(st, u, line, "LOOK MIN", IAN, 51);
+
+    std::array<I2, kMAXCMN + 1> L{};
+    std::array<R4, kMAXCMN + 1> C{};
+    Targets in = no_targets();
+    Items out = no_items();
+    for (int J = 1; J <= NC; ++J) {
+      add(in, Target(L[J]));
+      add(in, Target(C[J]));
+    }
+    READF(st, u, F_PAIRS, all(in));
+    if (echo) {
+      for (int J = 1; J <= NC; ++J) {
+        add(out, Item(L[J]));
+        add(out, Item(C[J]));
+      }
+      WRITE(st, 2, F_EPAIRS, all(out));
+    }
+    for (int J = 1; J <= NC; ++J) {
+      if (L[J] >= 1 && L[J] <= kMAXSP) continue;
+      const int P = (J - 1) % 5;
+      refuse(st, u, line_of(unit_of(st, u).line, NC, 5, J), "LOOK MIN",
+             "MINERAL " + str(NM) + ": THE SPECIES NUMBER OF COMPONENT " + num(static_cast<long>(J)) +
+                 " (" + cols(15 * P + 1, 15 * P + 4) + ") IS " + num(static_cast<long>(L[J])) +
+                 "; IT MUST BE 1 TO " + num(static_cast<long>(kMAXSP)) + ".");
+    }
+
+    // The target: an entry of the same name keeps its place and takes the
+    // new data; a new mineral goes after the last entry, or replaces entry
+    // 40 when the list is full.
+    int T = 0;
+    for (int J = 1; J <= I; ++J) {
+      if (st.NAMLK[J] == NM) {
+        T = J;
+        break;
+      }
+    }
+    if (T == 0) {
+      T = (I == kMAXLK) ? kMAXLK : I + 1;
+      st.NAMLK[T] = NM;
+      st.NLOOK = static_cast<I2>(T);
+    }
+    st.NSPLK[T] = NC;
+    st.LKLK[T] = LK;
+    st.DHLK[T] = DH;
+    st.IANLK[T] = IAN;
+    for (int J = 1; J <= NC; ++J) {
+      st.LSPLK(T, J) = L[J];
+      st.CSPLK(T, J) = C[J];
+    }
+    given[T] = true;
+    if (IAN != 0) {
+      READF(st, u, F_AN, {st.ANLK(T, 1), st.ANLK(T, 2), st.ANLK(T, 3), st.ANLK(T, 4), st.ANLK(T, 5)});
+      if (echo)
+        WRITE(st, 2, F_EAN, {st.ANLK(T, 1), st.ANLK(T, 2), st.ANLK(T, 3), st.ANLK(T, 4), st.ANLK(T, 5)});
+    }
+    I = st.NLOOK;
+  }
+  st.NLOOKS = st.NLOOK;
+  COMB(st, 3);
+  for (int J = 1; J <= st.NLOOK; ++J)
+    if (given[J]) warn_lookmin(st, J);
+  st.SEEN[LOOKMIN] = 1;
+}
+
+void sums_block(State& st) {
+  static const Format F_HEAD = FORMAT(" (1X,'SUMS')");
+  static const Format F_CARD = FORMAT(" (A8,2X,I2)");
+  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2)");
+  static const Format F_LIST = FORMAT(" (20I4)");
+  static const Format F_ELIST = FORMAT(" (1X,20I4)");
+  const int u = st.IUNIT;
+  const bool echo = st.IFILE == 0;
+  WRITE(st, 2, F_HEAD);
+  int I = st.NSUMS;
+  for (;;) {
+    Name NM{};
+    I2 NC = 0;
+    READF(st, u, F_CARD, {NM, NC});
+    const long line = unit_of(st, u).line;
+    if (echo) WRITE(st, 2, F_ECHO, {NM, NC});
+    if (is(NM, "DELETE  ")) {
+      st.NSUMS = 0;
+      I = 0;
+      continue;
+    }
+    if (NC == 0) break;
+    if (NC < 0)
+      refuse(st, u, line, "SUMS",
+             "SUM " + str(NM) + ": THE NUMBER OF SPECIES (COLUMNS 11-12) IS " +
+                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
+    if (NC > kMAXSUMSP)
+      refuse(st, u, line, "SUMS",
+             "SUM " + str(NM) + ": " + num(static_cast<long>(NC)) +
+                 " SPECIES (COLUMNS 11-12), ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSUMSP)) +
+                 " IN A SUM.");
+    if (I >= kMAXSUM)
+      refuse(st, u, line, "SUMS",
+             "SUM " + str(NM) + " WOULD BE SUM " + num(static_cast<long>(I + 1)) +
+                 ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSUM)) + " SUMS.");
+    std::array<I2, kMAXSUMSP + 1> L{};
+    Targets in = no_targets();
+    Items out = no_items();
+    for (int J = 1; J <= NC; ++J) add(in, Target(L[J]));
+    READF(st, u, F_LIST, all(in));
+    if (echo) {
+      for (int J = 1; J <= NC; ++J) add(out, Item(L[J]));
+      WRITE(st, 2, F_ELIST, all(out));
+    }
+    for (int J = 1; J <= NC; ++J) {
+      if (L[J] >= 1 && L[J] <= kMAXSP) continue;
+      const int P = (J - 1) % 20;
+      refuse(st, u, line_of(unit_of(st, u).line, NC, 20, J), "SUMS",
+             "SUM " + str(NM) + ": SPECIES " + num(static_cast<long>(J)) + " OF THE SUM (" +
+                 cols(4 * P + 1, 4 * P + 4) + ") IS NUMBER " + num(static_cast<long>(L[J])) +
+                 "; IT MUST BE 1 TO " + num(static_cast<long>(kMAXSP)) + ".");
+    }
+    ++I;
+    st.SUMNAM[I] = NM;
+    st.NSUMSP[I] = NC;
+    for (int J = 1; J <= NC; ++J) st.LSUMSP(I, J) = L[J];
+    st.NSUMS = static_cast<I2>(I);
+  }
+  st.NSUMSS = st.NSUMS;
+  st.SEEN[SUMS] = 1;
+}
+
+// ---------------------------------------------------------------------------
+// END cards.
+
+// The end of the data file: species whose reaction names a component
+// outside 1..30 are kept out of the model, and the electron takes its fixed
+// valence and charge.
+void data_end(State& st) {
+  for (int I = 1; I <= st.MAXSP; ++I) {
+    if (st.NCOMP[I] <= 0) continue;
+    for (int J = 1; J <= st.NCOMP[I]; ++J) {
+      if (st.LSP(I, J) < 1 || st.LSP(I, J) > st.MAXEL) {
+        st.NCOMPX[I] = st.NCOMP[I];
+        st.NCOMP[I] = 0;
+        break;
+      }
+    }
+  }
+  st.V[2] = 0.0f;
+  st.Z[2] = -1.0f;
+}
+
+// The END card of a problem.  True when the problem is to be computed, false
+// when it lacks blocks and is skipped; the other outcomes end the run.
+bool problem_end(State& st, long opt_line) {
+  static const Format F_LACK = FORMAT(
+      " (//1X,78('*')/19X,'TERMINAL ERROR:  INPUT LACKED ',A8,' CARDS!'/1X,78('*'))");
+  static const Format F_DONE = FORMAT(" (1X,'DONE!')");
+  if (st.IERR > 0) STOP(st, 1);  // faulty reactions, already reported
+
+  // A later failing check replaces an earlier one.
+  const I2 O2 = st.IOPT[2], O3 = st.IOPT[3], O4 = st.IOPT[4];
+  int miss = 0;
+  if (O4 > 0 && !st.SEEN[TEMP]) miss = TEMP;
+  if (O3 > 0 && O3 < 5 && !st.SEEN[STEPS]) miss = STEPS;
+  if (O3 >= 3 && O3 < 5 && !st.SEEN[REACTION]) miss = REACTION;
+  if (O3 == 5 && !st.SEEN[MINERALS]) miss = MINERALS;
+  if (O3 == 6 && !st.SEEN[MINERALS]) miss = MINERALS;
+  if (O3 == 6 && !st.SEEN[REACTION]) miss = REACTION;
+  if (O2 == 2 && !st.SEEN[NEUTRAL]) miss = NEUTRAL;
+
+  if (miss == 0) {
+    // The second neutrality pass adjusts H+ (1) or an element 4..30: the
+    // electron and water have no row that could take the adjustment.
+    const auto valid = [](I2 K) { return K == 1 || (K >= 4 && K <= kMAXEL); };
+    if (O2 >= 2 && (!valid(st.NEUNEG) || !valid(st.NEUPOS)))
+      refuse(st, 1, opt_line, "OPTION",
+             "IOPT(2) = " + num(static_cast<long>(O2)) +
+                 " ASKS FOR A SECOND PASS THAT ADJUSTS AN ELEMENT FOR ELECTRICAL NEUTRALITY,\n"
+                 "BUT THE NEUTRAL NUMBERS ARE " + num(static_cast<long>(st.NEUNEG)) + " AND " +
+                 num(static_cast<long>(st.NEUPOS)) +
+                 (st.SEEN[NEUTRAL] ? std::string("") : std::string(" (NO NEUTRAL CARD HAS BEEN READ)")) +
+                 ": EACH MUST BE 1 (THE PH) OR AN ELEMENT 4 TO 30.");
+    if (O3 != 0 && water_kept_out(st)) refuse(st, 1, opt_line, "OPTION", kWATER_OUT);
+    return true;
+  }
+  WRITE(st, 2, F_LACK, {name8(kKEY[miss])});
+  if (st.IOPT[7] == 0) return false;  // skipped: the next card is a title
+  // The problem was to leave its result for later problems: they cannot run.
+  WRITE(st, 0, F_DONE);
+  STOP(st, 1);
+}
+
+// The keyword loop.  True at an accepted END card, false when the problem
+// is skipped.
+bool keyword_loop(State& st, long opt_line) {
+  static const Format F_KEY = FORMAT(" (A8,1X,A1)");
+  static const Format F_UNKNOWN = FORMAT(" (1X,'** ',A8,' **  INPUT UNKNOWN')");
+  for (;;) {
+    // Columns 1-8 are the keyword.  Column 10 is read as text and taken as
+    // a number only by SOLUTION: a title or a number card read here (a
+    // letter or a point in column 10) is then an unknown keyword, as it
+    // should be, and not a malformed number.
+    Name KEY{};
+    char C10[1] = {' '};
+    READF(st, st.IUNIT, F_KEY, {KEY, Target(C10, 1)});
+    st.KEYW = KEY;
+    st.KEYN = 0;
+    int K = 0;
+    for (int J = 1; J <= 11; ++J) {
+      if (is(KEY, kKEY[J])) {
+        K = J;
+        break;
+      }
+    }
+    if (K == 0) {
+      WRITE(st, 2, F_UNKNOWN, {KEY});
+      continue;
+    }
+    if (st.IFILE == 1 && K != ELEMENTS && K != SPECIES && K != END && K != LOOKMIN && K != SUMS)
+      refuse(st, 3, st.io.thm.line, str(KEY) + " KEYWORD",
+             "THE " + str(KEY) +
+                 " BLOCK BELONGS TO A PROBLEM OF THE INPUT FILE; IN THE DATA FILE IT WOULD READ\n"
+                 "THE FIRST CARDS OF THE INPUT FILE.  THE DATA FILE HOLDS ONLY ELEMENTS, SPECIES, "
+                 "LOOK MIN\nAND SUMS BLOCKS, ENDED BY END.");
+    switch (K) {
+      case TEMP: temp_block(st); break;
+      case MINERALS: minerals_block(st); break;
+      case SOLUTION:
+        if (C10[0] >= '0' && C10[0] <= '9') st.KEYN = static_cast<I2>(C10[0] - '0');
+        solution_block(st, C10[0]);
+        break;
+      case REACTION: reaction_block(st); break;
+      case STEPS: steps_block(st); break;
+      case ELEMENTS: elements_block(st); break;
+      case SPECIES: species_block(st); break;
+      case END:
+        if (st.IFILE == 1) {
+          data_end(st);
+          return true;
+        }
+        return problem_end(st, opt_line);
+      case LOOKMIN: lookmin_block(st); break;
+      case SUMS: sums_block(st); break;
+      case NEUTRAL: neutral_block(st); break;
+    }
+  }
+}
+
+}  // namespace
+
+void READ(State& st, I2 ISEL) {
+  static const Format F_THM =
+      FORMAT(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.')");
+  static const Format F_TITLE = FORMAT("(20A4)");
+  static const Format F_OPT = FORMAT(" (10I1,2I2,6X,F10.5)");
+  static const Format F_ETITLE = FORMAT(" (//1X,20A4)");
+  static const Format F_EOPT = FORMAT(" (1X,10I1,2I2,6X,F10.5)");
+  static const Format F_DONE = FORMAT(" (1X,'DONE!')");
+
+  if (ISEL == 2) {
+    OPEN_UNIT(st, 3, THMPATH(st));
+    WRITE(st, 2, F_THM);
+    st.IFILE = 1;
+    st.IUNIT = 3;
+    keyword_loop(st, 0);
+    return;
+  }
+  if (ISEL != 1) return;
+
+  for (;;) {
+    // Start of a problem.  The flags of LOOK MIN, SUMS and NEUTRAL stay set.
+    st.IERR = 0;
+    st.ISOLN[1] = 0;
+    st.ISOLN[2] = 0;
+    st.NMIN = 0;
+    st.NLOOK = st.NLOOKS;
+    st.NSUMS = st.NSUMSS;
+    for (int K = 1; K <= 8; ++K) st.SEEN[K] = 0;
+
+    if (!READF(st, 1, F_TITLE, title_targets(st.TITLE), true)) {
+      WRITE(st, 0, F_DONE);  // the end of the input file: the normal end
+      STOP(st, 0);
+    }
+    auto& O = st.IOPT;
+    READF(st, 1, F_OPT, {O[1], O[2], O[3], O[4], O[5], O[6], O[7], O[8], O[9], O[10], st.NSTEPS,
+                         st.NRXN, st.VOL1});
+    const long opt_line = st.io.in.line;
+    if (st.IOPT[1] == 1) PTOT(st, 7);
+    WRITE(st, 2, F_ETITLE, title_items(st.TITLE));
+    WRITE(st, 2, F_EOPT, {O[1], O[2], O[3], O[4], O[5], O[6], O[7], O[8], O[9], O[10], st.NSTEPS,
+                          st.NRXN, st.VOL1});
+    // The final solution can be kept in slot 1 or 2 only.
+    if (st.IOPT[7] < 0 || st.IOPT[7] > 2)
+      refuse(st, 1, opt_line, "OPTION",
+             "IOPT(7) (COLUMN 7) IS " + num(static_cast<long>(st.IOPT[7])) +
+                 "; IT MUST BE 0 (KEEP NOTHING), 1 OR 2 (THE SOLUTION SLOT THAT KEEPS THE RESULT).");
+    st.IFILE = 0;
+    st.IUNIT = 1;
+    if (keyword_loop(st, opt_line)) return;
+  }
+}

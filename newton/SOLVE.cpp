@@ -1,4 +1,83 @@
-// SOLVE: not yet built.
-#include "data/ROUTINES.h"
+// SOLVE: the Newton system of one iteration.
+// Picks from the full equation set (AR, Y) the rows and columns of the
+// current unknowns, in the order of their ordinals, into the augmented
+// matrix SMAT (right-hand side in column NUNK1), and has SLNQ solve it.
+// Before that, the element adjusted for electrical neutrality takes the
+// charge-balance row with target zero, and the element given as alkalinity
+// takes the alkalinity row; each first takes its currently computed total
+// as its total, which is how those two totals follow the iteration.
+// Reads AR, Y, IEQ, IEL, NEMAX, NPHS, KEL2, NUNK, NUNK1, NEUT, IALK, ELECT.
+// Sets SMAT, TOT(NEUT), TOT(IALK), rows NEUT and IALK of AR, Y(NEUT),
+// Y(IALK); DELTA through SLNQ.
+#include <cmath>
+#include <string>
 
-void SOLVE(State& st) { (void)st; }
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+namespace {
+
+std::string trimmed(const Name& n) {
+  std::size_t len = n.size();
+  while (len > 0 && (n[len - 1] == ' ' || n[len - 1] == '\0')) --len;
+  return std::string(n.data(), len);
+}
+
+// The unknown of ordinal K, for messages: PH, PE, an element or a mineral.
+std::string unknown_name(const State& st, int K) {
+  if (K > st.KEL2) return "MINERAL " + trimmed(st.MNAME[K - st.KEL2]);
+  const int E = st.IEL[K];
+  if (E == 1) return "PH";
+  if (E == 2) return "PE";
+  return trimmed(st.ENAME[E]);
+}
+
+}  // namespace
+
+void SOLVE(State& st) {
+  if (st.NUNK == 0) return;
+  const int NEUT = st.NEUT, IALK = st.IALK, N1 = st.NUNK1;
+  if (NEUT >= 2) {
+    st.TOT[NEUT] = st.AR(NEUT, NEUT);  // read before the row is replaced
+    for (int J = 1; J <= st.NEMAX; ++J)
+      if (st.IEQ[J] != 0) st.AR(NEUT, J) = st.AR(1, J);
+    st.Y[NEUT] = -st.ELECT;
+  }
+  if (IALK != 0) {
+    st.TOT[IALK] = st.AR(IALK, IALK);
+    for (int J = 1; J <= st.NEMAX; ++J) st.AR(IALK, J) = st.AR(3, J);
+    st.Y[IALK] = st.Y[3];
+  }
+
+  for (int J = 1; J <= st.NEMAX; ++J) {
+    const int K = st.IEQ[J];
+    if (K == 0) continue;
+    for (int I = 1; I <= st.NEMAX; ++I)
+      if (st.IEQ[I] != 0) st.SMAT(K, st.IEQ[I]) = st.AR(J, I);
+    st.SMAT(K, N1) = st.Y[J];
+    for (int P = 1; P <= st.NPHS; ++P) st.SMAT(K, st.KEL2 + P) = st.AR(J, st.MAXEL + P);
+  }
+  for (int P = 1; P <= st.NPHS; ++P) {
+    const int R = st.MAXEL + P, K = st.KEL2 + P;
+    for (int I = 1; I <= st.NEMAX; ++I)
+      if (st.IEQ[I] > 0) st.SMAT(K, st.IEQ[I]) = st.AR(R, I);
+    for (int Q = 1; Q <= st.NPHS; ++Q) st.SMAT(K, st.KEL2 + Q) = st.AR(R, st.MAXEL + Q);
+    st.SMAT(K, N1) = st.Y[R];
+  }
+
+  // A value that is not a finite number would pass through the elimination
+  // unnoticed (its skip tests are false for NaN) and spoil the corrections.
+  for (int K = 1; K <= st.NUNK; ++K)
+    for (int J = 1; J <= N1; ++J)
+      if (!std::isfinite(st.SMAT(K, J)))
+        FAIL(st, "THE NEWTON SYSTEM HOLDS A VALUE THAT IS NOT A FINITE NUMBER AT ITERATION " +
+                     std::to_string(st.ITER) + " (EQUATION OF " + unknown_name(st, K) +
+                     (J == N1 ? ", RIGHT-HAND SIDE" : ", COLUMN OF " + unknown_name(st, J)) +
+                     ").\nCALCULATION TERMINATED!");
+  SLNQ(st);
+  for (int K = 1; K <= st.NUNK; ++K)
+    if (!std::isfinite(st.DELTA[K]))
+      FAIL(st, "THE CORRECTION OF " + unknown_name(st, K) +
+                   " IS NOT A FINITE NUMBER AT ITERATION " + std::to_string(st.ITER) +
+                   ".\nCALCULATION TERMINATED!");
+}

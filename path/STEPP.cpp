@@ -1,4 +1,134 @@
-// STEPP: not yet built.
-#include "data/ROUTINES.h"
+// STEPP: the start of one reaction step.  Writes the step heading, builds
+// the totals the step starts from out of the stored solutions (mixing,
+// titration, solution 1 plus an amount of reaction, or solution 1 alone),
+// sets the THOR and the electrical balance the step must reproduce, and
+// sets the temperature: from the solutions, or by option 4 from the TEMP
+// values.  Each step is built afresh from the solution slots, which the
+// steps never change.
+// Reads IOPT(3), IOPT(4), ISTEP, NSTEPS, STEPV, TEMPV, VOL1, SAVTOT, SAVTH,
+// SAVELT, SOLTC, NRXN, LRXN, RCOEF, RTHOR, LA(1).
+// Sets TOT(1..30), THORT, ELECTT, TC, TK.
+#include <cmath>
+#include <cstdio>
+#include <string>
 
-void STEPP(State& st) { (void)st; }
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+namespace {
+
+std::string num(R8 x) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.6G", x);
+  return t;
+}
+
+// A reaction component is the charge (0), an element or master species
+// (1..30), or a redox-only component (above 30); the count fits the arrays.
+void check_reaction(State& st) {
+  if (st.NRXN > kMAXRXN)
+    FAIL(st, "STEP " + std::to_string(st.ISTEP) + ": THE REACTION HAS " +
+                 std::to_string(st.NRXN) + " COMPONENTS, ABOVE THE LIMIT OF 30.\n"
+                 "CALCULATION TERMINATED!");
+  for (int I = 1; I <= st.NRXN; ++I)
+    if (st.LRXN[I] < 0)
+      FAIL(st, "STEP " + std::to_string(st.ISTEP) + ": REACTION COMPONENT " + std::to_string(I) +
+                   " HAS THE NUMBER " + std::to_string(st.LRXN[I]) +
+                   "; A COMPONENT IS 0 (CHARGE), AN ELEMENT\n"
+                   "FROM 1 TO 30, OR ABOVE 30 (REDOX ONLY).\nCALCULATION TERMINATED!");
+}
+
+}  // namespace
+
+void STEPP(State& st) {
+  static const Format F_HEAD = FORMAT(" (/////1X,'STEP NUMBER',I3,/1X,14('-'))");
+  static const Format F_MIX = FORMAT(
+      " (//6X,F10.3,' = FRACTION OF SOLUTION 1.',5X,F10.3,' = FR   ACTION OF SOLUTION 2.'//)");
+  static const Format F_TIT = FORMAT(" (//13X,F10.3,' VOLUME UNITS OF SOLUTION 2 HAVE BEEN ADDED.'//)");
+  static const Format F_RXN = FORMAT(" (//17X,1PD10.3,' MOLES OF REACTION HAVE BEEN ADDED.'//)");
+  static const Format F_NONE = FORMAT(" (//)");
+  static const Format F_TEMP = FORMAT(" (23X,F10.2,' = NEW TEMPERATURE (C).'//)");
+
+  WRITE(st, 2, F_HEAD, {st.ISTEP});
+  const int IS = st.ISTEP;
+  const I2 TYPE = st.IOPT[3];
+  if (TYPE == 3 || TYPE == 4 || TYPE == 6) check_reaction(st);
+
+  if (TYPE == 1) {
+    // Mixing: every total, the THOR, the temperature and the electrical
+    // balance are the weighted means of the two solutions.
+    const R4 F1 = st.STEPV[IS];
+    const R4 F2 = 1.0f - F1;
+    for (int I = 1; I <= kMAXEL; ++I)
+      st.TOT[I] = static_cast<R8>(F1) * st.SAVTOT(1, I) + static_cast<R8>(F2) * st.SAVTOT(2, I);
+    st.THORT = static_cast<R8>(st.SAVTH[1]) * F1 + static_cast<R8>(st.SAVTH[2]) * F2;
+    st.TC = static_cast<R4>(static_cast<R8>(st.SOLTC[1]) * F1 + static_cast<R8>(st.SOLTC[2]) * F2);
+    st.ELECTT = static_cast<R8>(F1) * st.SAVELT[1] + static_cast<R8>(F2) * st.SAVELT[2];
+    WRITE(st, 2, F_MIX, {F1, F2});
+  } else if (TYPE == 2) {
+    // Titration: VOL1 volume units of solution 1 with V of solution 2.  A
+    // negative volume, or a mixture of no volume at all, is no titration.
+    const R4 V = st.STEPV[IS];
+    const R4 VT = st.VOL1 + V;
+    if (st.VOL1 < 0.0f || V < 0.0f || !(VT > 0.0f))
+      FAIL(st, "STEP " + std::to_string(IS) + ": TITRATION OF " + num(st.VOL1) +
+                   " VOLUME UNITS OF SOLUTION 1 (VOL1, OPTION CARD) WITH " + num(V) +
+                   "\nVOLUME UNITS OF SOLUTION 2 (STEPS CARD): VOLUMES MUST NOT BE NEGATIVE "
+                   "AND THEIR SUM MUST BE\nPOSITIVE.\nCALCULATION TERMINATED!");
+    const R8 V1 = st.VOL1, V2 = V, W = VT;
+    for (int I = 1; I <= kMAXEL; ++I)
+      st.TOT[I] = (V1 * st.SAVTOT(1, I) + V2 * st.SAVTOT(2, I)) / W;
+    st.TC = static_cast<R4>((V1 * st.SOLTC[1] + static_cast<R8>(st.SOLTC[2]) * V2) / W);
+    st.THORT = (V1 * st.SAVTH[1] + static_cast<R8>(st.SAVTH[2]) * V2) / W;
+    st.ELECTT = (V1 * st.SAVELT[1] + V2 * st.SAVELT[2]) / W;
+    WRITE(st, 2, F_TIT, {V});
+  } else if (TYPE == 3 || TYPE == 4) {
+    // Solution 1 plus X moles of reaction: given for each step, or equal
+    // increments that reach STEPV(1) at the last step.
+    const R4 X = TYPE == 3 ? st.STEPV[IS]
+                           : static_cast<R4>(static_cast<R8>(IS) * st.STEPV[1] / st.NSTEPS);
+    st.ELECTT = st.SAVELT[1];
+    for (int I = 1; I <= kMAXEL; ++I) st.TOT[I] = st.SAVTOT(1, I);
+    for (int I = 1; I <= st.NRXN; ++I) {
+      const int K = st.LRXN[I];
+      if (K == 0) {
+        st.ELECTT = st.SAVELT[1] + static_cast<R8>(st.RCOEF[I]) * X;
+      } else if (K >= 4 && K <= kMAXEL) {
+        st.TOT[K] = st.TOT[K] + static_cast<R8>(st.RCOEF[I]) * X;
+      }
+    }
+    st.THORT = static_cast<R8>(st.RTHOR) * X + st.SAVTH[1];
+    st.TC = st.SOLTC[1];
+    // Later steps start from the activity of H+ the previous step found.
+    if (IS > 1) st.TOT[1] = std::pow(10.0, st.LA[1]);
+    WRITE(st, 2, F_RXN, {X});
+    PTOT(st, 5);
+  } else {
+    // Solution 1 alone: with the minerals, or with the reaction up to the
+    // phase boundary of mineral 1.
+    for (int I = 1; I <= kMAXEL; ++I) st.TOT[I] = st.SAVTOT(1, I);
+    st.THORT = st.SAVTH[1];
+    st.TC = st.SOLTC[1];
+    st.ELECTT = st.SAVELT[1];
+    WRITE(st, 2, F_NONE);
+  }
+
+  const I2 IT = st.IOPT[4];
+  if (IT == 1) {
+    st.TC = st.TEMPV[1];
+  } else if (IT == 2) {
+    st.TC = static_cast<R4>(static_cast<R8>(st.TEMPV[1]) +
+                            static_cast<R8>(IS) * (static_cast<R8>(st.TEMPV[2]) - st.TEMPV[1]) /
+                                st.NSTEPS);
+  } else if (IT == 3) {
+    st.TC = st.TEMPV[IS];
+  }
+  if (IT != 0) WRITE(st, 2, F_TEMP, {st.TC});
+  // The water formulas of the equilibrium constants hold only below the
+  // critical point and while density and dielectric constant stay positive.
+  if (!TEMPOK(st.TC))
+    FAIL(st, "STEP " + std::to_string(IS) + ": THE TEMPERATURE " + num(st.TC) +
+                 " C LIES OUTSIDE THE RANGE OF THE WATER FORMULAS\n"
+                 "(ABOVE ABOUT -154 C AND BELOW 374.11 C).\nCALCULATION TERMINATED!");
+  st.TK = st.TC + 273.16f;
+}

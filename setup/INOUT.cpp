@@ -1,4 +1,102 @@
-// INOUT: not yet built.
+// INOUT: the unknowns of one calculation, the species that take part, and
+// the fixed entries of the equation matrix.
+// Every element with a positive total is an unknown; the unknowns are
+// numbered in increasing master species number (pH first and pe next when
+// PICK made them unknowns).  A species above 30 takes part only when every
+// master species of its reaction does.  The matrix is cleared, and each
+// mineral of the calculation gets its equilibrium row and mole-transfer
+// column; in a phase-boundary step the column of mineral 1 carries the
+// reaction instead.
+// Reads TOT(4..30), IEQ(1..3) as PICK set them, NCOMP, LSP, NPHS, NELMN,
+// LELMN, CELMN, THMN, IOPT(3), NRXN, LRXN, RCOEF, RVAL.
+// Sets IEQ, IEL, KEL2, NEMAX, IN, NSPEC, AR.
 #include "data/ROUTINES.h"
 
-void INOUT(State& st) { (void)st; }
+void INOUT(State& st) {
+  // Element unknowns: those with a positive total.  Entries 1..3 keep the
+  // flags that PICK set.
+  for (int I = 4; I <= kMAXEL; ++I) st.IEQ[I] = st.TOT[I] > 0.0 ? 1 : 0;
+
+  // Numbering in increasing master species number.
+  I2 N = 0;
+  st.NEMAX = 0;
+  for (int I = 1; I <= kMAXEL; ++I) {
+    if (st.IEQ[I] == 0) continue;
+    N = static_cast<I2>(N + 1);
+    st.IEQ[I] = N;
+    st.NEMAX = static_cast<I2>(I);
+    st.IEL[N] = static_cast<I2>(I);
+  }
+  st.KEL2 = N;
+  if (st.NEMAX < 4) st.NEMAX = 4;
+
+  // Master species in use: H+, the electron and water always.
+  st.IN[1] = st.IN[2] = st.IN[3] = 1;
+  for (int I = 4; I <= kMAXEL; ++I) st.IN[I] = st.IEQ[I] > 0 ? 1 : 0;
+
+  // Every loop over species runs 1..NSPEC, so NSPEC covers at least the
+  // master species in use, and it is set afresh for each calculation: a
+  // calculation in which no species above 30 takes part must neither skip
+  // its own master species nor loop over the species of an earlier one.
+  st.NSPEC = st.NEMAX;
+  for (int I = kNFSP; I <= kMAXSP; ++I) {
+    st.IN[I] = 0;
+    if (st.NCOMP[I] == 0) continue;
+    bool all = true;
+    for (int J = 1; J <= st.NCOMP[I]; ++J)
+      if (st.IN[st.LSP(I, J)] <= 0) {
+        all = false;
+        break;
+      }
+    if (!all) continue;
+    st.IN[I] = 1;
+    st.NSPEC = static_cast<I2>(I);
+  }
+
+  for (int I = 1; I <= kMAXEQ; ++I)
+    for (int J = 1; J <= kMAXEQ; ++J) st.AR(I, J) = 0.0;
+
+  if (st.NPHS <= 0) return;
+
+  // Mineral P: row K is its equilibrium (log activities of its master
+  // species), column K its mole transfer (a dissolved mole adds CELMN to
+  // each total, so the mass-balance rows carry -CELMN).  Minerals carry no
+  // charge; their THOR enters the THOR row.
+  for (int P = 1; P <= st.NPHS; ++P) {
+    const int K = kMAXEL + P;
+    for (int J = 1; J <= st.NELMN[P]; ++J) {
+      const int E = st.LELMN(P, J);  // 1..30: PICK(2) has checked
+      st.AR(E, K) = -static_cast<R8>(st.CELMN(P, J));
+      st.AR(K, E) = static_cast<R8>(st.CELMN(P, J));
+    }
+    st.AR(1, K) = 0.0;
+    st.AR(2, K) = -static_cast<R8>(st.THMN[P]);
+  }
+
+  // Phase-boundary step: the unknown of mineral 1 is the amount of
+  // reaction; its row still holds mineral 1's equilibrium.  A component
+  // 1..30 enters the row of its number (rows 1..3 are the charge, THOR and
+  // alkalinity rows).  The charge component (0) enters the charge row,
+  // whose target, the electrical balance, moves with the reaction; as in
+  // the reaction steps of given amounts, a later charge component replaces
+  // an earlier one.  A component
+  // above 30 acts on the redox state only: it has no row of its own (rows
+  // 31..50 are the minerals' equations) and enters through the THOR row
+  // like every component.
+  if (st.IOPT[3] == 6) {
+    for (int I = 1; I <= kMAXEL; ++I) st.AR(I, kNFSP) = 0.0;
+    bool charged = false;
+    R4 CHG = 0.0f;  // charge of one mole of reaction: the last component 0
+    for (int I = 1; I <= st.NRXN; ++I) {
+      const int L = st.LRXN[I];
+      if (L == 0) {
+        charged = true;
+        CHG = st.RCOEF[I];
+      } else if (L >= 1 && L <= kMAXEL) {
+        st.AR(L, kNFSP) = st.AR(L, kNFSP) - static_cast<R8>(st.RCOEF[I]);
+      }
+      st.AR(2, kNFSP) = st.AR(2, kNFSP) - static_cast<R8>(st.RVAL[I] * st.RCOEF[I]);
+    }
+    if (charged) st.AR(1, kNFSP) = st.AR(1, kNFSP) - static_cast<R8>(CHG);
+  }
+}

@@ -1,4 +1,137 @@
-// AQMOD: not yet built.
-#include "data/ROUTINES.h"
+// AQMOD: species distribution and balance sums.
+//   AQMOD(1): molalities of every species in use from the log activities of
+//     its master species; two rescaling passes that move each ordinary
+//     element master species toward its given total (cations first, then
+//     anions and uncharged masters, with the molalities recomputed between
+//     the passes); then the final molalities with the balance sums ELECT,
+//     THOR, ALK, the computed element totals on the diagonal of AR and the
+//     derivative columns of the mass, charge, THOR and alkalinity rows;
+//     then the phase residuals.
+//   AQMOD(2): the phase residuals alone.
+// Other values of N do nothing.  COMB(2) has cleared the rows that are
+// filled here; every unknown element has a positive total.
+// Reads LKT, LG, NCOMP, LSP, CSP, Z, V, ALKSP, IN, LA, TOT, IEQ, NSPEC,
+// NEMAX, NEUT, IALK, IOPT(8), NPHS, LKTPH, NELMN, LELMN, CELMN.
+// Sets LM, M, LA of the rescaled masters, ELECT, THOR, ALK, AR, Y(31..),
+// and Z(2): 0 while the final sums are formed (the electron carries no
+// charge in them), -1 on return.
+#include <cmath>
 
-void AQMOD(State& st, I2 N) { (void)st; (void)N; }
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+namespace {
+
+// log molality of species I from the current activities: its mass action.
+R8 log_molality(const State& st, int I) {
+  R8 LM = st.LKT[I] - st.LG[I];
+  for (int J = 1; J <= st.NCOMP[I]; ++J)
+    LM = LM + static_cast<R8>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
+  return LM;
+}
+
+// Y(30+P) = ln 10 (log K - log IAP) of every phase; positive when the
+// solution is undersaturated.
+void phase_residuals(State& st) {
+  const R8 LN10 = std::log(10.0);
+  for (int P = 1; P <= st.NPHS; ++P) {
+    R8 S = 0.0;
+    for (int J = 1; J <= st.NELMN[P]; ++J)
+      S = S + static_cast<R8>(st.CELMN(P, J)) * st.LA[st.LELMN(P, J)];
+    st.Y[kMAXEL + P] = LN10 * (st.LKTPH[P] - S);
+  }
+}
+
+}  // namespace
+
+void AQMOD(State& st, I2 N) {
+  if (N == 2) {
+    if (st.NPHS != 0) phase_residuals(st);
+    return;
+  }
+  if (N != 1) return;
+  static const Format F_LARGE = FORMAT(" (/1X,'SPECIES NUMBER ',I3,' IS LARGE.  LM = ',D12.4)");
+
+  st.ELECT = 0.0;
+  st.THOR = 0.0;
+  st.ALK = 0.0;
+
+  // Two rescaling passes: 1 the masters of positive charge, 2 the others.
+  std::array<R8, kMAXEL + 1> E;  // mass of element K in species holding more than one atom of it
+  for (int PASS = 1; PASS <= 2; ++PASS) {
+    E.fill(0.0);
+    for (int I = 1; I <= st.NSPEC; ++I) {
+      if (st.IN[I] == 0) continue;
+      st.LM[I] = log_molality(st, I);
+      st.M[I] = ANTLOG(st.LM[I]);
+      if (st.M[I] > 10.0 && st.IOPT[8] > 0 && I != 2) WRITE(st, 2, F_LARGE, {I, st.LM[I]});
+      if (st.M[I] == 0.0) continue;
+      for (int J = 1; J <= st.NCOMP[I]; ++J) {
+        const int K = st.LSP(I, J);
+        const R8 C = static_cast<R8>(st.CSP(I, J)) * st.M[I];
+        if (K < 4) continue;
+        st.AR(K, K) = st.AR(K, K) + C;  // running computed total of element K
+        if (st.CSP(I, J) > 1.0f) E[K] = E[K] + C;
+      }
+    }
+    for (int K = 4; K <= st.NEMAX; ++K) {
+      if (st.IEQ[K] == 0) continue;
+      const bool alone = K == st.NEUT || K == st.IALK || (PASS == 1 && st.Z[K] <= 0.0f) ||
+                         (PASS == 2 && st.Z[K] > 0.0f);
+      if (!alone) {
+        if (st.AR(K, K) <= 0.0) st.AR(K, K) = 1.0e-35;
+        const R8 CT = st.AR(K, K);
+        if (E[K] / CT < 1.0e-6 || CT / st.TOT[K] > 1000.0) {
+          // Simple rescaling: the total is taken to follow the activity.
+          st.LA[K] = st.LA[K] + (std::log10(st.TOT[K]) - std::log10(CT));
+        } else {
+          // The mass in species with more than one atom grows with the
+          // square of the factor x on the activity: x is the positive root
+          // of P x^2 + Q x = TOT.
+          const R8 P = E[K];
+          const R8 Q = CT - E[K];
+          R8 R = Q - std::sqrt(Q * Q + 4.0 * P * st.TOT[K]);
+          if (R >= 0.0) R = -1.0e-6;
+          st.LA[K] = st.LA[K] + (std::log10(-R) - std::log10(2.0 * P));
+        }
+      }
+      st.AR(K, K) = 0.0;
+    }
+  }
+
+  // Final sums, the electron without charge.
+  st.Z[2] = 0.0f;
+  for (int I = 1; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0) continue;
+    st.LM[I] = log_molality(st, I);
+    st.M[I] = ANTLOG(st.LM[I]);
+    // A species of an element (a component above 3) this rare is left out
+    // of the sums; species of H+, the electron and water never are.
+    if (st.LM[I] < -25.0) {
+      for (int J = 1; J <= st.NCOMP[I]; ++J)
+        if (st.LSP(I, J) > 3) {
+          st.M[I] = 0.0;
+          break;
+        }
+    }
+    if (st.M[I] == 0.0) continue;
+    const R8 ZI = st.Z[I], VI = st.V[I], AI = st.ALKSP[I];
+    for (int J = 1; J <= st.NCOMP[I]; ++J) {
+      const int K = st.LSP(I, J);
+      const R8 C = static_cast<R8>(st.CSP(I, J)) * st.M[I];
+      for (int L = 1; L <= st.NCOMP[I]; ++L) {
+        const int K2 = st.LSP(I, L);
+        if (K2 >= 4) st.AR(K2, K) = st.AR(K2, K) + C;
+      }
+      st.AR(1, K) = st.AR(1, K) + ZI * C;
+      st.AR(2, K) = st.AR(2, K) + VI * C;
+      st.AR(3, K) = st.AR(3, K) + AI * C;
+    }
+    st.THOR = st.THOR + VI * st.M[I];
+    st.ELECT = st.ELECT + ZI * st.M[I];
+    st.ALK = st.ALK + AI * st.M[I];
+  }
+  st.Z[2] = -1.0f;
+
+  if (st.NPHS != 0) phase_residuals(st);
+}

@@ -1,4 +1,143 @@
-// CHEK: not yet built.
-#include "data/ROUTINES.h"
+// CHEK: convergence test of one iteration.
+// Forms the residuals of the charge, THOR, alkalinity and mass-balance
+// equations and sets the two flags: IMORE = 1 while some balance is not met
+// (and always before the fifth iteration), ISKIP = 1 when the Newton step
+// is not worth forming in this iteration (the activity of water or the
+// ionic strength moved too much, or some computed total is outside the
+// ratio tolerance of its given total), in which case every correction is
+// set to zero.  Past 200 iterations the run ends after a partial report.
+// Reads ITER, TOT, MU, ELECT, THOR, ALK, AR(K,K), ELECTT, THORT, ALKT, PH,
+// V, IEQ, NEMAX, NEUT, IALK, NPHS, Y(31..), NUNK, IGLIM.
+// Sets IMORE, ISKIP, Y(1..3), Y(K) of the unknown elements, DELTA on a skip.
+// Keeps between calls: AWOLD, MUOLD, TOLR (reset in the first iteration).
+#include <algorithm>
+#include <cmath>
+#include <string>
 
-void CHEK(State& st) { (void)st; }
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+namespace {
+
+std::string trimmed(const Name& n) {
+  std::size_t len = n.size();
+  while (len > 0 && (n[len - 1] == ' ' || n[len - 1] == '\0')) --len;
+  return std::string(n.data(), len);
+}
+
+// Ends the run when a quantity of the iteration is not a finite number:
+// a report full of NaN would pass for a result.
+void finite_or_stop(State& st, R8 x, const std::string& what) {
+  if (std::isfinite(x)) return;
+  FAIL(st, what + " IS NOT A FINITE NUMBER AT ITERATION " + std::to_string(st.ITER) +
+               ".\nCALCULATION TERMINATED!");
+}
+
+// Every value the convergence test and the Newton step are built from, once
+// per iteration over the unknowns.
+void check_finite(State& st) {
+  finite_or_stop(st, st.LA[1], "LOG ACTIVITY OF H+ (PH)");
+  finite_or_stop(st, st.LA[2], "LOG ACTIVITY OF THE ELECTRON (PE)");
+  finite_or_stop(st, st.TOT[3], "ACTIVITY OF WATER");
+  finite_or_stop(st, st.MU, "IONIC STRENGTH");
+  finite_or_stop(st, st.ELECT, "ELECTRICAL BALANCE");
+  finite_or_stop(st, st.THOR, "THOR");
+  finite_or_stop(st, st.ALK, "TOTAL ALKALINITY");
+  finite_or_stop(st, st.THORT, "TARGET THOR");
+  for (int K = 4; K <= st.NEMAX; ++K) {
+    if (st.IEQ[K] <= 0) continue;
+    finite_or_stop(st, st.LA[K], "LOG ACTIVITY OF " + trimmed(st.SNAME[K]));
+    finite_or_stop(st, st.TOT[K], "TOTAL OF " + trimmed(st.ENAME[K]));
+    finite_or_stop(st, st.AR(K, K), "COMPUTED TOTAL OF " + trimmed(st.ENAME[K]));
+  }
+  for (int P = 1; P <= st.NPHS; ++P) {
+    finite_or_stop(st, st.Y[kMAXEL + P], "SATURATION OF MINERAL " + trimmed(st.MNAME[P]));
+    finite_or_stop(st, st.TOT[kMAXEL + P], "AMOUNT OF MINERAL " + trimmed(st.MNAME[P]));
+  }
+}
+
+}  // namespace
+
+void CHEK(State& st) {
+  check_finite(st);
+  st.IMORE = 0;
+  st.ISKIP = 0;
+
+  // A large change of the activity of water or of the ionic strength makes
+  // the activity coefficients of this iteration unreliable: no Newton step.
+  if (st.ITER == 1) st.AWOLD = 1.0;
+  const R8 R = st.AWOLD / st.TOT[3];
+  if (R < 0.8 || R > 1.2) st.ISKIP = 1;
+  st.AWOLD = st.TOT[3];
+  if (st.ITER == 1) st.MUOLD = 0.1;
+  if (std::fabs(st.MU - st.MUOLD) > static_cast<R8>(0.5f)) st.ISKIP = 1;
+  st.MUOLD = st.MU;
+
+  st.Y[1] = st.ELECTT - st.ELECT;
+  st.Y[2] = st.THORT - st.THOR;
+  st.Y[3] = st.ALKT - st.ALK;
+  // The THOR scale: the redox content of the solution, |THORT| plus the
+  // valence-weighted totals of the element unknowns, so that 1.0e-7 x VT is
+  // a relative tolerance on the THOR balance.  (The valence of one element
+  // alone can be 0, which would demand an exact balance, and it bears no
+  // relation to the amounts.)  The floor keeps the scale positive for a
+  // solution without redox elements.
+  R8 VT = std::fabs(st.THORT);
+  for (int K = 4; K <= st.NEMAX; ++K) {
+    if (st.IEQ[K] <= 0) continue;
+    st.Y[K] = st.TOT[K] - st.AR(K, K);
+    VT = VT + std::fabs(static_cast<R8>(st.V[K])) * st.TOT[K];
+  }
+  VT = std::max(VT, 1.0e-10);
+
+  // Charge balance: 1.0e-11 at pH 7, ten times wider per pH unit away.
+  const R8 TE = std::pow(10.0, std::fabs(st.PH - 7.0)) * 1.0e-11;
+  if (st.NEUT > 0 && std::fabs(st.Y[1]) > TE) st.IMORE = 1;
+  if (st.IEQ[2] > 0 && std::fabs(st.Y[2]) > 1.0e-7 * VT) st.IMORE = 1;
+  if (st.IALK > 0 && std::fabs(st.Y[3]) > 1.0e-7 * st.ALKT) st.IMORE = 1;
+
+  R8 YMAX = 0.0;
+  for (int P = 1; P <= st.NPHS; ++P) {
+    const R8 YP = std::fabs(st.Y[kMAXEL + P]);
+    YMAX = std::max(YMAX, YP);
+    if (YP > 1.0e-5) st.IMORE = 1;
+  }
+
+  // Ratio tolerance: starts at 0.2, follows the largest phase residual when
+  // that is smaller, and falls with the iteration count to 1.0e-5.
+  if (st.ITER <= 1) {
+    YMAX = 0.2;
+    st.TOLR = 0.2;
+  }
+  if (YMAX == 0.0) YMAX = 0.2;
+  st.TOLR = std::min(st.TOLR, YMAX);
+  st.TOLR = std::min(st.TOLR, std::max(std::pow(10.0, -st.ITER / 20.0), 1.0e-5));
+
+  for (int K = 4; K <= st.NEMAX; ++K) {
+    if (st.IEQ[K] <= 0 || K == st.NEUT || K == st.IALK) continue;
+    if (std::fabs(st.Y[K]) > 1.0e-7 * st.TOT[K]) st.IMORE = 1;
+    const R8 RT = st.AR(K, K) / st.TOT[K];
+    if (RT < 1.0 - st.TOLR || RT > 1.0 + st.TOLR) st.ISKIP = 1;
+  }
+
+  if (st.ITER > 200) {
+    static const Format F_ITER200 =
+        FORMAT(" (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))");
+    WRITE(st, 2, F_ITER200);
+    // The partial report of an initial solution shows, on its total-carbon
+    // line, the total that the iteration holds, not the alkalinity typed.
+    if (st.IALK > 0 && st.ISTEP == 0) st.SAVTOT(st.ISOL, st.IALK) = st.TOT[st.IALK];
+    PTOT(st, 1);
+    PTOT(st, 2);
+    PTOT(st, 4);
+    PTOT(st, 6);
+    STOP(st, 1);
+  }
+  // Molalities in balance under activity coefficients that a limit of the
+  // ionic strength or of the molality sum held back are no equilibrium (a
+  // concentrated brine would stop with half its ionic strength): iterate on.
+  if (st.IGLIM != 0) st.IMORE = 1;
+  if (st.ITER < 5) st.IMORE = 1;
+  if (st.IMORE != 0 && st.ISKIP != 0)
+    for (int K = 1; K <= st.NUNK; ++K) st.DELTA[K] = 0.0;
+}

@@ -1,4 +1,74 @@
-// GAMMA: not yet built.
+// GAMMA: ionic strength, activity of water and log activity coefficients
+// from the molalities of the previous iteration.
+// The molality sum may grow by at most 1 per iteration and the ionic
+// strength by at most 0.5 when it would jump by more than 0.75; the ionic
+// strength is capped at 10 and the activity of water floored at 0.32 (its
+// value at a molality sum of 40), so the square root and the logarithm
+// always have valid arguments.
+// Reads M, Z, IN, AION, IGAM, GAMA, GAMB, DHA, DHB, IOPT(6), ITER, NSPEC.
+// Sets MU, LG (1..3 and the species in use), LA(3), TOT(3), IGLIM.
+// Keeps between calls: the molality sum (st.SOLD).
+#include <algorithm>
+#include <cmath>
+
 #include "data/ROUTINES.h"
 
-void GAMMA(State& st) { (void)st; }
+void GAMMA(State& st) {
+  const R8 MUOLD = st.MU;
+  R8 S = st.M[1];  // H+ counts with charge 1 whatever Z(1) holds
+  R8 MU = st.M[1];
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0) continue;
+    const R8 ZI = st.Z[I];
+    S = S + st.M[I];
+    MU = MU + st.M[I] * ZI * ZI;
+  }
+  // While a limit holds a value back, the activity of water or the
+  // activity coefficients are not those of the molalities: the calculation
+  // cannot be converged in this iteration (IGLIM, read by CHEK).
+  st.IGLIM = 0;
+  if (st.ITER != 1 && S - st.SOLD >= 1.0) {
+    S = st.SOLD + 1.0;
+    st.IGLIM = 1;
+  }
+  st.SOLD = S;
+  MU = std::min(0.5 * MU, 10.0);
+  if (st.ITER != 1 && std::fabs(MUOLD - MU) > 0.75) {
+    if (MU > MUOLD) MU = MUOLD + 0.5;
+    else if (MU < MUOLD) MU = MUOLD - 0.5;
+    st.IGLIM = 1;
+  }
+  st.MU = MU;
+  const R8 SQ = std::sqrt(MU);
+
+  // Water activity is held in single precision; 0.017 is a 4-byte constant.
+  R4 AW = static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
+  if (S > 40.0) AW = 0.32f;
+  st.LA[3] = std::log10(AW);  // single-precision logarithm
+  st.TOT[3] = AW;
+
+  const R8 T1 = -st.DHA * SQ;
+  const R8 T2 = st.DHB * SQ;
+  const R8 TD = -st.DHA * (SQ / (1.0 + SQ) - static_cast<R8>(0.3f) * MU);  // Davies, charge 1
+  const R8 TN = static_cast<R8>(0.1f) * MU;  // salting-out of uncharged species
+
+  // H+: extended Debye-Hueckel (an ion size of 0 gives the limiting law),
+  // or Davies when option 6 asks for it.
+  st.LG[1] = T1 / (1.0 + static_cast<R8>(st.AION[1]) * T2);
+  if (st.IOPT[6] == 1) st.LG[1] = TD;
+  st.LG[2] = 0.0;
+  st.LG[3] = 0.0;
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0) continue;  // species not in the model keep their LG
+    const R8 ZI = st.Z[I];
+    if (st.Z[I] == 0.0f)
+      st.LG[I] = TN;
+    else if (st.IGAM[I] == 1)
+      st.LG[I] = ZI * ZI * T1 / (1.0 + static_cast<R8>(st.GAMA[I]) * T2) +
+                 static_cast<R8>(st.GAMB[I]) * MU;
+    else if (st.AION[I] > 0.0f && st.IOPT[6] != 1)
+      st.LG[I] = ZI * ZI * T1 / (1.0 + static_cast<R8>(st.AION[I]) * T2);
+    else
+      st.LG[I] = ZI * ZI * TD;
+  }
+}

@@ -1,4 +1,25 @@
-// SET: not yet built.
+// SET: starting values of one equilibrium calculation.
+// pH and pe come from their activities TOT(1), TOT(2); water starts at
+// activity 1; each element master species that is an unknown starts at a
+// tenth of its element's total (an unknown with no total gets 1.0e-10, kept
+// in TOT for the rest of the calculation); species above 30 start at zero
+// molality, so the first activity coefficients see only the masters.
+// Reads TOT, IEQ, NEMAX, NSPEC.  Sets LA(1..3), M(1), M and LA of the
+// unknown masters, M(31..NSPEC), and TOT of an unknown with no total.
+#include <cmath>
+
 #include "data/ROUTINES.h"
 
-void SET(State& st) { (void)st; }
+void SET(State& st) {
+  st.LA[1] = std::log10(st.TOT[1]);
+  st.LA[2] = std::log10(st.TOT[2]);
+  st.LA[3] = 0.0;
+  st.M[1] = std::pow(10.0, st.LA[1]);
+  for (int K = 4; K <= st.NEMAX; ++K) {
+    if (st.IEQ[K] <= 0) continue;
+    if (st.TOT[K] <= 0.0) st.TOT[K] = 1.0e-10;
+    st.M[K] = 0.1 * st.TOT[K];
+    st.LA[K] = std::log10(st.M[K]);
+  }
+  for (int I = kNFSP; I <= st.NSPEC; ++I) st.M[I] = 0.0;
+}

@@ -1,0 +1,22 @@
+// eq_check: whether the final state of a calculation is a true equilibrium,
+// checked from the molalities, activities and data alone.  Returns one line
+// per failure; an empty list passes:
+//   EXPECT_TRUE(eq_check(*st).empty()) << join(eq_check(*st));
+// Checked: every value finite; mass action of every species in use; mass
+// balance of every element unknown (1.0e-7 relative; the elements adjusted
+// for neutrality or given as alkalinity follow their own equations and are
+// held to a looser 1.0e-5); charge balance (with neutrality), alkalinity
+// (when given), THOR (when pe is an unknown); ionic strength, activity of
+// water and activity coefficients recomputed from the molalities; the
+// saturation of every mineral held at equilibrium.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/STATE.h"
+
+std::vector<std::string> eq_check(const State& st);
+
+// The failures one per line, for a test's message.
+std::string join(const std::vector<std::string>& lines);

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "tools/layout.h"
+TEST(Split, Placeholder) { EXPECT_TRUE(true); }

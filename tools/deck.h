@@ -1,0 +1,71 @@
+// The problems of a gelvarn input file, what each later problem takes over
+// from earlier ones, and the cutting of the file into independent decks
+// (and the joining of their reports into the report of the whole run).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gvt {
+
+struct DeckProblem {
+  int number = 0;          // from 1, in file order
+  std::string title;       // columns 1-80 of the title card, trailing blanks dropped
+  int first_line = 0;      // lines of the input file, counted from 0: title card
+  int last_line = 0;       // the END card (or the last line it holds)
+  int iopt[11] = {};
+  int nsteps = 0, nrxn = 0;
+  std::vector<std::string> definitions;  // ELEMENTS, SPECIES, LOOK MIN, SUMS blocks
+  int definition_line = 0;
+  bool neutral = false;    // a NEUTRAL block
+  bool solution[3] = {false, false, false};  // SOLUTION 1, 2 cards
+  int temp_values = 0;     // values of its TEMP block(s) (0: none read)
+  int step_values = 0;     // values of its STEPS block(s)
+  bool temp_seen = false, steps_seen = false, reaction_seen = false, minerals_seen = false;
+  std::string lacked;      // the END checks fail: the keyword named
+  std::string run_stops;   // the run stops in this problem: why
+};
+
+// Problem `later` takes `what` over from problem `earlier`.
+struct Dependency {
+  int later = 0, earlier = 0;
+  std::string what;
+};
+
+struct Deck {
+  std::vector<std::string> lines;     // the lines of the file, each with its line end
+  std::vector<DeckProblem> problems;
+  std::vector<Dependency> deps;
+  std::vector<std::string> notes;     // what the reader noticed (not errors)
+};
+
+// Reads the problems of an input file by the card layouts that gelvarn
+// reads them with.  A card that gelvarn could not read, or the end of the
+// file inside a problem, ends the run there: that problem then holds every
+// later line of the file.
+Deck read_deck(const std::string& text);
+
+// The decks: groups of consecutive problems, first and last problem number.
+struct Cut {
+  int first = 0, last = 0;
+};
+
+// Cuts after every per_deck problems (keep_together: only where no later
+// problem depends on an earlier one, so decks may grow).  False, with the
+// reason in why, where a cut would separate a problem from one it depends on.
+bool plan_cuts(const Deck& d, int per_deck, bool keep_together, std::vector<Cut>* cuts,
+               std::string* why);
+
+// The text of one deck: the lines of its problems, exactly as in the file.
+std::string deck_text(const Deck& d, const Cut& c);
+
+// Joins the reports of the decks, in deck order, into the report of the
+// whole run: the first report whole, each later one without the banner and
+// data-file headings that every report begins with.  With check, each
+// report is read by its layout: a report whose run stopped ends the join
+// there (the whole run would have stopped there too), noted in notes.
+bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
+                  bool check, std::string* out, std::string* why,
+                  std::vector<std::string>* notes);
+
+}  // namespace gvt

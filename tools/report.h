@@ -1,0 +1,158 @@
+// Reading a gelvarn report into tables.
+//
+// read_report() walks the report line by line in the order gelvarn writes
+// it (banner, data-file headings, then for each problem the echo of its
+// cards, its initial solutions and its reaction steps) and holds every line
+// against the format text that writes it.  A line that does not fit the
+// layout expected at its place is an error naming the line; a report that
+// ends early (a stop, or a file cut short) keeps everything read before and
+// says how the run ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gvt {
+
+// A number as the report shows it: the digits of the field, blanks
+// trimmed, with a D exponent written as E (and the letter put back where a
+// three-digit exponent dropped it).  present is false when the field held
+// asterisks (the value did not fit its field).
+struct Num {
+  std::string text;
+  bool present = false;
+};
+
+struct TotalRow {
+  std::string stage;     // "input", "start", "final" or "at_stop"
+  std::string element;   // the name as printed ("TOT ALK" for an alkalinity)
+  Num molality, log_molality;
+  int line = 0;
+};
+
+struct SpeciesRow {
+  Num number;
+  std::string species;
+  Num molality, log_molality, activity, log_activity, gamma, log_gamma;
+  int line = 0;
+};
+
+struct SumRow {
+  std::string sum;
+  Num molality;
+  int line = 0;
+};
+
+struct LookRow {
+  std::string phase;
+  Num log_iap, log_kt, log_iap_kt;
+  int line = 0;
+};
+
+struct PhaseRow {
+  std::string phase;
+  Num delta_phase, log_iap, log_kt, log_iap_kt;
+  bool boundary_mark = false;  // the "**" printed over the amount of mineral 1
+  int line = 0;
+};
+
+struct ReactionRow {
+  Num moles;
+  std::string component;
+  Num valence;
+  int line = 0;
+};
+
+struct Description {
+  bool present = false;
+  int line = 0;
+  Num ph, pe, activity_h2o, ionic_strength, temperature, electrical_balance, thor,
+      total_alkalinity, iterations;
+  Num total_carbon;            // present only for an alkalinity input
+  std::string neutral_element; // the element adjusted for neutrality, if any
+  Num neutral_added;
+};
+
+// The lines of a step heading: what was mixed, added or reacted.
+struct StepLines {
+  Num fraction_1, fraction_2;  // mixing
+  Num volume_added;            // titration
+  Num reaction_added;          // reaction in given or equal amounts
+  Num temperature;             // the new temperature line
+  Num boundary_reaction;       // moles of reaction to reach the boundary
+  std::string boundary_mineral;
+};
+
+// One computed solution or step.
+struct Calc {
+  std::string kind;            // "solution" or "step"
+  int number = 0;              // solution number (1, 2) or step number
+  std::string solution_title;  // the title of an initial solution
+  std::string status;          // "computed", "stopped", "incomplete"
+  int line = 0;                // report line of its heading
+  StepLines step;
+  Description desc;
+  std::vector<TotalRow> totals;
+  std::vector<SpeciesRow> species;
+  std::vector<SumRow> sums;
+  std::vector<LookRow> lookmin;
+  std::vector<PhaseRow> phases;
+  std::vector<ReactionRow> reaction;
+};
+
+struct Problem {
+  int number = 0;              // count of title echoes, from 1
+  std::string title;
+  std::string options;         // the ten option digits as echoed
+  int iopt[11] = {};           // IOPT(1..10)
+  Num nsteps, nrxn, vol1;
+  std::string status;          // "computed", "skipped", "stopped"
+  std::string lacked;          // the keyword of a TERMINAL ERROR: INPUT LACKED
+  int line = 0;                // report line of the title echo
+  bool listing = false;        // the data-file listing stands before it
+  std::vector<Calc> calcs;
+};
+
+// A warning or error message of the report (reading the data file or a
+// problem's cards, or a stop).
+struct Message {
+  int line = 0;
+  int problem = 0;             // 0: while the data file was read
+  std::string kind;            // "warning", "error" or "stop"
+  std::string text;            // the lines of the message, joined by newlines
+};
+
+struct Report {
+  std::string name;
+  int lines = 0;
+  // "complete": the report ends after a finished problem; "stopped": the run
+  // ended at a stop (its message, when the report holds one, in message);
+  // "truncated": the report ends inside a section.
+  std::string status;
+  int stop_line = 0;
+  std::string message;
+  std::vector<Problem> problems;
+  std::vector<Message> messages;
+};
+
+// The outcome of reading: ok is false for a report that does not fit its
+// layout (error names the line); a truncated report is ok with status
+// "truncated" and error telling where it ends.
+struct ReadResult {
+  bool ok = false;
+  int error_line = 0;
+  std::string error;
+  Report report;
+};
+
+ReadResult read_report(const std::string& name, const std::string& text);
+
+// Index of the line (from 0) where the first problem of a report begins:
+// the first line that belongs to the problem (the blank lines before its
+// title echo, or before the data-file listing).  -1 when it has none.
+int first_problem_line(const std::vector<std::string>& lines);
+
+// The lines of a text, without their line ends (a CR before the LF goes too).
+std::vector<std::string> split_lines(const std::string& text, bool* ends_with_newline);
+
+}  // namespace gvt
