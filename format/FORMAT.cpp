@@ -16,12 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "format/FORMAT.h"
+#include "format/FMTWALK.h"
 
 namespace {
 
 constexpr int kMaxNum = 255;   // largest width, decimal count or repeat count
-constexpr int kMaxDepth = 8;   // nesting of groups (the walkers keep a fixed stack)
 
 struct Parser {
   std::string_view s;
@@ -170,7 +169,7 @@ struct Parser {
         continue;
       }
       if (l == '(') {
-        if (depth + 1 >= kMaxDepth) fault("groups nested too deeply");
+        if (depth + 1 >= kFmtMaxDepth) fault("groups nested too deeply");
         ++pos;
         const int start = static_cast<int>(f->nodes.size());
         add(FmtNode::GROUP, rep);

@@ -18,12 +18,11 @@
 // target type.  A real too small for its type reads as zero.
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "format/FORMAT.h"
+#include "format/FMTWALK.h"
 
 namespace {
 
@@ -243,6 +242,33 @@ void read_text(const std::string& b, int col, int w, const Target& tg) {
   for (int i = n; i < L; ++i) p[i] = ' ';
 }
 
+// One data descriptor into one target at column col, which it advances.
+void read_field(State& st, const Unit& u, const Format& f, const FmtNode& nd,
+                const std::string& b, int& col, const Target& tg) {
+  if (nd.kind == FmtNode::A) {
+    if (tg.kind != Target::TEXT) fault(f, "A DESCRIPTOR FOR A TARGET THAT IS NOT TEXT");
+    const int w = nd.w == 0 ? tg.len : nd.w;
+    read_text(b, col, w, tg);
+    col += w;
+    return;
+  }
+  // The field's columns as far as the record reaches; the rest would read
+  // as blanks, which numbers ignore.
+  const std::size_t c0 = static_cast<std::size_t>(col);
+  const std::string_view rec(b);
+  const std::string_view t =
+      c0 < rec.size() ? rec.substr(c0, static_cast<std::size_t>(nd.w)) : std::string_view();
+  if (nd.kind == FmtNode::I) {
+    if (tg.kind != Target::INT2) fault(f, "I DESCRIPTOR FOR A TARGET THAT IS NOT I2");
+    read_int(st, u, f, col, nd.w, t, *static_cast<I2*>(tg.p));
+  } else {
+    if (tg.kind != Target::REAL4 && tg.kind != Target::REAL8)
+      fault(f, "REAL DESCRIPTOR FOR A TARGET THAT IS NOT REAL");
+    read_real(st, u, f, col, nd.w, nd.d, t, tg);
+  }
+  col += nd.w;
+}
+
 }  // namespace
 
 bool READF(State& st, int unit, const Format& f, std::span<const Target> targets,
@@ -257,44 +283,25 @@ bool READF(State& st, int unit, const Format& f, std::span<const Target> targets
     fail_eof(st, u, f);
   }
 
-  struct Level {
-    int start, left;
-  };
-  Level stack[8];
-  int depth = 0;
+  FmtWalk walk(f);
   std::size_t next = 0;
   int col = 0;
-  const int n = static_cast<int>(f.nodes.size());
-  int i = 0;
   for (;;) {
-    if (i == n) {  // the closing parenthesis: reversion while targets remain
+    const FmtNode* nd = walk.next();
+    if (nd == nullptr) {  // the closing parenthesis: reversion while targets remain
       if (next >= targets.size()) break;
       if (!f.revert_has_data) fault(f, "MORE TARGETS THAN THE FORMAT HAS DATA DESCRIPTORS");
       if (!next_record(st, u, b)) fail_eof(st, u, f);
       col = 0;
-      depth = 0;
-      i = f.revert;
+      walk.revert();
       continue;
     }
-    const FmtNode& nd = f.nodes[static_cast<std::size_t>(i)];
-    switch (nd.kind) {
-      case FmtNode::GROUP:
-        stack[depth++] = {i, nd.rep};
-        ++i;
-        continue;
-      case FmtNode::GROUP_END:
-        if (--stack[depth - 1].left > 0) {
-          i = stack[depth - 1].start + 1;
-        } else {
-          --depth;
-          ++i;
-        }
-        continue;
+    switch (nd->kind) {
       case FmtNode::X:
-        col += nd.w;
+        col += nd->w;
         break;
       case FmtNode::LIT:  // not used in reading: its columns are skipped
-        col += nd.rep * static_cast<int>(nd.text.size());
+        col += nd->rep * static_cast<int>(nd->text.size());
         break;
       case FmtNode::P:
       case FmtNode::BSLASH:
@@ -304,36 +311,13 @@ bool READF(State& st, int unit, const Format& f, std::span<const Target> targets
         col = 0;
         break;
       default:  // a data descriptor: one target per repetition
-        for (int r = 0; r < nd.rep; ++r) {
+        for (int r = 0; r < nd->rep; ++r) {
           if (next >= targets.size()) goto done;
-          const Target& tg = targets[next];
-          if (nd.kind == FmtNode::A) {
-            if (tg.kind != Target::TEXT) fault(f, "A DESCRIPTOR FOR A TARGET THAT IS NOT TEXT");
-            const int w = nd.w == 0 ? tg.len : nd.w;
-            read_text(b, col, w, tg);
-            col += w;
-          } else {
-            // The field's columns as far as the record reaches; the rest
-            // would read as blanks, which numbers ignore.
-            const std::size_t c0 = static_cast<std::size_t>(col);
-            const std::string_view rec(b);
-            const std::string_view t =
-                c0 < rec.size() ? rec.substr(c0, static_cast<std::size_t>(nd.w)) : std::string_view();
-            if (nd.kind == FmtNode::I) {
-              if (tg.kind != Target::INT2) fault(f, "I DESCRIPTOR FOR A TARGET THAT IS NOT I2");
-              read_int(st, u, f, col, nd.w, t, *static_cast<I2*>(tg.p));
-            } else {
-              if (tg.kind != Target::REAL4 && tg.kind != Target::REAL8)
-                fault(f, "REAL DESCRIPTOR FOR A TARGET THAT IS NOT REAL");
-              read_real(st, u, f, col, nd.w, nd.d, t, tg);
-            }
-            col += nd.w;
-          }
+          read_field(st, u, f, *nd, b, col, targets[next]);
           ++next;
         }
         break;
     }
-    ++i;
   }
 done:
   return true;

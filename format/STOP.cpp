@@ -10,13 +10,22 @@
 
 namespace {
 
-// Closes one output unit; false when its contents did not all reach the file.
-bool close_output(Unit& u) {
+// Closes one output unit; false when its contents did not all reach the
+// file, with the reason in err (the errno of the flush or close that failed).
+bool close_output(Unit& u, int& err) {
   if (u.fp == nullptr) return true;
   bool ok = !u.failed;
   if (u.open_record && !u.failed) std::fputc('\n', u.fp);
-  if (std::fflush(u.fp) != 0 || std::ferror(u.fp)) ok = false;
-  if (u.owned && std::fclose(u.fp) != 0) ok = false;
+  errno = 0;
+  if (std::fflush(u.fp) != 0 || std::ferror(u.fp)) {
+    ok = false;
+    if (errno != 0) err = errno;
+  }
+  errno = 0;
+  if (u.owned && std::fclose(u.fp) != 0) {
+    ok = false;
+    if (errno != 0) err = errno;
+  }
   u.fp = nullptr;
   u.open_record = false;
   return ok;
@@ -31,9 +40,9 @@ void close_input(Unit& u) {
 
 [[noreturn]] void STOP(State& st, int status) {
   IO& io = st.io;
-  const int err_rep = errno;
-  bool rep_ok = close_output(io.rep);
-  bool lst_ok = close_output(io.lst);
+  int err_rep = 0, err_lst = 0;
+  bool rep_ok = close_output(io.rep, err_rep);
+  bool lst_ok = close_output(io.lst, err_lst);
   close_input(io.in);
   close_input(io.thm);
   if (io.con_out != nullptr) {

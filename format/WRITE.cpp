@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "format/FORMAT.h"
+#include "format/FMTWALK.h"
 
 namespace {
 
@@ -254,68 +254,59 @@ void put_item(std::string& b, const Format& f, const FmtNode& n, int k, const It
 // The records of the statement into b; returns the records ended and sets
 // open when a trailing backslash leaves the last one open.
 long build(std::string& b, const Format& f, std::span<const Item> items, bool& open) {
-  struct Level {
-    int start, left;
-  };
-  Level stack[8];
-  int depth = 0;
+  FmtWalk walk(f);
   long records = 0;
   int k = 0;  // scale factor: in force to the end of the statement
+  // Blanks of X descriptors not yet written: nX moves the position n
+  // columns on, and the columns passed over become blanks only when
+  // something is written after them; a record that ends after an X has no
+  // trailing blanks (" (1X)" writes an empty line), as gfortran writes it.
+  int skip = 0;
   std::size_t next = 0;
-  const int n = static_cast<int>(f.nodes.size());
   open = false;
-  int i = 0;
   for (;;) {
-    if (i == n) {  // the closing parenthesis of the format
+    const FmtNode* nd = walk.next();
+    if (nd == nullptr) {  // the closing parenthesis of the format
       if (next >= items.size()) break;
       if (!f.revert_has_data) fault(f, "MORE ITEMS THAN THE FORMAT HAS DATA DESCRIPTORS", next);
       b += '\n';
       ++records;
-      depth = 0;
-      i = f.revert;
+      skip = 0;
+      walk.revert();
       continue;
     }
-    const FmtNode& nd = f.nodes[static_cast<std::size_t>(i)];
-    switch (nd.kind) {
-      case FmtNode::GROUP:
-        stack[depth++] = {i, nd.rep};
-        ++i;
-        continue;
-      case FmtNode::GROUP_END:
-        if (--stack[depth - 1].left > 0) {
-          i = stack[depth - 1].start + 1;
-        } else {
-          --depth;
-          ++i;
-        }
-        continue;
+    if (skip > 0 && (nd->kind == FmtNode::LIT || nd->kind <= FmtNode::A)) {
+      if (nd->kind == FmtNode::LIT || next < items.size())
+        b.append(static_cast<std::size_t>(skip), ' ');
+      skip = 0;
+    }
+    switch (nd->kind) {
       case FmtNode::LIT:
-        for (int r = 0; r < nd.rep; ++r) b += nd.text;
+        for (int r = 0; r < nd->rep; ++r) b += nd->text;
         break;
       case FmtNode::X:
-        b.append(static_cast<std::size_t>(nd.w), ' ');
+        skip += nd->w;
         break;
       case FmtNode::P:
-        k = nd.w;
+        k = nd->w;
         break;
       case FmtNode::SLASH:
         b += '\n';
         ++records;
+        skip = 0;
         break;
       case FmtNode::BSLASH:
         open = true;
-        ++i;
         continue;
       default:  // a data descriptor: one item per repetition
-        for (int r = 0; r < nd.rep; ++r) {
+        for (int r = 0; r < nd->rep; ++r) {
           if (next >= items.size()) goto done;
-          put_item(b, f, nd, k, items[next], next);
+          put_item(b, f, *nd, k, items[next], next);
           ++next;
         }
         break;
     }
     open = false;
-    ++i;
   }
 done:
   if (!open) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FMTTEST.h"
+#include "format/FMTWALK.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ const char* const kAllFormats[] = {
     " (15X,A8,3(4X,F9.4))",
 };
 
-TEST(Format, EveryFormatTextParses) {
+TEST(FormatParse, EveryFormatTextParses) {
   for (const char* t : kAllFormats) {
     const Format f = FORMAT(t);
     EXPECT_EQ(f.text, t);
@@ -139,40 +140,26 @@ std::vector<Val> items_for(const Format& f) {
   static const int kInts[] = {7, -3, 12, 1, 250, 0};
   std::vector<Val> v;
   int nr = 0, ni = 0;
-  struct Level {
-    int start, left;
-  };
-  std::vector<Level> stack;
-  for (int i = 0; i < static_cast<int>(f.nodes.size());) {
-    const FmtNode& n = f.nodes[static_cast<std::size_t>(i)];
-    if (n.kind == FmtNode::GROUP) {
-      stack.push_back({i, n.rep});
-    } else if (n.kind == FmtNode::GROUP_END) {
-      if (--stack.back().left > 0) {
-        i = stack.back().start + 1;
-        continue;
-      }
-      stack.pop_back();
-    } else if (n.kind <= FmtNode::A) {
-      for (int r = 0; r < n.rep; ++r) {
-        if (n.kind == FmtNode::I) {
-          v.push_back(i2(kInts[ni++ % 6]));
-        } else if (n.kind == FmtNode::A) {
-          const std::string s = "CALCITE GYPSUM  HALITE  ";
-          v.push_back(txt(s.substr(0, static_cast<std::size_t>(n.w == 0 ? 8 : n.w))));
-        } else {
-          const double x = kReals[nr % 8];
-          v.push_back(nr % 2 ? r4(static_cast<float>(x)) : r8(x));
-          ++nr;
-        }
+  FmtWalk walk(f);
+  while (const FmtNode* n = walk.next()) {
+    if (n->kind > FmtNode::A) continue;  // not a data descriptor
+    for (int r = 0; r < n->rep; ++r) {
+      if (n->kind == FmtNode::I) {
+        v.push_back(i2(kInts[ni++ % 6]));
+      } else if (n->kind == FmtNode::A) {
+        const std::string s = "CALCITE GYPSUM  HALITE  ";
+        v.push_back(txt(s.substr(0, static_cast<std::size_t>(n->w == 0 ? 8 : n->w))));
+      } else {
+        const double x = kReals[nr % 8];
+        v.push_back(nr % 2 ? r4(static_cast<float>(x)) : r8(x));
+        ++nr;
       }
     }
-    ++i;
   }
   return v;
 }
 
-TEST(Format, EveryFormatTextWritesAsGfortranWritesIt) {
+TEST(FormatParse, EveryFormatTextWritesAsGfortranWritesIt) {
   std::string src = "program oracle\n  implicit none\n";
   std::vector<std::string> ours;
   for (const char* t : kAllFormats) {
@@ -199,15 +186,13 @@ TEST(Format, EveryFormatTextWritesAsGfortranWritesIt) {
   for (const char* t : kAllFormats) {
     const std::size_t sep = out->find("@@\n", at);
     ASSERT_NE(sep, std::string::npos);
-    std::string want = out->substr(at, sep - at);
+    const std::string want = out->substr(at, sep - at);
     at = sep + 3;
-    // nX writes its blanks at the end of a record too; gfortran does not.
-    if (std::string(t) == " (1X)") want = " \n";
     EXPECT_EQ(ours[k++], want) << t;
   }
 }
 
-TEST(FormatDeath, AMalformedTextStopsWithTheText) {
+TEST(FormatParseDeathTest, AMalformedTextStopsWithTheText) {
   const char* const kBad[] = {
       "I3",           // no parentheses
       " (I3",         // not closed
@@ -234,14 +219,14 @@ TEST(FormatDeath, AMalformedTextStopsWithTheText) {
     EXPECT_DEATH(FORMAT(t), std::string("MALFORMED FORMAT TEXT")) << t;
 }
 
-TEST(Format, NotationVariantsParseAsTheSameDescriptors) {
+TEST(FormatParse, NotationVariantsParseAsTheSameDescriptors) {
   // Blanks are insignificant outside literals; lower case descriptors; a
   // comma may be left out after kP and around slashes and literals.
   EXPECT_EQ(written(" ( 1X , F 8 . 4 )", {r8(7.0)}), written(" (1X,F8.4)", {r8(7.0)}));
   EXPECT_EQ(written(" (1x,f8.4,1pd12.4)", {r8(7.0), r8(7.0)}),
             written(" (1X,F8.4,1PD12.4)", {r8(7.0), r8(7.0)}));
   EXPECT_EQ(written(" (1X'A'I3/'B')", {i2(5)}), " A  5\nB\n");
-  EXPECT_EQ(written(" (1X,2/'C')", {}), " \n\nC\n");
+  EXPECT_EQ(written(" (1X,'A',2/'C')", {}), " A\n\nC\n");
   EXPECT_EQ(written(" (1X,'X',1P,E10.3)", {r8(2.0)}), written(" (1X,'X',1PE10.3)", {r8(2.0)}));
 }
 

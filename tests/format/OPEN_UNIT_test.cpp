@@ -21,7 +21,7 @@ int stop_status(F f) {
   return -1;
 }
 
-TEST(OpenUnit, AFileThatCannotBeOpenedEndsTheRunNamingItAndTheReason) {
+TEST(FormatOpenUnit, AFileThatCannotBeOpenedEndsTheRunNamingItAndTheReason) {
   ScratchDir dir;
   put_file(dir.file("deck.inp"), "TITLE\n");
   ::mkdir(dir.file("adir").c_str(), 0755);
@@ -49,7 +49,7 @@ TEST(OpenUnit, AFileThatCannotBeOpenedEndsTheRunNamingItAndTheReason) {
   }
 }
 
-TEST(OpenUnit, AnUnreadableInputFileIsRefused) {
+TEST(FormatOpenUnit, AnUnreadableInputFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   ScratchDir dir;
   put_file(dir.file("deck.inp"), "TITLE\n");
@@ -61,7 +61,7 @@ TEST(OpenUnit, AnUnreadableInputFileIsRefused) {
             std::string::npos);
 }
 
-TEST(OpenUnit, TheReportIsEmptiedWhenItExists) {
+TEST(FormatOpenUnit, TheReportIsEmptiedWhenItExists) {
   ScratchDir dir;
   put_file(dir.file("deck.rep"), "AN OLD REPORT\n");
   MemState m;
@@ -72,21 +72,28 @@ TEST(OpenUnit, TheReportIsEmptiedWhenItExists) {
   EXPECT_EQ(slurp(dir.file("deck.rep")), " NEW\n");
 }
 
-TEST(OpenUnit, AWholeRunWithAMissingInputFileNamesIt) {
-  auto st = std::make_unique<State>();
-  ScratchDir dir;
-  const std::string answers = dir.file("nosuch.inp") + "\n";
+// A whole run whose console reads the answers: its status and console text.
+std::pair<int, std::string> run_with_console(State& st, const std::string& answers) {
   std::FILE* in = ::fmemopen(const_cast<char*>(answers.data()), answers.size(), "r");
   char* out = nullptr;
   std::size_t len = 0;
   std::FILE* con = ::open_memstream(&out, &len);
-  st->io.con_in = in;
-  st->io.con_out = con;
-  const int status = RUN(*st);
+  st.io.con_in = in;
+  st.io.con_out = con;
+  const int status = RUN(st);
   std::fclose(in);
   std::fclose(con);
-  const std::string console(out, len);
+  std::string console(out, len);
   std::free(out);
+  st.io.con_in = nullptr;
+  st.io.con_out = nullptr;
+  return {status, console};
+}
+
+TEST(FormatOpenUnit, AWholeRunWithAMissingInputFileNamesIt) {
+  auto st = std::make_unique<State>();
+  ScratchDir dir;
+  const auto [status, console] = run_with_console(*st, dir.file("nosuch.inp") + "\n");
   EXPECT_NE(status, 0);
   EXPECT_NE(console.find(" CANNOT OPEN THE INPUT FILE " + dir.file("nosuch.inp") +
                          ": No such file or directory\n"),
@@ -95,26 +102,17 @@ TEST(OpenUnit, AWholeRunWithAMissingInputFileNamesIt) {
   EXPECT_EQ(console.substr(console.size() - 27), "Stop - Program terminated.\n");
 }
 
-TEST(OpenUnit, AWholeRunWithItsReportOnAFullDeviceFails) {
+TEST(FormatOpenUnit, AWholeRunWithItsReportOnAFullDeviceFails) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   auto st = std::make_unique<State>();
   ScratchDir dir;
   put_file(dir.file("deck.inp"), "");
   st->io.thm_path = dir.file("GELVARN.THM");  // none: the run stops once the banner is written
-  const std::string answers = dir.file("deck.inp") + "\n/dev/full\n";
-  std::FILE* in = ::fmemopen(const_cast<char*>(answers.data()), answers.size(), "r");
-  char* out = nullptr;
-  std::size_t len = 0;
-  std::FILE* con = ::open_memstream(&out, &len);
-  st->io.con_in = in;
-  st->io.con_out = con;
-  const int status = RUN(*st);
-  std::fclose(in);
-  std::fclose(con);
-  const std::string console(out, len);
-  std::free(out);
+  const auto [status, console] = run_with_console(*st, dir.file("deck.inp") + "\n/dev/full\n");
   EXPECT_NE(status, 0);
-  EXPECT_NE(console.find("/dev/full"), std::string::npos) << console;
+  EXPECT_NE(console.find("/dev/full could not be written in full (No space left on device)"),
+            std::string::npos)
+      << console;
 }
 
 // ---- unit 20 ----
@@ -138,7 +136,7 @@ const Format& f_delta() {
   return F;
 }
 
-TEST(Unit20, TheFirstRecordAsksForTheFileNameAgainWhileItIsBlank) {
+TEST(FormatUnit20, TheFirstRecordAsksForTheFileNameAgainWhileItIsBlank) {
   ScratchDir names;
   Listing l("\n   \n" + names.file("solver.lst") + "\n");
   WRITE(*l.m.st, 20, f_delta());
@@ -153,7 +151,7 @@ TEST(Unit20, TheFirstRecordAsksForTheFileNameAgainWhileItIsBlank) {
   EXPECT_EQ(l.m.st->io.lst.line, 4);
 }
 
-TEST(Unit20, TheEndOfTheConsoleInputEndsTheRun) {
+TEST(FormatUnit20, TheEndOfTheConsoleInputEndsTheRun) {
   Listing l("\n");
   EXPECT_EQ(stop_status([&] { WRITE(*l.m.st, 20, f_delta()); }), 1);
   EXPECT_EQ(l.m.console(),
@@ -164,7 +162,7 @@ TEST(Unit20, TheEndOfTheConsoleInputEndsTheRun) {
   EXPECT_EQ(l.report(), " THE CONSOLE INPUT ENDED BEFORE A FILE NAME FOR UNIT 20 WAS GIVEN.\n");
 }
 
-TEST(Unit20, TheReportTheInputAndTheDataFileAreRefused) {
+TEST(FormatUnit20, TheReportTheInputAndTheDataFileAreRefused) {
   ScratchDir names;
   Listing l("");
   ::symlink(l.dir.file("deck.rep").c_str(), names.file("link.rep").c_str());
@@ -189,7 +187,7 @@ TEST(Unit20, TheReportTheInputAndTheDataFileAreRefused) {
   EXPECT_EQ(slurp(l.dir.file("GELVARN.THM")), "END\n");
 }
 
-TEST(SameFile, OneExistingFileUnderTwoNames) {
+TEST(FormatSameFile, OneExistingFileUnderTwoNames) {
   ScratchDir dir;
   put_file(dir.file("a.txt"), "A\n");
   put_file(dir.file("b.txt"), "B\n");

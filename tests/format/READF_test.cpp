@@ -202,7 +202,7 @@ const std::vector<RCase> kReads = {
 };
 // clang-format on
 
-TEST(ReadF, FieldsIntoTargets) {
+TEST(FormatRead, FieldsIntoTargets) {
   for (const RCase& c : kReads) {
     const Outcome o = read_one(c.fmt, c.text, c.want);
     EXPECT_TRUE(o.read) << c.fmt << " [" << c.text << "] " << o.console;
@@ -211,7 +211,7 @@ TEST(ReadF, FieldsIntoTargets) {
 }
 
 // The same cards read by gfortran, each from a file of its own.
-TEST(ReadOracle, FieldsMatchGfortran) {
+TEST(FormatReadOracle, FieldsMatchGfortran) {
   ScratchDir dir;
   std::string src = "program oracle\n  implicit none\n  integer :: ios\n";
   int n = 0;
@@ -307,7 +307,7 @@ const std::vector<BadCase> kBad = {
 };
 // clang-format on
 
-TEST(ReadF, MalformedFieldsEndTheRunWithAMessage) {
+TEST(FormatRead, MalformedFieldsEndTheRunWithAMessage) {
   for (const BadCase& c : kBad) {
     // Two good lines first, so that the message names line 3.
     const Outcome o3 = [&] {
@@ -339,7 +339,7 @@ TEST(ReadF, MalformedFieldsEndTheRunWithAMessage) {
   }
 }
 
-TEST(ReadF, TheWholeMessageOfAMalformedField) {
+TEST(FormatRead, TheWholeMessageOfAMalformedField) {
   MemState m;
   std::string deck;
   for (int k = 1; k <= 11; ++k) deck += "TITLE CARD\n";
@@ -366,7 +366,7 @@ TEST(ReadF, TheWholeMessageOfAMalformedField) {
 
 // ---- the end of the file ----
 
-TEST(ReadF, EndOfFileTakesTheBranchOnlyWhereTheFirstRecordIsDue) {
+TEST(FormatRead, EndOfFileTakesTheBranchOnlyWhereTheFirstRecordIsDue) {
   // With the branch, at the end: false, the targets unchanged.
   Outcome o = read_one("(20A4)", "", std::vector<Val>(20, txt("1234")), true);
   EXPECT_FALSE(o.read);
@@ -393,7 +393,7 @@ TEST(ReadF, EndOfFileTakesTheBranchOnlyWhereTheFirstRecordIsDue) {
   EXPECT_NE(o.console.find("AFTER LINE 1"), std::string::npos);
 }
 
-TEST(ReadF, ALastLineWithoutItsLineEndIsARecord) {
+TEST(FormatRead, ALastLineWithoutItsLineEndIsARecord) {
   MemState m;
   m.input(3, "END\nELEMENTS", "GELVARN.THM");
   static const Format F_KEY = FORMAT(" (A8)");
@@ -410,7 +410,7 @@ TEST(ReadF, ALastLineWithoutItsLineEndIsARecord) {
   EXPECT_EQ(std::string(key.data(), 8), "END     ");
 }
 
-TEST(ReadF, EachStatementStartsANewRecord) {
+TEST(FormatRead, EachStatementStartsANewRecord) {
   MemState m;
   m.input(1, "   1   2   3\n   4\n", "deck.inp");
   static const Format F_I = FORMAT(" (I4)");
@@ -423,7 +423,7 @@ TEST(ReadF, EachStatementStartsANewRecord) {
 
 // ---- the console ----
 
-TEST(ReadLine, AWholeLineWithoutItsEndAndTrailingBlanks) {
+TEST(FormatReadLine, AWholeLineWithoutItsEndAndTrailingBlanks) {
   const std::string longname(300, 'n');
   MemState m("deck.inp   \r\n" + longname + "\n\n   \nlast");
   std::string s;

@@ -179,9 +179,9 @@ const std::vector<WCase> kText = {
   {" (1X,78('*'))", {},
    " ******************************************************************************"},
   {" (//)", {},                  "\n\n"},
-  // nX writes n blanks even at the end of a record; gfortran writes
-  // nothing for a trailing X, so these rows are ours alone.
-  {" (1X)", {},                  " ", false},
+  // nX moves the position: its blanks appear only when something follows.
+  {" (1X)", {},                  ""},
+  {" (1X,2(I3,2X))", {i2(1), i2(2)}, "   1    2"},      // items end after an X: no blanks
   {" (/1X,'NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE',/1X'INDICATES DISSOLUTION.')", {},
    "\n NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE\n INDICATES DISSOLUTION."},
   {" (///26X,'TOTAL MOLALITIES OF ELEMENTS'/,26X,'----- ---------- -- --------')", {},
@@ -194,7 +194,7 @@ const std::vector<WCase> kText = {
    "                                                                      \n"},  // the final '/'
   {" (/1X,'SOLUTION NUMBER ',I1,/1X,20A4/)", {i2(1), txt("PURE"), txt(" WAT"), txt("ER  ")},
    "\n SOLUTION NUMBER 1\n PURE WATER  "},              // items end at the fourth A4
-  {" (1X,I3,' ITEMS')", {},      " ", false},          // no items: stops at the first I3
+  {" (1X,I3,' ITEMS')", {},      ""},                  // no items: stops at the first I3
   {" (1X,2I5)", {i2(1), i2(2), i2(3)}, "     1    2\n     3"},  // reversion to the start
   {" (1X,I2,2(I3,I1))", {i2(1), i2(2), i2(3), i2(4), i2(5), i2(6), i2(7)},
    "  1  23  45\n  67"},                                     // reversion to the group
@@ -240,15 +240,15 @@ void check_table(const std::vector<WCase>& table) {
   for (const WCase& c : table) EXPECT_EQ(written(c.fmt, c.vals), want_of(c)) << c.fmt;
 }
 
-TEST(WriteF, FixedPoint) { check_table(kF); }
-TEST(WriteI, Integers) { check_table(kI); }
-TEST(WriteED, ExponentForms) { check_table(kED); }
-TEST(WriteG, ByMagnitude) { check_table(kG); }
-TEST(WriteA, Text) { check_table(kA); }
-TEST(WriteText, LiteralsSlashesReversion) { check_table(kText); }
-TEST(WriteLines, ReportLines) { check_table(kLines); }
+TEST(FormatWriteF, FixedPoint) { check_table(kF); }
+TEST(FormatWriteI, Integers) { check_table(kI); }
+TEST(FormatWriteED, ExponentForms) { check_table(kED); }
+TEST(FormatWriteG, ByMagnitude) { check_table(kG); }
+TEST(FormatWriteA, Text) { check_table(kA); }
+TEST(FormatWriteText, LiteralsSlashesReversion) { check_table(kText); }
+TEST(FormatWriteLines, ReportLines) { check_table(kLines); }
 
-TEST(WriteNonFinite, AsGfortranWritesThem) {
+TEST(FormatWriteNonFinite, AsGfortranWritesThem) {
   const double inf = INFINITY, nan = NAN;
   const WCase kCases[] = {
       {" (F8.4)", {r8(inf)}, "Infinity"},   {" (F8.4)", {r8(-inf)}, "    -Inf"},
@@ -306,7 +306,7 @@ std::vector<std::string> oracle_lines(const std::vector<const WCase*>& cases, st
   return out;
 }
 
-TEST(WriteOracle, TablesMatchGfortran) {
+TEST(FormatWriteOracle, TablesMatchGfortran) {
   std::vector<const WCase*> cases;
   for (const auto* t : {&kF, &kI, &kED, &kG, &kA, &kText, &kLines})
     for (const WCase& c : *t)
@@ -371,7 +371,7 @@ std::vector<double> sweep_values(const SweepFmt& sf, bool r4, Lcg& rng) {
   return v;
 }
 
-TEST(WriteOracle, SweepMatchesGfortran) {
+TEST(FormatWriteOracle, SweepMatchesGfortran) {
   const SweepFmt kFmts[] = {
       {"(F8.4)", -7, 4, 4, false},     {"(F9.4)", -7, 5, 4, false},   {"(F7.3)", -6, 4, 3, false},
       {"(F10.3)", -5, 7, 3, false},    {"(F6.2)", -4, 4, 2, false},   {"(F10.5)", -7, 5, 5, false},
@@ -453,7 +453,7 @@ end program
 
 // ---- the record stream ----
 
-TEST(WriteUnits, BackslashLeavesTheRecordOpenForTheNextWrite) {
+TEST(FormatWriteUnits, BackslashLeavesTheRecordOpenForTheNextWrite) {
   MemState m;
   static const Format F_RUN = FORMAT(" (/1X,'The program is now running...please wait...',\\)");
   static const Format F_DONE = FORMAT(" (1X,'DONE!')");
@@ -469,7 +469,7 @@ TEST(WriteUnits, BackslashLeavesTheRecordOpenForTheNextWrite) {
   EXPECT_EQ(m.report(), "\n The program is now running...please wait... DONE!\n");
 }
 
-TEST(WriteUnits, TheStopEndsAnOpenRecord) {
+TEST(FormatWriteUnits, TheStopEndsAnOpenRecord) {
   MemState m;
   static const Format F_ASK = FORMAT(" (/1X,'What is the output filename?     ',\\)");
   WRITE(*m.st, 2, F_ASK);
@@ -481,7 +481,7 @@ TEST(WriteUnits, TheStopEndsAnOpenRecord) {
   EXPECT_EQ(m.report(), "\n What is the output filename?     \n");
 }
 
-TEST(WriteUnits, AReportOnAFullDeviceEndsTheRunWithAMessage) {
+TEST(FormatWriteUnits, AReportOnAFullDeviceEndsTheRunWithAMessage) {
   MemState m;
   std::fclose(m.st->io.rep.fp);
   m.st->io.rep.fp = std::fopen("/dev/full", "w");
@@ -502,7 +502,7 @@ TEST(WriteUnits, AReportOnAFullDeviceEndsTheRunWithAMessage) {
   EXPECT_TRUE(m.st->io.rep.failed || m.st->io.rep.fp == nullptr);
 }
 
-TEST(WriteUnits, AFullDeviceFoundOnlyAtTheEndStillFailsTheRun) {
+TEST(FormatWriteUnits, AFullDeviceFoundOnlyAtTheEndStillFailsTheRun) {
   MemState m;
   std::fclose(m.st->io.rep.fp);
   m.st->io.rep.fp = std::fopen("/dev/full", "w");
@@ -519,7 +519,7 @@ TEST(WriteUnits, AFullDeviceFoundOnlyAtTheEndStillFailsTheRun) {
   EXPECT_NE(status, 0);
 }
 
-TEST(WriteSpeed, ASpeciesLineTakesWellUnderTwoMicroseconds) {
+TEST(FormatWriteSpeed, ASpeciesLineTakesWellUnderTwoMicroseconds) {
   MemState m;
   std::fclose(m.st->io.rep.fp);
   m.st->io.rep.fp = std::fopen("/dev/null", "w");
