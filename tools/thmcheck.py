@@ -39,7 +39,6 @@ class Checker:
             self.lines.pop()
         self.pos = 0
         self.errors = []
-        self.notes = []
         self.elements = {}  # number -> (name, gfw)
         self.species = {}  # number -> dict
         self.looks = []  # list of dicts
@@ -250,16 +249,16 @@ class Checker:
         fac = (f32(298.16) - tk) / (tk * f32(298.16) * f32(2.3025851) * f32(0.00198719))
         return lk - dh * fac
 
-    def check_analytic(self, what, lk, dh, a):
+    def check_analytic(self, what, lk, dh, a, line):
         k25 = self.analytic(a, 25.0)
         if abs(k25 - lk) > 0.02:
-            self.err(f"{what}: the analytical expression gives {k25:.3f} at 25 C, the card {lk:.3f}")
+            self.err(f"{what}: the analytical expression gives {k25:.3f} at 25 C, the card {lk:.3f}", line)
         h = 0.05
         slope = (self.analytic(a, 25.0 + h) - self.analytic(a, 25.0 - h)) / (2 * h)
         dh_an = slope * R_LN10 * 298.16 ** 2
         if abs(dh_an - dh) > 0.05 * max(1.0, abs(dh)):
             self.err(f"{what}: the analytical expression implies an enthalpy of {dh_an:.2f} "
-                     f"kcal/mol at 25 C, the card {dh:.2f}")
+                     f"kcal/mol at 25 C, the card {dh:.2f}", line)
 
     def check_model(self):
         sp = self.species
@@ -286,8 +285,7 @@ class Checker:
                              "coefficient 1, log K 0 (otherwise its activity is not followed)", s["line"])
                 continue
             if s["ncomp"] == 0:
-                self.notes.append(f"{label} has no reaction and never takes part")
-                continue
+                continue  # no reaction: the species never takes part
             zsum = f32(0.0)
             vsum = 0.0
             for k, c in s["comps"]:
@@ -301,10 +299,8 @@ class Checker:
             if abs(s["V"] - vsum) >= 1.0e-5:
                 self.err(f"{label}: valence {s['V']} but the reaction gives {vsum:.5f}"
                          " (THOR would not be conserved)", s["line"])
-            if s["Z"] != 0 and s["AION"] <= 0 and s["igam"] != 1:
-                self.notes.append(f"{label}: no ion size, takes the Davies equation")
             if s["ian"] == 1:
-                self.check_analytic(label, s["LK"], s["DH"], s["A"])
+                self.check_analytic(label, s["LK"], s["DH"], s["A"], s["line"])
         if len(self.looks) > MAXLK:
             self.err(f"{len(self.looks)} LOOK MIN minerals (at most {MAXLK})")
         for m in self.looks:
@@ -320,7 +316,7 @@ class Checker:
             if m["ian"] not in (0, 1):
                 self.err(f"{label}: analytical flag {m['ian']} is neither 0 nor 1", m["line"])
             if m["ian"] == 1:
-                self.check_analytic(label, m["LK"], m["DH"], m["A"])
+                self.check_analytic(label, m["LK"], m["DH"], m["A"], m["line"])
         if len(self.sums) > MAXSUM:
             self.err(f"{len(self.sums)} sums (at most {MAXSUM})")
         for name, ks, line in self.sums:

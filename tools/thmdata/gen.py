@@ -1,0 +1,125 @@
+import math, sys
+from data import *
+from fit import lsq, prog_eval, f32, fnum, sig
+
+def f103(x):
+    s = f"{x:10.3f}"
+    assert len(s) == 10, x
+    return s
+
+# number the species
+num = {}
+for k, m in MASTER.items(): num[m[0]] = k
+for i, s in enumerate(SP):
+    s['num'] = 31 + i; num[s['name']] = s['num']
+assert len(set(num)) == len(num)
+ZV = {k: (m[1], m[2] if k != 2 else -1, m[3]) for k, m in MASTER.items()}
+
+def zval(name):
+    """charge written in the name: trailing +, -, +n, -n"""
+    import re
+    m = re.search(r'([+-])(\d?)$', name)
+    if not m: return 0
+    return (1 if m.group(1) == '+' else -1) * int(m.group(2) or 1)
+
+TMIN, TMAX = 0.0, 100.0
+def program_coefs(an):
+    """program form A1 + A2 T + A3/T + A4 T^2 + A5/T^2; fitted when the published form has log T"""
+    A, B, C, D, Ee = (list(an) + [0]*5)[:5]
+    pub = lambda t: ev(an, t + 273.15)
+    if D == 0:
+        a = [A, B, C, 0.0, Ee]; fitted = False
+    else:
+        a = lsq(pub, TMIN, TMAX); fitted = True
+    # the coefficients as written on the card
+    a = [float(fnum(x)) for x in a]
+    err = max(abs(prog_eval(a, t/2) - pub(t/2)) for t in range(0, 201))
+    return a, fitted, err
+
+out = []
+def card(s): 
+    assert len(s) <= 80, s
+    out.append(s.rstrip())
+
+fits = []
+card('ELEMENTS')
+for k in range(4, 31):
+    if k in MASTER:
+        m = MASTER[k]
+        card(f"{m[4]:<8s}  {k:2d}   {m[5]:10.3f}")
+card(f"{'':8s}  {0:2d}")
+card('SPECIES')
+rows = []
+def spcard(n, name, comps, ian, igam, z, v, aion, ga, gb, alk, lk, dh, a):
+    card(f"{n:3d}")
+    card(f"{name:<8s}  {len(comps):3d}{ian:1d}{igam:1d}" + ''.join(f103(x) for x in (z, v, aion, ga, gb, alk)))
+    card(f103(lk) + f103(dh) + (''.join(fnum(x) for x in a) if ian else ''))
+    assert 1 <= len(comps) <= 6
+    card(''.join(f"{kk:3d}{cc:7.3f}" for kk, cc in comps))
+for k in sorted(MASTER):
+    m = MASTER[k]; name = m[0]
+    tj = TJ.get(name)
+    aion = KIEL.get(name, 0.0)
+    spcard(k, name, [(k, 1.0)], 0, 1 if tj else 0, m[1], m[2], aion, tj[0] if tj else 0.0,
+           tj[1] if tj else 0.0, m[3], 0.0, 0.0, None)
+    rows.append(dict(num=k, name=name, comps=[(k, 1.0)], z=m[1], v=m[2], aion=aion, tj=tj, alk=m[3],
+                     lk=0.0, dh=0.0, ian=0, fitted=False, err=0, ks='', hs='', note='master species', s=None))
+for s in SP:
+    rx = s['rx']
+    comps = sorted(rx.comps.items(), key=lambda kv: (kv[0] < 4, kv[0]))  # elements first, then H2O/H+/e-
+    # order: metal/ligand masters ascending, then 3, 1, 2
+    comps = [kv for kv in sorted(rx.comps.items()) if kv[0] >= 4] + \
+            [(kk, rx.comps[kk]) for kk in (3, 1, 2) if kk in rx.comps]
+    z = sum(c*ZV[k][0] for k, c in comps)
+    v = sum(c*ZV[k][1] for k, c in comps)
+    alk = s['alk'] if s['alk'] is not None else sum(c*ZV[k][2] for k, c in comps)
+    assert abs(z - zval(s['name'])) < 1e-9 or s['note'].find('charge') >= 0, (s['name'], z)
+    name = s['name']
+    tj = TJ.get(name)
+    aion = KIEL.get(name, EST_AION.get(name, 0.0))
+    if z == 0: aion = 0.0
+    ian = 1 if rx.an is not None else 0
+    a, fitted, err = (program_coefs(rx.an) if ian else (None, False, 0.0))
+    if ian: fits.append((name, fitted, err))
+    spcard(s['num'], name, comps, ian, 1 if tj else 0, z, v, aion, tj[0] if tj else 0.0,
+           tj[1] if tj else 0.0, alk, rx.lk, rx.dh, a)
+    rows.append(dict(num=s['num'], name=name, comps=comps, z=z, v=v, aion=aion, tj=tj, alk=alk, lk=rx.lk,
+                     dh=rx.dh, ian=ian, fitted=fitted, err=err, ks=s['ks'], hs=s['hs'], note=s['note'], s=s, a=a))
+card(f"{0:3d}")
+card('LOOK MIN')
+mrows = []
+for m in MN:
+    comps = [(num[n], c) for n, c in m['comps']]
+    assert len(comps) <= 10
+    zs = sum(c*ZV.get(k, (None,))[0] if k <= 30 else c*next(r['z'] for r in rows if r['num'] == k) for k, c in comps)
+    assert abs(zs) < 1e-9, m['name']
+    if m['an'] is not None:
+        a, fitted, err = program_coefs(m['an'])
+        lk, dh = ev(m['an'], 298.15), dhof(m['an'])
+        fits.append((m['name'], fitted, err))
+    else:
+        a, fitted, err = None, False, 0.0
+        lk, dh = m['lk'], m['dh']
+    card(f"{m['name']:<8s}  {len(comps):2d}{'':13s}{f103(lk)}{f103(dh)}{'':5s}{1 if a else 0:1d}")
+    line = ''
+    for i, (k, c) in enumerate(comps):
+        line += f"{k:4d}{c:11.3f}"
+        if i % 5 == 4: card(line); line = ''
+    if line: card(line)
+    if a: card(''.join(fnum(x) for x in a))
+    mrows.append(dict(m, lk=lk, dh=dh, ian=1 if a else 0, fitted=fitted, err=err, a=a, cn=comps))
+card(f"{'':8s}  {0:2d}")
+card('SUMS')
+for nm, lst in SUMS:
+    ks = [num[x] for x in lst]
+    assert len(ks) <= 50
+    card(f"{nm:<8s}  {len(ks):2d}")
+    for i in range(0, len(ks), 20):
+        card(''.join(f"{k:4d}" for k in ks[i:i+20]))
+card(f"{'':8s}  {0:2d}")
+card('END')
+open(sys.argv[1] if len(sys.argv) > 1 else 'GELVARN.THM', 'w').write('\n'.join(out) + '\n')
+print('species', len(rows), 'non-master', len(SP), 'minerals', len(MN))
+print('max fit error', max(f[2] for f in fits), [f for f in fits if f[2] > 0.002])
+import pickle
+pickle.dump(dict(rows=rows, mrows=mrows, fits=fits, num=num), open('gen.pkl', 'wb'))
