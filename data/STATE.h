@@ -226,4 +226,8 @@ struct State {
   I2 NSTEPSM = 0;                        // MAIN: step count when the loop began
 
   IO io;                                 // units of the formatted-record facility
+  // Called by MAIN after every equilibrium calculation (tests check each
+  // solution and step with it); null in the program itself.
+  void (*after_model)(State& st, void* ctx) = nullptr;
+  void* after_model_ctx = nullptr;
 };

@@ -10,6 +10,11 @@
 
 namespace {
 
+void model(State& st) {
+  MODEL(st);
+  if (st.after_model != nullptr) st.after_model(st, st.after_model_ctx);
+}
+
 void banner(State& st, int unit) {
   static const Format F_BAN1 = FORMAT(
       " (////1X,78('*'),//11X,'GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS')");
@@ -78,14 +83,14 @@ void MAIN(State& st) {
       PICK(st, 1);
       PTOT(st, 1);
       KTEMP(st, 1);
-      MODEL(st);
+      model(st);
       if (st.IOPT[2] >= 2) {
         // Second pass: the element chosen by the sign of the first balance.
         st.NEUT = st.NEUPOS;
         if (st.ELECT < 0) st.NEUT = st.NEUNEG;
         PICK(st, 1);
         KTEMP(st, 1);
-        MODEL(st);
+        model(st);
         st.SAVTOT(ISOL, st.NEUT) = st.TOT[st.NEUT];
       }
       if (st.IALK > 0) st.SAVTOT(ISOL, st.IALK) = st.TOT[st.IALK];
@@ -117,7 +122,7 @@ void MAIN(State& st) {
       PICK(st, 2);
       KTEMP(st, 1);
       KTEMP(st, 2);
-      MODEL(st);
+      model(st);
       PTOT(st, 4);
       PTOT(st, 6);
       PTOT(st, 1);
