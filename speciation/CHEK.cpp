@@ -25,34 +25,34 @@ std::string trimmed(const Name& n) {
   return std::string(n.data(), len);
 }
 
-// Ends the run when a quantity of the iteration is not a finite number:
+// Ends the run on a quantity of the iteration that is not a finite number:
 // a report full of NaN would pass for a result.
-void finite_or_stop(State& st, R8 x, const std::string& what) {
-  if (std::isfinite(x)) return;
+[[noreturn]] void not_finite(State& st, const std::string& what) {
   FAIL(st, what + " IS NOT A FINITE NUMBER AT ITERATION " + std::to_string(st.ITER) +
                ".\nCALCULATION TERMINATED!");
 }
 
 // Every value the convergence test and the Newton step are built from, once
-// per iteration over the unknowns.
+// per iteration over the unknowns (the message is formed only for a fault).
 void check_finite(State& st) {
-  finite_or_stop(st, st.LA[1], "LOG ACTIVITY OF H+ (PH)");
-  finite_or_stop(st, st.LA[2], "LOG ACTIVITY OF THE ELECTRON (PE)");
-  finite_or_stop(st, st.TOT[3], "ACTIVITY OF WATER");
-  finite_or_stop(st, st.MU, "IONIC STRENGTH");
-  finite_or_stop(st, st.ELECT, "ELECTRICAL BALANCE");
-  finite_or_stop(st, st.THOR, "THOR");
-  finite_or_stop(st, st.ALK, "TOTAL ALKALINITY");
-  finite_or_stop(st, st.THORT, "TARGET THOR");
+  using std::isfinite;
+  if (!isfinite(st.LA[1])) not_finite(st, "LOG ACTIVITY OF H+ (PH)");
+  if (!isfinite(st.LA[2])) not_finite(st, "LOG ACTIVITY OF THE ELECTRON (PE)");
+  if (!isfinite(st.TOT[3])) not_finite(st, "ACTIVITY OF WATER");
+  if (!isfinite(st.MU)) not_finite(st, "IONIC STRENGTH");
+  if (!isfinite(st.ELECT)) not_finite(st, "ELECTRICAL BALANCE");
+  if (!isfinite(st.THOR)) not_finite(st, "THOR");
+  if (!isfinite(st.ALK)) not_finite(st, "TOTAL ALKALINITY");
+  if (!isfinite(st.THORT)) not_finite(st, "TARGET THOR");
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0) continue;
-    finite_or_stop(st, st.LA[K], "LOG ACTIVITY OF " + trimmed(st.SNAME[K]));
-    finite_or_stop(st, st.TOT[K], "TOTAL OF " + trimmed(st.ENAME[K]));
-    finite_or_stop(st, st.AR(K, K), "COMPUTED TOTAL OF " + trimmed(st.ENAME[K]));
+    if (!isfinite(st.LA[K])) not_finite(st, "LOG ACTIVITY OF " + trimmed(st.SNAME[K]));
+    if (!isfinite(st.TOT[K])) not_finite(st, "TOTAL OF " + trimmed(st.ENAME[K]));
+    if (!isfinite(st.AR(K, K))) not_finite(st, "COMPUTED TOTAL OF " + trimmed(st.ENAME[K]));
   }
   for (int P = 1; P <= st.NPHS; ++P) {
-    finite_or_stop(st, st.Y[kMAXEL + P], "SATURATION OF MINERAL " + trimmed(st.MNAME[P]));
-    finite_or_stop(st, st.TOT[kMAXEL + P], "AMOUNT OF MINERAL " + trimmed(st.MNAME[P]));
+    if (!isfinite(st.Y[kMAXEL + P])) not_finite(st, "SATURATION OF MINERAL " + trimmed(st.MNAME[P]));
+    if (!isfinite(st.TOT[kMAXEL + P])) not_finite(st, "AMOUNT OF MINERAL " + trimmed(st.MNAME[P]));
   }
 }
 

@@ -82,7 +82,8 @@ struct Checker {
           if (st.LSP(I, J) == K) T += static_cast<double>(st.CSP(I, J)) * st.M[I];
       }
       // The totals of the neutrality and alkalinity elements follow their
-      // own equations: they are the computed totals of the last Newton step.
+      // own equations: they are the computed totals of the last Newton step,
+      // one correction behind the final distribution (a few 1e-6 relative).
       const bool own = (K == st.NEUT && K >= 2) || K == st.IALK;
       near(T, st.TOT[K], (own ? 1e-5 : 1e-7 * (1.0 + 1e-9)) * std::fabs(st.TOT[K]),
            "mass balance of " + name(st.ENAME[K]));

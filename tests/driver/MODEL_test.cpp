@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/EQCHECK.h"
+#include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
 
 namespace {
@@ -42,9 +47,12 @@ void species(State& st, int I, const char* name, R4 z, R4 logk, std::initializer
 }
 
 // Sodium chloride water with the acid-base species, and carbonate.
-// Constants: ion product of water 10**-14.00; carbonic acid 10**-6.35 and
-// 10**-10.33 (Plummer and Busenberg 1982, Table 3, at 25 C); NaCl0 and HCl0
-// are made-up weak pairs that give the rescaling something to share.
+// Constants at 25 C: ion product of water 10**-14.00 (Harned and Owen 1958,
+// The Physical Chemistry of Electrolytic Solutions); carbonic acid
+// 10**-6.35 and 10**-10.33 (Harned and Davis 1943, J. Am. Chem. Soc. 65,
+// 2030; Harned and Scholes 1941, J. Am. Chem. Soc. 63, 1706).  NaCl0, HCl0
+// and NaCO3- are made-up weak pairs that give the rescaling something to
+// share.
 void base_system(State& st) {
   st.MAXEL = kMAXEL;
   st.NFSP = kNFSP;
@@ -70,49 +78,17 @@ void base_system(State& st) {
   st.TK = 298.16f;
 }
 
-// The unknowns of an initial solution, as the problem set-up numbers them.
+// The unknowns of an initial solution, chosen by the problem set-up as
+// the driver has it do: solution 1, neutrality by NEUT (1 the pH, from
+// option 2 = 1; an element, as in the second pass of option 2 = 2), carbon
+// given as alkalinity when IALK is set.
 void initial_unknowns(State& st, I2 neut, I2 ialk, R8 alkt) {
+  st.ISOL = 1;
+  st.IOPT[2] = neut == 0 ? 0 : neut == 1 ? 1 : 2;
   st.NEUT = neut;
-  st.IALK = ialk;
-  st.ALKT = alkt;
-  st.ELECTT = 0.0;
-  st.THORT = 0.0;
-  st.NPHS = 0;
-  st.IEQ[1] = neut == 1 ? 1 : 0;
-  st.IEQ[2] = 0;
-  st.IEQ[3] = 0;
-  if (neut >= 4 && st.TOT[neut] <= 0.0) st.TOT[neut] = 0.001;
-  int N = 0;
-  st.NEMAX = 0;
-  for (int I = 4; I <= kMAXEL; ++I) st.IEQ[I] = st.TOT[I] > 0.0 ? 1 : 0;
-  for (int I = 1; I <= kMAXEL; ++I) {
-    if (st.IEQ[I] == 0) continue;
-    st.IEQ[I] = static_cast<I2>(++N);
-    st.NEMAX = static_cast<I2>(I);
-    st.IEL[N] = static_cast<I2>(I);
-  }
-  st.KEL2 = static_cast<I2>(N);
-  if (st.NEMAX < 4) st.NEMAX = 4;
-  st.IN[1] = st.IN[2] = st.IN[3] = 1;
-  for (int I = 4; I <= kMAXEL; ++I) st.IN[I] = st.IEQ[I] > 0 ? 1 : 0;
-  st.NSPEC = st.NEMAX;
-  for (int I = kNFSP; I <= kMAXSP; ++I) {
-    st.IN[I] = 0;
-    if (st.NCOMP[I] == 0) continue;
-    bool all = true;
-    for (int J = 1; J <= st.NCOMP[I]; ++J) all = all && st.IN[st.LSP(I, J)] > 0;
-    if (all) {
-      st.IN[I] = 1;
-      st.NSPEC = static_cast<I2>(I);
-    }
-  }
-  for (int I = 1; I <= kMAXEQ; ++I)
-    for (int J = 1; J <= kMAXEQ; ++J) st.AR(I, J) = 0.0;
-  st.KPE1 = 0;
-  st.KEL1 = st.IEQ[1] > 0 ? 2 : 1;
-  st.KMN1 = st.KMN2 = 0;
-  st.NUNK = st.KEL2;
-  st.NUNK1 = static_cast<I2>(st.NUNK + 1);
+  st.IALKS[1] = ialk;
+  if (ialk > 0) st.SAVTOT(1, ialk) = alkt;
+  PICK(st, 1);
 }
 
 struct Water {
@@ -192,6 +168,287 @@ TEST(MODEL, ConcentratedBrineReachesItsOwnIonicStrength) {
   EXPECT_NEAR(st->MU, 5.0, 1e-5);
   EXPECT_NEAR(st->TOT[3], 1.0 - 0.017 * 10.0, 1e-6);
   EXPECT_GE(st->ITER, 10);
+}
+
+
+// ---- whole runs of decks on a small data file ----
+
+// Sodium, chloride, carbonate and calcium.  Log K at 25 C of the ion
+// product of water, -13.998 (Harned and Owen 1958, The Physical Chemistry
+// of Electrolytic Solutions), of HCO3-, 10.329 (Harned and Scholes 1941,
+// J. Am. Chem. Soc. 63, 1706) and of H2CO3, 10.329 + 6.352 (Harned and
+// Davis 1943, J. Am. Chem. Soc. 65, 2030).  The enthalpies, the calcium and
+// sodium carbonate pairs and calcite are round test values of the size of
+// the published ones.
+const char kThm[] = R"(ELEMENTS
+Na         4       22.990
+Cl         5       35.453
+C          6       61.017
+Ca         7       40.078
+           0
+SPECIES
+  1
+H+          100       1.0       0.0       9.0       0.0       0.0      -1.0
+       0.0       0.0
+  1    1.0
+  2
+e-          100      -1.0       0.0       0.0       0.0       0.0       0.0
+       0.0       0.0
+  2    1.0
+  3
+H2O         100       0.0       0.0       0.0       0.0       0.0       0.0
+       0.0       0.0
+  3    1.0
+  4
+Na+         100       1.0       1.0       4.0       0.0       0.0       0.0
+       0.0       0.0
+  4    1.0
+  5
+Cl-         100      -1.0      -1.0       3.5       0.0       0.0       0.0
+       0.0       0.0
+  5    1.0
+  6
+CO3-2       100      -2.0       4.0       4.5       0.0       0.0       2.0
+       0.0       0.0
+  6    1.0
+  7
+Ca+2        100       2.0       2.0       6.0       0.0       0.0       0.0
+       0.0       0.0
+  7    1.0
+ 31
+OH-         200      -1.0       0.0       3.5       0.0       0.0       1.0
+   -13.998      13.3
+  3    1.0  1   -1.0
+ 32
+HCO3-       200      -1.0       4.0       4.5       0.0       0.0       1.0
+    10.329      -3.6
+  6    1.0  1    1.0
+ 33
+H2CO3       200       0.0       4.0       0.0       0.0       0.0       0.0
+    16.681      -5.7
+  6    1.0  1    2.0
+ 34
+CaCO3       200       0.0       6.0       0.0       0.0       0.0       2.0
+       3.2       3.5
+  7    1.0  6    1.0
+ 35
+CaHCO3+     300       1.0       6.0       5.4       0.0       0.0       1.0
+      11.4      -0.9
+  7    1.0  6    1.0  1    1.0
+ 36
+NaCO3-      200      -1.0       5.0       5.4       0.0       0.0       2.0
+       1.3       8.9
+  4    1.0  6    1.0
+  0
+LOOK MIN
+Calcite    2                   -8.5      -2.3     0
+   7        1.0   6        1.0
+           0
+END
+)";
+
+std::string rj(const std::string& s, std::size_t w) {
+  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+std::string lj(const std::string& s, std::size_t w) {
+  return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
+}
+
+// Title card and option card (ten options, NSTEPS, NRXN).
+std::string problem(const char* title, const char* options, int nsteps = 0) {
+  return std::string(title) + "\n" + options + rj(std::to_string(nsteps), 2) + " 0\n";
+}
+
+std::string solution(int n, const char* title, int ialk, const char* ph, const char* tc,
+                     const std::vector<std::pair<int, const char*>>& conc) {
+  std::string d = "SOLUTION " + std::to_string(n) + "\n" + title + "\n";
+  d += rj(std::to_string(conc.size()), 2) + rj(std::to_string(ialk), 3) + " 0   " + rj(ph, 10) +
+       rj("4.0", 10) + rj(tc, 10) + rj("1.0", 10) + "\n";
+  for (std::size_t i = 0; i < conc.size(); ++i) {
+    d += rj(std::to_string(conc[i].first), 4) + rj(conc[i].second, 11);
+    if (i % 5 == 4 || i + 1 == conc.size()) d += "\n";
+  }
+  return d;
+}
+
+// One mineral of the steps, of species 7 and 6 (calcium carbonate).
+std::string carbonate_mineral(const char* name, const char* logk) {
+  return lj(name, 8) + "   2" + "   " + rj("6.0", 10) + rj(logk, 10) + rj("0.0", 10) + "\n" +
+         rj("7", 4) + rj("1.0", 11) + rj("6", 4) + rj("1.0", 11) + "\n";
+}
+const std::string kMineralsEnd = lj("", 10) + " 0\n";
+
+// The value that follows the last occurrence of a label in the report.
+double reported(const std::string& report, const std::string& label) {
+  const std::size_t at = report.rfind(label);
+  if (at == std::string::npos) return std::nan("");
+  std::string field = report.substr(at + label.size(), 16);
+  for (char& c : field)
+    if (c == 'D') c = 'E';
+  return std::strtod(field.c_str(), nullptr);
+}
+
+struct Deck {
+  const char* what;
+  std::string cards;
+};
+
+TEST(MODEL, DecksOfEveryKindEndNormallyInEquilibrium) {
+  const Deck kDecks[] = {
+      {"salt water, pH fixed",
+       problem("SALT", "0000000000") +
+           solution(1, "NACL", 0, "7.0", "25.0", {{4, "0.1"}, {5, "0.1"}}) + "END\n"},
+      {"acid salt water, pH by charge",
+       problem("ACID", "0100000000") +
+           solution(1, "EXCESS CL", 0, "7.0", "25.0", {{4, "0.010"}, {5, "0.012"}}) + "END\n"},
+      {"carbonate water of given pH at 60 C",
+       problem("CARB", "0000000000") +
+           solution(1, "SODA", 0, "8.3", "60.0", {{4, "0.002"}, {6, "0.002"}, {7, "0.001"}}) +
+           "END\n"},
+      {"carbonate from alkalinity",
+       problem("ALK", "0000000000") +
+           solution(1, "ALKALINITY", 6, "8.3", "25.0", {{4, "0.002"}, {6, "0.002"}}) + "END\n"},
+      {"neutrality by an element, second pass",
+       problem("NEUT", "0200000000") +
+           solution(1, "CHLORIDE ADJUSTED", 6, "7.5", "25.0",
+                    {{4, "0.010"}, {5, "0.005"}, {6, "0.003"}, {7, "0.002"}}) +
+           "NEUTRAL\n    5    5\nEND\n"},
+      {"calcite equilibrium step",
+       problem("CALCITE", "0050000000") +
+           solution(1, "UNDERSATURATED", 0, "7.0", "25.0",
+                    {{4, "0.001"}, {5, "0.001"}, {6, "0.001"}, {7, "0.0005"}}) +
+           "MINERALS\n" + carbonate_mineral("Calcite", "-8.5") + kMineralsEnd + "END\n"},
+  };
+  for (const Deck& d : kDecks) {
+    auto st = std::make_unique<State>();
+    const RunResult r = run_deck(*st, kThm, d.cards);
+    EXPECT_EQ(r.status, 0) << d.what << "\n" << r.report;
+    const auto failures = eq_check(*st);
+    EXPECT_TRUE(failures.empty()) << d.what << "\n" << join(failures);
+  }
+}
+
+TEST(MODEL, SeawaterOnTheShippedDataFileIsAnEquilibrium) {
+  // Major ions of seawater in mol/kg, carbon as alkalinity, at three
+  // temperatures, with and without charge balance by the pH.
+  struct Sea {
+    const char* options;
+    const char* tc;
+    int ialk;
+  };
+  const Sea kSeas[] = {{"0000000000", "25.0", 15}, {"0000000000", "5.0", 15},
+                       {"0000000000", "80.0", 0}, {"0100000000", "25.0", 0},
+                       {"0000010000", "25.0", 15}};
+  for (const Sea& c : kSeas) {
+    auto st = std::make_unique<State>();
+    const RunResult r = run_deck(
+        *st, "",
+        problem("SEAWATER", c.options) +
+            solution(1, "MAJOR IONS", c.ialk, "8.22", c.tc,
+                     {{4, "0.01065"}, {5, "0.05518"}, {6, "0.4854"}, {7, "0.01058"},
+                      {14, "0.5657"}, {15, "0.002"}, {16, "0.02926"}}) +
+            "END\n");
+    EXPECT_EQ(r.status, 0) << c.options << " " << c.tc << "\n" << r.report;
+    const auto failures = eq_check(*st);
+    EXPECT_TRUE(failures.empty()) << c.options << " " << c.tc << "\n" << join(failures);
+  }
+}
+
+TEST(MODEL, SaltBalancedByPhAsFoundByHand) {
+  // 2 mmol/kg of chloride in excess of sodium is balanced by free H+:
+  // m(H+) = 0.002, I = 0.012 and log gamma(H+) from the extended
+  // Debye-Hueckel equation with a = 9 and the report's A and B at 25 C.
+  auto st = std::make_unique<State>();
+  const RunResult r = run_deck(*st, kThm,
+                               problem("ACID", "0100000000") +
+                                   solution(1, "EXCESS CL", 0, "7.0", "25.0",
+                                            {{4, "0.010"}, {5, "0.012"}}) +
+                                   "END\n");
+  ASSERT_EQ(r.status, 0) << r.report;
+  const double sq = std::sqrt(0.012);
+  const double lgh = -st->DHA * sq / (1.0 + 9.0 * st->DHB * sq);
+  EXPECT_NEAR(reported(r.report, "PH ="), -std::log10(0.002) - lgh, 6e-5);
+  EXPECT_NEAR(reported(r.report, "IONIC STRENGTH ="), 0.0120, 5e-5);
+  EXPECT_NEAR(std::fabs(reported(r.report, "ELECTRICAL BALANCE =")), 0.0, 1e-7);
+}
+
+TEST(MODEL, CalciteSaturationOfTheEquilibratedWater) {
+  auto st = std::make_unique<State>();
+  const RunResult r = run_deck(
+      *st, kThm,
+      problem("CALCITE", "0050000000") +
+          solution(1, "UNDERSATURATED", 0, "7.0", "25.0",
+                   {{4, "0.001"}, {5, "0.001"}, {6, "0.001"}, {7, "0.0005"}}) +
+          "MINERALS\n" + carbonate_mineral("Calcite", "-8.5") + kMineralsEnd + "END\n");
+  ASSERT_EQ(r.status, 0) << r.report;
+  // The LOOK MIN calcite of the last solution is at saturation.
+  EXPECT_NEAR(reported(r.report, "Calcite  "), -8.5, 1e-4);  // log IAP
+  EXPECT_GT(st->TOT[31], 0.0);  // calcite dissolved into the undersaturated water
+}
+
+TEST(MODEL, TwoIdenticalMineralsViolateThePhaseRule) {
+  auto st = std::make_unique<State>();
+  const RunResult r = run_deck(
+      *st, kThm,
+      problem("TWINS", "0050000000") +
+          solution(1, "WATER", 0, "7.0", "25.0",
+                   {{4, "0.001"}, {5, "0.001"}, {6, "0.001"}, {7, "0.0005"}}) +
+          "MINERALS\n" + carbonate_mineral("Calcite", "-8.5") +
+          carbonate_mineral("Twin", "-8.5") + kMineralsEnd + "END\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string message = "\n\n\n\n\n THE PHASE RULE HAS BEEN VIOLATED!\n";
+  ASSERT_GE(r.listing.size(), message.size()) << r.report;
+  EXPECT_EQ(r.listing.substr(r.listing.size() - message.size()), message);
+  EXPECT_EQ(r.report.find("PHASE RULE"), std::string::npos);  // never in the report
+}
+
+TEST(MODEL, TwoHundredIterationsEndTheRunWithAPartialReport) {
+  // Calcium at 1.0e-24 molal: its CaCO3 falls below the cut-off of rare
+  // species (log molality -25) while the rest of it does not, so its
+  // computed total stays about 1 per cent short of the given total and the
+  // mass balance can never be met.  Once the ratio tolerance falls below
+  // that shortfall no Newton step is made.  The carbon total has followed
+  // the alkalinity in the Newton steps before.
+  auto st = std::make_unique<State>();
+  const RunResult r = run_deck(*st, kThm,
+                               problem("NO END", "0000000000") +
+                                   solution(1, "TRACE CALCIUM", 6, "8.3", "25.0",
+                                            {{4, "0.002"}, {6, "0.002"}, {7, "1.0E-24"}}) +
+                                   "END\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string stars(78, '*');
+  const std::size_t banner = r.report.find(
+      "\n\n " + stars + "\n\n CALCULATIONS TERMINATED AT 200 ITERATIONS\n\n " + stars + "\n");
+  ASSERT_NE(banner, std::string::npos) << r.report;
+  // The partial report follows: totals, description, species.
+  const std::string partial = r.report.substr(banner);
+  EXPECT_NE(partial.find("TOTAL MOLALITIES OF ELEMENTS"), std::string::npos);
+  EXPECT_NE(partial.find("DISTRIBUTION OF SPECIES"), std::string::npos);
+  EXPECT_EQ(reported(partial, "ITERATIONS ="), 201.0);
+  // The total-carbon line shows the total that the iteration holds, not
+  // the alkalinity typed (0.002).
+  EXPECT_NEAR(reported(partial, "TOTAL CARBON ="), st->TOT[6], 1e-4 * st->TOT[6]);
+  EXPECT_LT(reported(partial, "TOTAL CARBON ="), 0.001999);
+  EXPECT_TRUE(r.console.size() >= 27 &&
+              r.console.compare(r.console.size() - 27, 27, "Stop - Program terminated.\n") == 0)
+      << r.console;
+}
+
+TEST(MODEL, IterationTraceAndSolverListingOnRequest) {
+  auto st = std::make_unique<State>();
+  const RunResult r = run_deck(*st, kThm,
+                               problem("TRACE", "0100000110") +
+                                   solution(1, "EXCESS CL", 0, "7.0", "25.0",
+                                            {{4, "0.010"}, {5, "0.012"}}) +
+                                   "END\n");
+  ASSERT_EQ(r.status, 0) << r.report;
+  std::size_t blocks = 0;
+  for (std::size_t at = r.report.find(" REDUCTION FACTOR: "); at != std::string::npos;
+       at = r.report.find(" REDUCTION FACTOR: ", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, static_cast<std::size_t>(st->ITER - 1));  // one per iteration but the last
+  EXPECT_NE(r.listing.find(" DELTA VALUES\n"), std::string::npos);
+  EXPECT_EQ(r.report.find("DELTA VALUES"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // PBUG: the iteration trace, and RESET calling it only for option 8 = 1.
+// The expected lines are as gfortran writes the same formats and values.
 #include "data/ROUTINES.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,13 @@ TEST(PBUG, OneBlockOfTheTrace) {
             "\n"
             " REDUCTION FACTOR:  1.00000D+00     ELECT:  2.50000D-11     DPHPE:  3.75000D-01\n"
             "          PH =   7.0000     DPH =   0.6021\n"
-            "  1.50000D-09  CA         1.00000D-03    0.00000D+00    0.00000D+00  CA+2"
-            "         1.00000D-03    0.00000D+00    0.00000D+00\n"
+            "  1.50000D-09  CA          1.00000D-03    0.00000D+00    0.00000D+00  CA+2"
+            "        1.00000D-03    0.00000D+00    0.00000D+00\n"
             // A total of 0: the ratio column shows 0, not 0/0.
-            " -3.00000D-10  CL         0.00000D+00    2.00000D-04    0.00000D+00  CL-"
-            "          1.00000D-02    5.00000D-01    5.00000D-03\n"
-            " -1.25000D-06  CALCITE    2.00000D-05   -1.00000D-06\n");
+            " -3.00000D-10  CL          0.00000D+00    2.00000D-04    0.00000D+00  CL-"
+            "         1.00000D-02    5.00000D-01    5.00000D-03\n"
+            // The list ends inside the repeated group: nothing after the last item.
+            " -1.25000D-06  CALCITE     2.00000D-05   -1.00000D-06\n");
 }
 
 TEST(PBUG, PeLineAndAZeroPhCorrection) {
@@ -119,7 +121,7 @@ TEST(PBUG, RESETTracesOnlyForOption8EqualTo1) {
     }
     EXPECT_NE(text.find("DPHPE:  1.00000D+00"), std::string::npos) << text;
     EXPECT_NE(text.find("DPH =   0.6021"), std::string::npos) << text;
-    EXPECT_NE(text.find("CA+2         1.00000D-03    0.00000D+00    0.00000D+00\n"),
+    EXPECT_NE(text.find("CA+2        1.00000D-03    0.00000D+00    0.00000D+00\n"),
               std::string::npos)
         << text;
   }

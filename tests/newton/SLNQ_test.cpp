@@ -135,9 +135,11 @@ TEST(SLNQ, ZeroPivotViolatesThePhaseRule) {
 
 TEST(SLNQ, ListingOfTheSystemAndOfTheSolution) {
   const std::string system_rows =
-      "\n     0.000D+00   1.000D+00   2.000D+00\n"
-      "\n     1.000D+00   1.000D+00   3.000D+00\n";
-  const std::string solution = "\n DELTA VALUES\n     1.000D+00   2.000D+00\n \n";
+      "\n        0.000D+00   1.000D+00   2.000D+00\n"
+      "\n        1.000D+00   1.000D+00   3.000D+00\n";
+  // The closing " (1X)" is an empty line: a trailing blank is not written
+  // (as gfortran writes it).
+  const std::string solution = "\n DELTA VALUES\n        1.000D+00   2.000D+00\n\n";
   for (I2 iopt9 : {0, 1, 2, 3}) {
     auto st = system({{0.0, 1.0, 2.0}, {1.0, 1.0, 3.0}});
     st->IOPT[9] = iopt9;
@@ -162,18 +164,19 @@ TEST(SLNQ, ListingTenValuesToALine) {
   ASSERT_EQ(solve(*st), -1);
   EXPECT_EQ(lst.text(),
             "\n DELTA VALUES\n"
-            "     1.000D+00   2.000D+00   3.000D+00   4.000D+00   5.000D+00"
+            "        1.000D+00   2.000D+00   3.000D+00   4.000D+00   5.000D+00"
             "   6.000D+00   7.000D+00   8.000D+00   9.000D+00   1.000D+01\n"
-            "     1.100D+01   1.200D+01\n \n");
+            "        1.100D+01   1.200D+01\n\n");
   st = system(rows);
   st->IOPT[9] = 1;
   Listing all(*st);
   ASSERT_EQ(solve(*st), -1);
   const std::string text = all.text();
-  EXPECT_EQ(text.substr(0, 136),
-            "\n     1.000D+00   0.000D+00   0.000D+00   0.000D+00   0.000D+00"
-            "   0.000D+00   0.000D+00   0.000D+00   0.000D+00   0.000D+00\n"
-            "     0.000D+00   0.000D+00   1.000D+00\n");
+  const std::string first_row =
+      "\n        1.000D+00   0.000D+00   0.000D+00   0.000D+00   0.000D+00"
+      "   0.000D+00   0.000D+00   0.000D+00   0.000D+00   0.000D+00\n"
+      "        0.000D+00   0.000D+00   1.000D+00\n";
+  EXPECT_EQ(text.substr(0, first_row.size()), first_row);
 }
 
 }  // namespace
