@@ -23,21 +23,6 @@ std::string num(R8 x) {
   return t;
 }
 
-// A reaction component is the charge (0), an element or master species
-// (1..30), or a redox-only component (above 30); the count fits the arrays.
-void check_reaction(State& st) {
-  if (st.NRXN > kMAXRXN)
-    FAIL(st, "STEP " + std::to_string(st.ISTEP) + ": THE REACTION HAS " +
-                 std::to_string(st.NRXN) + " COMPONENTS, ABOVE THE LIMIT OF 30.\n"
-                 "CALCULATION TERMINATED!");
-  for (int I = 1; I <= st.NRXN; ++I)
-    if (st.LRXN[I] < 0)
-      FAIL(st, "STEP " + std::to_string(st.ISTEP) + ": REACTION COMPONENT " + std::to_string(I) +
-                   " HAS THE NUMBER " + std::to_string(st.LRXN[I]) +
-                   "; A COMPONENT IS 0 (CHARGE), AN ELEMENT\n"
-                   "FROM 1 TO 30, OR ABOVE 30 (REDOX ONLY).\nCALCULATION TERMINATED!");
-}
-
 }  // namespace
 
 void STEPP(State& st) {
@@ -52,7 +37,6 @@ void STEPP(State& st) {
   WRITE(st, 2, F_HEAD, {st.ISTEP});
   const int IS = st.ISTEP;
   const I2 TYPE = st.IOPT[3];
-  if (TYPE == 3 || TYPE == 4 || TYPE == 6) check_reaction(st);
 
   if (TYPE == 1) {
     // Mixing: every total, the THOR, the temperature and the electrical
@@ -126,6 +110,8 @@ void STEPP(State& st) {
   if (IT != 0) WRITE(st, 2, F_TEMP, {st.TC});
   // The water formulas of the equilibrium constants hold only below the
   // critical point and while density and dielectric constant stay positive.
+  // The temperatures of the cards were checked when they were read; a
+  // mixture by a fraction outside 0..1, or a titration, can reach beyond.
   if (!TEMPOK(st.TC))
     FAIL(st, "STEP " + std::to_string(IS) + ": THE TEMPERATURE " + num(st.TC) +
                  " C LIES OUTSIDE THE RANGE OF THE WATER FORMULAS\n"

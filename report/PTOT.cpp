@@ -21,8 +21,6 @@
 
 namespace {
 
-bool species_ok(int K) { return K >= 1 && K <= kMAXSP; }
-
 // Section 1: the totals of elements 4..30 that are not 0.
 void totals(State& st) {
   static const Format F_H1 =
@@ -64,7 +62,7 @@ void sums(State& st) {
     bool any = false;
     for (int J = 1; J <= st.NSUMSP[I]; ++J) {
       const int K = st.LSUMSP(I, J);
-      if (!species_ok(K) || st.IN[K] <= 0) continue;  // no such species in the solution
+      if (st.IN[K] <= 0) continue;
       S = S + st.M[K];
       any = true;
     }
@@ -111,18 +109,6 @@ void description(State& st) {
   sums(st);
 }
 
-// log10 of the ion activity product of a reaction given in species.
-template <class LS, class CS>
-R8 log_iap(const State& st, int N, const LS& L, const CS& C, int E) {
-  R8 S = 0.0;
-  for (int J = 1; J <= N; ++J) {
-    const int K = L(E, J);
-    if (!species_ok(K)) continue;  // refused when the reaction was read
-    S = S + static_cast<R8>(C(E, J)) * (st.LM[K] + st.LG[K]);
-  }
-  return S;
-}
-
 // Section 5: the components of the reaction.
 void reaction(State& st) {
   static const Format F_HEAD = FORMAT(" (/34X,'REACTION IS:')");
@@ -130,15 +116,11 @@ void reaction(State& st) {
   static const Name CHARGE = {'C', 'H', 'A', 'R', 'G', 'E', ' ', ' '};
   static const Name O2 = {'O', '2', ' ', ' ', ' ', ' ', ' ', ' '};
   static const Name H2 = {'H', '2', ' ', ' ', ' ', ' ', ' ', ' '};
-  static const Name BLANK = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   WRITE(st, 2, F_HEAD);
   for (int I = 1; I <= st.NRXN; ++I) {
     const int L = st.LRXN[I];
-    const Name* N = &BLANK;  // a negative number names nothing (refused by STEPP)
-    if (L == 0) N = &CHARGE;
-    else if (L >= 1 && L <= kMAXEL) N = &st.ENAME[L];
-    else if (L > kMAXEL) N = st.RVAL[I] >= 0.0f ? &O2 : &H2;
-    WRITE(st, 2, F_LINE, {st.RCOEF[I], *N, st.RVAL[I]});
+    const Name& N = L == 0 ? CHARGE : L <= kMAXEL ? st.ENAME[L] : st.RVAL[I] >= 0.0f ? O2 : H2;
+    WRITE(st, 2, F_LINE, {st.RCOEF[I], N, st.RVAL[I]});
   }
 }
 
@@ -163,7 +145,13 @@ void phases(State& st) {
   const bool boundary = st.IOPT[3] == 6;
   WRITE(st, 2, F_HEAD);
   for (int P = 1; P <= st.NPHS; ++P) {
-    const R8 IAP = log_iap(st, st.NSPMN[P], st.LSPMN, st.CSPMN, P);
+    // log IAP over the reaction as read, every species counted whether it
+    // takes part or not.
+    R8 IAP = 0.0;
+    for (int J = 1; J <= st.NSPMN[P]; ++J) {
+      const int K = st.LSPMN(P, J);
+      IAP = IAP + static_cast<R8>(st.CSPMN(P, J)) * (st.LM[K] + st.LG[K]);
+    }
     // In a phase-boundary step the slot of mineral 1 holds the reaction.
     const R8 DPH = (boundary && P == 1) ? 0.0 : st.TOT[kMAXEL + P];
     WRITE(st, 2, F_LINE, {st.MNAME[P], DPH, IAP, st.LKTMN[P], IAP - st.LKTMN[P]});
@@ -186,13 +174,17 @@ void lookmin(State& st) {
     bool all = true;
     for (int J = 1; J <= st.NSPLK[I]; ++J) {
       const int K = st.LSPLK(I, J);
-      if (!species_ok(K) || st.IN[K] == 0) {
+      if (st.IN[K] == 0) {
         all = false;
         break;
       }
     }
     if (!all) continue;
-    const R8 IAP = log_iap(st, st.NSPLK[I], st.LSPLK, st.CSPLK, I);
+    R8 IAP = 0.0;
+    for (int J = 1; J <= st.NSPLK[I]; ++J) {
+      const int K = st.LSPLK(I, J);
+      IAP = IAP + static_cast<R8>(st.CSPLK(I, J)) * (st.LM[K] + st.LG[K]);
+    }
     if (!head) WRITE(st, 2, F_HEAD);
     head = true;
     WRITE(st, 2, F_LINE, {st.NAMLK[I], IAP, st.LKTLK[I], IAP - st.LKTLK[I]});

@@ -4,8 +4,6 @@
 // recovered from those activities.  The THOR target starts at 0.
 // Reads STITLE, SAVTOT, SOLTC.  Sets TOT(1..30), THORT, TC, TK, PH, PE.
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
@@ -22,22 +20,7 @@ void SOLN(State& st, I2 ISOL) {
   st.THORT = 0.0;
   st.TC = st.SOLTC[ISOL];
   st.TK = st.TC + 273.16f;
-  // The water formulas of the equilibrium constants hold only below the
-  // critical point and while density and dielectric constant stay positive.
-  if (!TEMPOK(st.TC)) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.6G", static_cast<R8>(st.TC));
-    FAIL(st, "SOLUTION " + std::to_string(ISOL) + ": THE TEMPERATURE " + t +
-                 " C LIES OUTSIDE THE RANGE OF THE WATER FORMULAS\n"
-                 "(ABOVE ABOUT -154 C AND BELOW 374.11 C).\nCALCULATION TERMINATED!");
-  }
-  st.PH = -std::log10(st.TOT[1]);
-  st.PE = -std::log10(st.TOT[2]);
-  // 10**-pH and 10**-pe of a value beyond the range of the reals have no
-  // logarithm to come back to.
-  if (!std::isfinite(st.PH) || !std::isfinite(st.PE))
-    FAIL(st, "SOLUTION " + std::to_string(ISOL) +
-                 ": THE PH OR PE OF THE SOLUTION CARD IS TOO LARGE IN MAGNITUDE\n"
-                 "(ITS ACTIVITY 10**-PH OR 10**-PE IS NOT A POSITIVE NUMBER).\n"
-                 "CALCULATION TERMINATED!");
+  // (0 - log: a pH or pe of 0 is +0, not a negative zero.)
+  st.PH = 0.0 - std::log10(st.TOT[1]);
+  st.PE = 0.0 - std::log10(st.TOT[2]);
 }

@@ -65,7 +65,7 @@ void INOUT(State& st) {
   for (int P = 1; P <= st.NPHS; ++P) {
     const int K = kMAXEL + P;
     for (int J = 1; J <= st.NELMN[P]; ++J) {
-      const int E = st.LELMN(P, J);  // 1..30: PICK(2) has checked
+      const int E = st.LELMN(P, J);
       st.AR(E, K) = -static_cast<R8>(st.CELMN(P, J));
       st.AR(K, E) = static_cast<R8>(st.CELMN(P, J));
     }

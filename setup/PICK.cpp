@@ -144,14 +144,6 @@ void PICK(State& st, I2 ISEL) {
     static const Format F_MSGD = FORMAT(
         "(/////1X,78('*')//1X,'IT IS THEORETICALLY IMPOSSIBLE TO FIX THE ALKALINITY AND STILL FIND ELECTRICAL'/'NEUTRALITY BY ADJUSTING PH!'/1X,'IF ALKALINITY IS TO BE INPUT, IOPT(2) CAN NOT BE EQUAL TO 1.'//1X,78('*'))");
 
-    // The element adjusted for neutrality is the pH (1) or an element
-    // 4..30: the electron and water have no total to adjust, and any other
-    // number has no equation at all.
-    if (st.NEUT != 0 && st.NEUT != 1 && (st.NEUT < 4 || st.NEUT > kMAXEL))
-      FAIL(st, "THE ELEMENT ADJUSTED FOR ELECTRICAL NEUTRALITY IS NUMBER " +
-                   std::to_string(st.NEUT) + " (NEUTRAL CARD);\n"
-                   "IT MUST BE 1 (THE PH) OR AN ELEMENT FROM 4 TO 30.\nCALCULATION TERMINATED!");
-
     st.ELECTT = 0.0;
     st.IEQ[1] = 1;
     st.IEQ[2] = 0;
@@ -161,11 +153,6 @@ void PICK(State& st, I2 ISEL) {
     st.ALKT = 0.0;
     st.IALK = st.IALKS[st.ISOL];
     if (st.IALK != 0) {
-      if (st.IALK < 4 || st.IALK > kMAXEL)
-        FAIL(st, "SOLUTION " + std::to_string(st.ISOL) + " GIVES ELEMENT " +
-                     std::to_string(st.IALK) +
-                     " AS ITS ALKALINITY ELEMENT (COLUMNS 3-5 OF THE SOLUTION CARD);\n"
-                     "IT MUST BE AN ELEMENT FROM 4 TO 30.\nCALCULATION TERMINATED!");
       if (st.SAVTOT(st.ISOL, st.IALK) <= 0.0) FATAL(st, F_MSGA);
       // Fixing the alkalinity and reaching neutrality through the pH is
       // impossible, whether option 2 asks for the pH directly or the second
@@ -196,16 +183,6 @@ void PICK(State& st, I2 ISEL) {
   st.NEUT = 1;
   st.IALK = 0;
   st.NPHS = st.NMIN;
-  // Each entry of a mineral's reaction in master species indexes a total and
-  // a row of the matrix.
-  for (int P = 1; P <= st.NPHS; ++P)
-    for (int J = 1; J <= st.NELMN[P]; ++J) {
-      const int E = st.LELMN(P, J);
-      if (E < 1 || E > kMAXEL)
-        FAIL(st, "MINERAL " + std::to_string(P) + " " + trimmed(st.MNAME[P]) +
-                     ": ITS REACTION IN MASTER SPECIES NAMES NUMBER " + std::to_string(E) +
-                     ", NOT A MASTER SPECIES (1 TO 30).\nCALCULATION TERMINATED!");
-    }
   if (st.NPHS != 0) {
     st.TOT[3] = 1.0;
     for (int P = 1; P <= st.NPHS; ++P) st.TOT[kMAXEL + P] = 0.0;

@@ -164,18 +164,6 @@ TEST(STEPP, RedoxOnlyComponentChangesOnlyTheThor) {
   EXPECT_EQ(st->ELECTT, 1.0e-6);
 }
 
-TEST(STEPP, NegativeComponentNumberRefused) {
-  auto st = two_solutions();
-  Capture cap(*st);
-  st->IOPT[3] = 6;
-  st->NRXN = 2;
-  st->LRXN[1] = 4;
-  st->LRXN[2] = -3;
-  EXPECT_EQ(cap.stops([&] { STEPP(*st); }), 1);
-  EXPECT_NE(cap.report().find(" STEP 1: REACTION COMPONENT 2 HAS THE NUMBER -3; A COMPONENT IS 0"),
-            std::string::npos);
-}
-
 struct TempCase {
   int iopt4, type, nsteps;
   float t1, t2;
@@ -226,16 +214,18 @@ TEST(STEPP, TemperatureLine) {
                 "37.50 = NEW TEMPERATURE (C).\n\n\n");
 }
 
+// A mixture by a fraction outside 0..1 extrapolates the temperature of
+// the two solutions beyond the range of the water formulas.
 TEST(STEPP, TemperatureOutsideTheWaterFormulasRefused) {
-  const float bad[] = {374.11f, 400.0f, -170.0f};
-  for (float t : bad) {
+  const float fractions[] = {20.0f, -20.0f};  // 10 and 30 C: -370 C and 430 C
+  for (float f : fractions) {
     auto st = two_solutions();
     Capture cap(*st);
-    st->IOPT[3] = 5;
-    st->IOPT[4] = 1;
-    st->TEMPV[1] = t;
-    EXPECT_EQ(cap.stops([&] { STEPP(*st); }), 1) << t;
-    EXPECT_NE(cap.report().find(" STEP 1: THE TEMPERATURE "), std::string::npos) << t;
+    st->IOPT[3] = 1;
+    st->STEPV[1] = f;
+    EXPECT_EQ(cap.stops([&] { STEPP(*st); }), 1) << f;
+    EXPECT_NE(cap.report().find(" STEP 1: THE TEMPERATURE "), std::string::npos) << f;
+    EXPECT_NE(cap.report().find(" C LIES OUTSIDE THE RANGE OF THE WATER FORMULAS\n"), std::string::npos);
   }
 }
 

@@ -2,13 +2,16 @@
 // data file of a carbonate-sulfate-iron water for whole runs of the
 // reports and the reaction paths.
 //
-// Constants at 25 C with reaction enthalpies (kcal/mol) from Nordstrom,
-// Plummer, Langmuir, Busenberg, May, Jones and Parkhurst (1990), "Revised
-// chemical equilibrium data for major water-mineral reactions and their
-// limitations", ACS Symposium Series 416, Table III; the carbonate system
-// and calcite from Plummer and Busenberg (1982), Geochim. Cosmochim. Acta
-// 46, 1011-1040, Table 5; ion sizes from Kielland (1937), J. Am. Chem. Soc.
-// 59, 1675-1678.
+// The constants at 25 C and the reaction enthalpies (kcal/mol) are rounded
+// literature values as standard compilations give them: water from Harned
+// and Owen (1958), The Physical Chemistry of Electrolytic Solutions;
+// carbonic acid from Harned and Davis (1943), J. Am. Chem. Soc. 65, 2030,
+// and Harned and Scholes (1941), J. Am. Chem. Soc. 63, 1706; the iron,
+// oxygen, hydrogen and sulfide couples from the NBS tables (Wagman et al.
+// 1982, J. Phys. Chem. Ref. Data 11, Suppl. 2); complexes and minerals as
+// in Smith and Martell (1976), Critical Stability Constants, vol. 4; ion
+// sizes from Kielland (1937), J. Am. Chem. Soc. 59, 1675-1678.  They serve
+// these tests; the program's own data are in GELVARN.THM.
 #pragma once
 
 #include <cstdio>
@@ -45,6 +48,21 @@ inline std::string options(const char* digits, int nsteps = 0, int nrxn = 0, dou
   return buf;
 }
 
+// Pairs of a number and a value, five to a card (species and coefficient,
+// element and concentration).
+inline std::string pairs(std::initializer_list<std::pair<int, double>> v, const char* f) {
+  std::string s;
+  int k = 0;
+  char buf[32];
+  for (auto [n, x] : v) {
+    std::snprintf(buf, sizeof buf, f, n, x);
+    s += buf;
+    if (++k % 5 == 0) s += "\n";
+  }
+  if (k % 5 != 0) s += "\n";
+  return s;
+}
+
 // SOLUTION block of molal concentrations (units code 0 unless given).
 inline std::string solution(int n, const char* title, double ph, double pe, double tc,
                             std::initializer_list<std::pair<int, double>> conc, int ialk = 0,
@@ -53,15 +71,7 @@ inline std::string solution(int n, const char* title, double ph, double pe, doub
   char buf[128];
   std::snprintf(buf, sizeof buf, "%2d%3d%2d   %10.4f%10.4f%10.3f%10.4f\n",
                 static_cast<int>(conc.size()), ialk, units, ph, pe, tc, 1.0);
-  s += buf;
-  int k = 0;
-  for (auto [e, c] : conc) {
-    std::snprintf(buf, sizeof buf, "%4d%11.4E", e, c);
-    s += buf;
-    if (++k % 5 == 0) s += "\n";
-  }
-  if (k % 5 != 0) s += "\n";
-  return s;
+  return s + buf + pairs(conc, "%4d%11.4E");
 }
 
 // A mineral card and its reaction (species numbers with coefficients).
@@ -70,15 +80,7 @@ inline std::string mineral(const char* name, double thmn, double logk, double dh
   char buf[128];
   std::snprintf(buf, sizeof buf, "%-8s  %2d   %10.3f%10.3f%10.3f     0         %10.3f\n", name,
                 static_cast<int>(comps.size()), thmn, logk, dh, si);
-  std::string s = buf;
-  int k = 0;
-  for (auto [sp, c] : comps) {
-    std::snprintf(buf, sizeof buf, "%4d%11.4f", sp, c);
-    s += buf;
-    if (++k % 5 == 0) s += "\n";
-  }
-  if (k % 5 != 0) s += "\n";
-  return s;
+  return buf + pairs(comps, "%4d%11.4f");
 }
 
 inline std::string minerals_end() { return "END MIN    0\n"; }
@@ -89,15 +91,7 @@ inline std::string lookmin(const char* name, double logk, double dh,
   char buf[128];
   std::snprintf(buf, sizeof buf, "%-8s  %2d             %10.3f%10.3f     0\n", name,
                 static_cast<int>(comps.size()), logk, dh);
-  std::string s = buf;
-  int k = 0;
-  for (auto [sp, c] : comps) {
-    std::snprintf(buf, sizeof buf, "%4d%11.4f", sp, c);
-    s += buf;
-    if (++k % 5 == 0) s += "\n";
-  }
-  if (k % 5 != 0) s += "\n";
-  return s;
+  return buf + pairs(comps, "%4d%11.4f");
 }
 
 // Eight values per card in 10-column fields (STEPS, TEMP).
@@ -106,7 +100,7 @@ inline std::string values(std::initializer_list<double> v) {
   int k = 0;
   char buf[32];
   for (double x : v) {
-    std::snprintf(buf, sizeof buf, "%10.4f", x);
+    std::snprintf(buf, sizeof buf, "%10.3E", x);
     s += buf;
     if (++k % 8 == 0) s += "\n";
   }

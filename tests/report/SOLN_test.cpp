@@ -35,28 +35,18 @@ TEST(SOLN, HeadingAndStartValues) {
   EXPECT_EQ(st->TK, 25.0f + 273.16f);  // 298.16 in single precision
 }
 
-TEST(SOLN, TemperatureOutsideTheWaterFormulasRefused) {
-  for (float t : {374.11f, 500.0f, -180.0f}) {
-    auto st = std::make_unique<State>();
-    Capture cap(*st);
-    st->SAVTOT(1, 1) = 1.0e-7;
-    st->SAVTOT(1, 2) = 1.0e-4;
-    st->SOLTC[1] = t;
-    EXPECT_EQ(cap.stops([&] { SOLN(*st, 1); }), 1) << t;
-    EXPECT_NE(cap.report().find(" SOLUTION 1: THE TEMPERATURE "), std::string::npos) << t;
-    EXPECT_NE(cap.console().find("Stop - Program terminated."), std::string::npos) << t;
-  }
-}
-
-TEST(SOLN, ActivityWithoutLogarithmRefused) {
+// A pe of 0 (activity 1) comes back as +0, which the report writes as
+// 0.0000 rather than with the sign of a negative zero.
+TEST(SOLN, PeOfZeroIsPositiveZero) {
   auto st = std::make_unique<State>();
   Capture cap(*st);
-  st->SAVTOT(1, 1) = 0.0;  // 10**-400 underflows to 0
-  st->SAVTOT(1, 2) = 1.0e-4;
+  st->SAVTOT(1, 1) = 1.0;
+  st->SAVTOT(1, 2) = 1.0;
   st->SOLTC[1] = 25.0f;
-  EXPECT_EQ(cap.stops([&] { SOLN(*st, 1); }), 1);
-  EXPECT_NE(cap.report().find(" SOLUTION 1: THE PH OR PE OF THE SOLUTION CARD IS TOO LARGE"),
-            std::string::npos);
+  SOLN(*st, 1);
+  EXPECT_EQ(st->PH, 0.0);
+  EXPECT_FALSE(std::signbit(st->PH));
+  EXPECT_FALSE(std::signbit(st->PE));
 }
 
 }  // namespace

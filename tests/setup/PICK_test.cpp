@@ -108,12 +108,6 @@ TEST(PICK, RefusalsOfInitialSolutions) {
        " IT IS THEORETICALLY IMPOSSIBLE TO FIX THE ALKALINITY AND STILL FIND ELECTRICAL"},
       {"B: same element", 2, 6, 6, 1.0e-3,
        " ALKALINITY SPECIES CAN NOT BE THE SAME AS THE NEUTRAL SPECIES."},
-      {"neutral electron", 2, 2, 0, 0.0,
-       " THE ELEMENT ADJUSTED FOR ELECTRICAL NEUTRALITY IS NUMBER 2 (NEUTRAL CARD);"},
-      {"neutral above 30", 2, 31, 0, 0.0,
-       " THE ELEMENT ADJUSTED FOR ELECTRICAL NEUTRALITY IS NUMBER 31 (NEUTRAL CARD);"},
-      {"alkalinity of water", 0, 0, 3, 1.0,
-       " SOLUTION 1 GIVES ELEMENT 3 AS ITS ALKALINITY ELEMENT (COLUMNS 3-5 OF THE SOLUTION CARD);"},
   };
   for (const Refusal& c : cases) {
     auto st = initial_state();
@@ -121,7 +115,7 @@ TEST(PICK, RefusalsOfInitialSolutions) {
     st->IOPT[2] = static_cast<I2>(c.iopt2);
     st->NEUT = static_cast<I2>(c.neut);
     st->IALKS[1] = static_cast<I2>(c.ialk);
-    if (c.ialk >= 1 && c.ialk <= 30) st->SAVTOT(1, c.ialk) = c.alk;
+    st->SAVTOT(1, c.ialk) = c.alk;
     EXPECT_EQ(cap.stops([&] { PICK(*st, 1); }), 1) << c.what;
     const std::string rep = cap.report();
     std::size_t a = rep.find_first_not_of('\n');
@@ -328,16 +322,6 @@ TEST(PICK, BoundaryMineralNeedsAllItsElements) {
             " STEP 2: ELEMENT 6 S OF MINERAL 1 MIN1 HAS NO POSITIVE TOTAL IN THE SOLUTION OR THE "
             "REACTION,\n SO THE PHASE BOUNDARY OF MIN1 CANNOT BE FOUND.  GIVE THE ELEMENT A SMALL "
             "POSITIVE CONCENTRATION.\n CALCULATION TERMINATED!\n");
-}
-
-TEST(PICK, MineralEntryOutsideTheMasterSpecies) {
-  auto st = step_state();
-  Capture cap(*st);
-  mineral(*st, 1, {{4, 1.0f}, {0, 1.0f}});
-  EXPECT_EQ(cap.stops([&] { PICK(*st, 2); }), 1);
-  EXPECT_EQ(cap.report(),
-            " MINERAL 1 MIN1: ITS REACTION IN MASTER SPECIES NAMES NUMBER 0, NOT A MASTER SPECIES "
-            "(1 TO 30).\n CALCULATION TERMINATED!\n");
 }
 
 }  // namespace
