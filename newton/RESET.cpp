@@ -9,7 +9,8 @@
 // phase transfers, the amounts of the phases and the target THOR.
 // Reads DELTA, AR (phase columns), IEQ, IEL, KPE1, KEL1, KEL2, KMN1, KMN2,
 // NPHS, NEMAX, NEUT, IALK, ITER, THMN, RTHOR, IOPT(3), IOPT(8).
-// Sets DELTA (limited), DTOT, LA, TOT, PH, PE, THORT.
+// Sets DELTA (limited), DTOT, LA, TOT, PH, PE, THORT, and in a phase-boundary
+// step with a charge component ELECTT.
 #include <algorithm>
 #include <cmath>
 
@@ -103,6 +104,17 @@ void RESET(State& st) {
       const R8 C = (st.IOPT[3] == 6 && Q == st.KMN1) ? static_cast<R8>(st.RTHOR)
                                                      : static_cast<R8>(st.THMN[P]);
       st.THORT = st.THORT + C * st.DELTA[Q];
+      // A charge component of the reaction (number 0) moves the electrical
+      // balance the step must reproduce by its moles per mole of reaction,
+      // as a reaction step of given amount does; the last such component
+      // counts, as there.
+      if (st.IOPT[3] == 6 && Q == st.KMN1) {
+        for (int I = st.NRXN; I >= 1; --I) {
+          if (st.LRXN[I] != 0) continue;
+          st.ELECTT = st.ELECTT + static_cast<R8>(st.RCOEF[I]) * st.DELTA[Q];
+          break;
+        }
+      }
     }
   }
 }

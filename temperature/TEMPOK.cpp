@@ -15,9 +15,14 @@ bool TEMPOK(R4 TC) {
   if (!(t < static_cast<R8>(374.11f)) || !(T > 0.0)) return false;
   const R8 tau = static_cast<R8>(374.11f) - t;
   const R8 c = std::pow(tau, static_cast<R8>(0.33333334f));
-  const R8 rho = (1.0 + static_cast<R8>(0.1342489f) * c - static_cast<R8>(0.003946263f) * tau) /
-                 (static_cast<R8>(3.1975f) - static_cast<R8>(0.3151548f) * c -
-                  static_cast<R8>(0.001203374f) * tau + static_cast<R8>(7.48908e-13f) * tau * tau * tau * tau);
+  // Below about -154.3 C the numerator and then the denominator turn
+  // negative: a positive quotient there is no density.
+  const R8 num = 1.0 + static_cast<R8>(0.1342489f) * c - static_cast<R8>(0.003946263f) * tau;
+  const R8 den = static_cast<R8>(3.1975f) - static_cast<R8>(0.3151548f) * c -
+                 static_cast<R8>(0.001203374f) * tau +
+                 static_cast<R8>(7.48908e-13f) * tau * tau * tau * tau;
+  if (!(num > 0.0) || !(den > 0.0)) return false;
+  const R8 rho = num / den;
   R8 eps;
   if (T < static_cast<R8>(373.16f))
     eps = static_cast<R8>(87.74f) -

@@ -180,7 +180,7 @@ TEST(STEPP_run, PhaseBoundaryWithChargeAndRedoxComponents) {
 // reach with the amount of reaction, as in the steps of given amounts.
 // This needs the damped update to move ELECTT by the charge of one mole of
 // reaction times the correction of the amount, as it moves THORT by RTHOR.
-TEST(STEPP_run, DISABLED_PhaseBoundaryChargeMovesTheElectricalBalance) {
+TEST(STEPP_run, PhaseBoundaryChargeMovesTheElectricalBalance) {
   auto st = std::make_unique<State>();
   const RunResult r =
       run(*st, line("CA+ TO CALCITE") + options("0060000000", 1, 3) + kNaHCO3 + key("MINERALS") +
