@@ -24,9 +24,10 @@ std::string name_of(const Name& n) {
 }
 
 [[noreturn]] void too_many(State& st, int I, const char* what, int limit) {
-  FAIL(st, "MINERALS CARD OF MINERAL " + std::to_string(I) + " (" + name_of(st.MNAME[I]) +
-               "): ITS REACTION IN MASTER SPECIES NEEDS MORE THAN " + std::to_string(limit) + " " +
-               what + " (THE LIMIT IS " + std::to_string(limit) + ").\nCALCULATION TERMINATED!");
+  FAIL(st, "MINERAL " + std::to_string(I) + " (" + name_of(st.MNAME[I]) +
+               ") OF THE MINERALS BLOCK: ITS REACTION IN MASTER SPECIES\nNEEDS MORE THAN " +
+               std::to_string(limit) + " " + what + " (THE LIMIT IS " + std::to_string(limit) +
+               ").\nCALCULATION TERMINATED!");
 }
 
 // Adds X of master species E to the rewritten reaction of mineral I.

@@ -118,10 +118,38 @@ std::string cols(int a, int b) { return "COLUMNS " + num(static_cast<long>(a)) +
 
 Unit& unit_of(State& st, int unit) { return unit == 3 ? st.io.thm : st.io.in; }
 
+// Text broken into lines of at most 78 columns at blanks (a line break in
+// the text is kept).
+std::string wrap(const std::string& text) {
+  std::string out, line, word;
+  const auto put_word = [&] {
+    if (word.empty()) return;
+    if (!line.empty() && line.size() + 1 + word.size() > 78) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    word.clear();
+  };
+  for (char c : text + "\n") {
+    if (c != ' ' && c != '\n') {
+      word += c;
+      continue;
+    }
+    put_word();
+    if (c == '\n') {
+      out += line + "\n";
+      line.clear();
+    }
+  }
+  out.pop_back();
+  return out;
+}
+
 // Ends the run: the card that holds the value, then what is wrong with it.
 [[noreturn]] void refuse(State& st, int unit, long line, const std::string& card,
                          const std::string& what) {
-  FAIL(st, card + " CARD, LINE " + num(line) + " OF " + unit_of(st, unit).name + ":\n" + what +
+  FAIL(st, card + " CARD, LINE " + num(line) + " OF " + unit_of(st, unit).name + ":\n" + wrap(what) +
                "\nCALCULATION TERMINATED!");
 }
 
@@ -135,26 +163,26 @@ bool kept_out(const State& st, int S) { return S >= 1 && S <= kMAXSP && st.NCOMP
 std::string unusable(const State& st, int S) {
   if (kept_out(st, S))
     return "SPECIES " + num(static_cast<long>(S)) + " (" + str(st.SNAME[S]) +
-           ") IS KEPT OUT OF EVERY CALCULATION: ITS REACTION IN THE DATA FILE NAMES A\n"
+           ") IS KEPT OUT OF EVERY CALCULATION: ITS REACTION IN THE DATA FILE NAMES A "
            "MASTER SPECIES OUTSIDE 1..30.";
   if (S <= kMAXEL) return "";
   if (st.NCOMP[S] == 0)
     return "SPECIES " + num(static_cast<long>(S)) +
-           " HAS NO FORMATION REACTION (NO SPECIES CARD GAVE IT ONE); IT WOULD VANISH FROM\n"
+           " HAS NO FORMATION REACTION (NO SPECIES CARD GAVE IT ONE); IT WOULD VANISH FROM "
            "THE REACTION IN MASTER SPECIES.";
   for (int L = 1; L <= st.NCOMP[S]; ++L)
     if (kept_out(st, st.LSP(S, L)))
       return "SPECIES " + num(static_cast<long>(S)) + " IS FORMED FROM MASTER SPECIES " +
              num(static_cast<long>(st.LSP(S, L))) +
-             ", WHICH IS KEPT OUT OF EVERY CALCULATION (ITS\nREACTION IN THE DATA FILE NAMES A "
+             ", WHICH IS KEPT OUT OF EVERY CALCULATION (ITS REACTION IN THE DATA FILE NAMES A "
              "MASTER SPECIES OUTSIDE 1..30).";
   return "";
 }
 
 bool water_kept_out(const State& st) { return kept_out(st, 1) || kept_out(st, 2) || kept_out(st, 3); }
 const char* const kWATER_OUT =
-    "H+, THE ELECTRON OR WATER (SPECIES 1 TO 3) IS KEPT OUT OF EVERY CALCULATION: ITS\n"
-    "REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.  NO SOLUTION CAN BE\n"
+    "H+, THE ELECTRON OR WATER (SPECIES 1 TO 3) IS KEPT OUT OF EVERY CALCULATION: ITS "
+    "REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.  NO SOLUTION CAN BE "
     "COMPUTED UNTIL A SPECIES CARD REDEFINES IT.";
 
 const char* const kTEMP_RANGE =
@@ -167,6 +195,53 @@ void check_flag(State& st, int unit, long line, const std::string& card, I2 flag
            "THE LOG K FLAG IN COLUMN " + num(static_cast<long>(col)) + " IS " +
                num(static_cast<long>(flag)) +
                "; IT MUST BE 0 (LOG K AND ENTHALPY) OR 1 (ANALYTICAL EXPRESSION).");
+}
+
+// What is wrong with a count n outside 0..limit.
+std::string bad_count(const std::string& what, long n, long limit) {
+  return what + " IS " + num(n) +
+         (n < 0 ? std::string("; IT CANNOT BE NEGATIVE.") : ", ABOVE THE LIMIT OF " + num(limit) + ".");
+}
+// What is wrong with a number v outside lo..hi.
+std::string bad_number(const std::string& what, long v, long lo, long hi) {
+  return what + " IS " + num(v) + "; IT MUST BE " + num(lo) + " TO " + num(hi) + ".";
+}
+
+// Entry k of a list read `per` to a card of fields `w` columns wide: its
+// first field, of width f.
+std::string entry_cols(int k, int per, int w, int f) {
+  const int P = (k - 1) % per;
+  return cols(w * P + 1, w * P + f);
+}
+
+// n values V[1..n] read with one format and, when echo, written with another.
+template <class T>
+void read_list(State& st, int u, const Format& fr, const Format& fw, bool echo, int n, T* V) {
+  Targets in = no_targets();
+  for (int K = 1; K <= n; ++K) add(in, Target(V[K]));
+  READF(st, u, fr, all(in));
+  if (!echo) return;
+  Items out = no_items();
+  for (int K = 1; K <= n; ++K) add(out, Item(V[K]));
+  WRITE(st, 2, fw, all(out));
+}
+
+// n pairs (L[J], C[J]), J = 1..n, likewise.
+template <class T>
+void read_pairs(State& st, int u, const Format& fr, const Format& fw, bool echo, int n, I2* L, T* C) {
+  Targets in = no_targets();
+  for (int J = 1; J <= n; ++J) {
+    add(in, Target(L[J]));
+    add(in, Target(C[J]));
+  }
+  READF(st, u, fr, all(in));
+  if (!echo) return;
+  Items out = no_items();
+  for (int J = 1; J <= n; ++J) {
+    add(out, Item(L[J]));
+    add(out, Item(C[J]));
+  }
+  WRITE(st, 2, fw, all(out));
 }
 
 // ---------------------------------------------------------------------------
@@ -186,30 +261,22 @@ void temp_block(State& st) {
     if (n <= 0)
       refuse(st, 1, kline, "TEMP",
              "IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP, BUT NSTEPS ON THE OPTION CARD IS " +
-                 num(static_cast<long>(n)) + ":\nNO TEMPERATURE WOULD BE READ.  NSTEPS MUST BE 1 TO " +
+                 num(static_cast<long>(n)) + ": NO TEMPERATURE WOULD BE READ.  NSTEPS MUST BE 1 TO " +
                  num(static_cast<long>(kMAXSTEP)) + ".");
     if (n > kMAXSTEP)
       refuse(st, 1, kline, "TEMP",
-             "IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP, BUT NSTEPS ON THE OPTION CARD IS " +
-                 num(static_cast<long>(n)) + ",\nABOVE THE LIMIT OF " +
-                 num(static_cast<long>(kMAXSTEP)) + " TEMPERATURES.");
+             bad_count("IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP; THE NUMBER OF STEPS NSTEPS "
+                       "(COLUMNS 11-12 OF THE OPTION CARD)",
+                       n, kMAXSTEP));
   }
-  if (n < 0)
-    refuse(st, 1, kline, "TEMP",
-           "IOPT(4) IS " + num(static_cast<long>(n)) + "; A NEGATIVE NUMBER OF TEMPERATURES CANNOT BE READ.");
+  if (n < 0) refuse(st, 1, kline, "TEMP", bad_count("THE NUMBER OF TEMPERATURES IOPT(4)", n, kMAXSTEP));
   std::array<R4, kMAXSTEP + 1> T{};
-  Targets in = no_targets();
-  Items out = no_items();
-  for (int K = 1; K <= n; ++K) add(in, Target(T[K]));
-  READF(st, 1, F_CARD, all(in));
-  for (int K = 1; K <= n; ++K) add(out, Item(T[K]));
-  WRITE(st, 2, F_ECHO, all(out));
+  read_list(st, 1, F_CARD, F_ECHO, true, n, T.data());
   for (int K = 1; K <= n; ++K) {
-    if (TEMPOK(T[K])) continue;
-    const int P = (K - 1) % 8;
-    refuse(st, 1, line_of(st.io.in.line, n, 8, K), "TEMP",
-           "TEMPERATURE " + num(static_cast<long>(K)) + " (" + cols(10 * P + 1, 10 * P + 10) +
-               ") IS " + num(T[K]) + " C.\n" + kTEMP_RANGE);
+    if (!TEMPOK(T[K]))
+      refuse(st, 1, line_of(st.io.in.line, n, 8, K), "TEMP",
+             "TEMPERATURE " + num(static_cast<long>(K)) + " (" + entry_cols(K, 8, 10, 10) + ") IS " +
+                 num(T[K]) + " C.\n" + kTEMP_RANGE);
   }
   for (int K = 1; K <= n; ++K) st.TEMPV[K] = T[K];
 }
@@ -231,49 +298,27 @@ void minerals_block(State& st) {
     const long line = st.io.in.line;
     WRITE(st, 2, F_ECHO, {NM, NC, TH, LK, DH, IAN, SI});
     if (NC == 0) break;  // the card that ends the block; its other fields are not used
-    if (NC < 0)
+    if (NC < 0 || NC > kMAXCMN)
       refuse(st, 1, line, "MINERALS",
-             "MINERAL " + str(NM) + ": THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12) IS " +
-                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
+             "MINERAL " + str(NM) + ": " +
+                 bad_count("THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12)", NC, kMAXCMN));
     if (I > kMAXMN)
       refuse(st, 1, line, "MINERALS",
              "MINERAL " + str(NM) + " IS MINERAL " + num(static_cast<long>(I)) +
                  " OF THE BLOCK, ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXMN)) + " MINERALS.");
-    if (NC > kMAXCMN)
-      refuse(st, 1, line, "MINERALS",
-             "MINERAL " + str(NM) + ": " + num(static_cast<long>(NC)) +
-                 " REACTION COMPONENTS (COLUMNS 11-12), ABOVE THE LIMIT OF " +
-                 num(static_cast<long>(kMAXCMN)) + ".");
     check_flag(st, 1, line, "MINERALS", IAN, 51);
 
     std::array<I2, kMAXCMN + 1> L{};
     std::array<R4, kMAXCMN + 1> C{};
-    Targets in = no_targets();
-    Items out = no_items();
+    read_pairs(st, 1, F_PAIRS, F_EPAIRS, true, NC, L.data(), C.data());
     for (int J = 1; J <= NC; ++J) {
-      add(in, Target(L[J]));
-      add(in, Target(C[J]));
-    }
-    READF(st, 1, F_PAIRS, all(in));
-    for (int J = 1; J <= NC; ++J) {
-      add(out, Item(L[J]));
-      add(out, Item(C[J]));
-    }
-    WRITE(st, 2, F_EPAIRS, all(out));
-    for (int J = 1; J <= NC; ++J) {
-      const int P = (J - 1) % 5;
       const long pl = line_of(st.io.in.line, NC, 5, J);
+      const std::string at = "MINERAL " + str(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+                             entry_cols(J, 5, 15, 4) + ")";
       if (L[J] < 1 || L[J] > kMAXSP)
-        refuse(st, 1, pl, "MINERALS",
-               "MINERAL " + str(NM) + ": THE SPECIES NUMBER OF COMPONENT " +
-                   num(static_cast<long>(J)) + " (" + cols(15 * P + 1, 15 * P + 4) + ") IS " +
-                   num(static_cast<long>(L[J])) + "; IT MUST BE 1 TO " +
-                   num(static_cast<long>(kMAXSP)) + ".");
+        refuse(st, 1, pl, "MINERALS", bad_number(at + ": THE SPECIES NUMBER", L[J], 1, kMAXSP));
       const std::string why = unusable(st, L[J]);
-      if (!why.empty())
-        refuse(st, 1, pl, "MINERALS",
-               "MINERAL " + str(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
-                   cols(15 * P + 1, 15 * P + 4) + "):\n" + why);
+      if (!why.empty()) refuse(st, 1, pl, "MINERALS", at + ":\n" + why);
     }
 
     st.NMIN = static_cast<I2>(I);
@@ -307,9 +352,8 @@ void solution_block(State& st, char col10) {
   static const Format F_PAIRS = FORMAT(" ((5(I4,D11.3)))");
   static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,1PD11.3)))");
 
-  const long kline = st.io.in.line;
   if (col10 != '1' && col10 != '2')
-    refuse(st, 1, kline, "SOLUTION KEYWORD",
+    refuse(st, 1, st.io.in.line, "SOLUTION KEYWORD",
            std::string("THE SOLUTION NUMBER IN COLUMN 10 IS \"") + col10 + "\"; IT MUST BE 1 OR 2.");
   const I2 N = static_cast<I2>(col10 - '0');
   WRITE(st, 2, F_HEAD, {N});
@@ -324,21 +368,16 @@ void solution_block(State& st, char col10) {
   if (DENS == 0.0f) DENS = 1.0f;
   WRITE(st, 2, F_ECHO, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
   const std::string card = "SOLUTION " + num(static_cast<long>(N));
-  if (NC < 0)
-    refuse(st, 1, line, card,
-           "THE NUMBER OF CONCENTRATIONS (COLUMNS 1-2) IS " + num(static_cast<long>(NC)) +
-               "; IT CANNOT BE NEGATIVE.");
-  if (NC > kMAXEL)
-    refuse(st, 1, line, card,
-           "THE NUMBER OF CONCENTRATIONS (COLUMNS 1-2) IS " + num(static_cast<long>(NC)) +
-               ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXEL)) + ".");
+  if (NC < 0 || NC > kMAXEL)
+    refuse(st, 1, line, card, bad_count("THE NUMBER OF CONCENTRATIONS (COLUMNS 1-2)", NC, kMAXEL));
   if (IALKS != 0 && (IALKS < 4 || IALKS > kMAXEL))
     refuse(st, 1, line, card,
            "THE ALKALINITY ELEMENT (COLUMNS 3-5) IS " + num(static_cast<long>(IALKS)) +
                "; IT MUST BE 0 (NONE) OR AN ELEMENT 4 TO 30.");
   if (!TEMPOK(TC))
-    refuse(st, 1, line, card,
-           "THE TEMPERATURE (COLUMNS 31-40) IS " + num(TC) + " C.\n" + kTEMP_RANGE);
+    refuse(st, 1, line, card, "THE TEMPERATURE (COLUMNS 31-40) IS " + num(TC) + " C.\n" + kTEMP_RANGE);
+  // Codes 1 and 2 divide by the density: a negative one would leave every
+  // concentration negative, and so unconverted.
   if ((IUNITS == 1 || IUNITS == 2) && DENS < 0.0f)
     refuse(st, 1, line, card,
            "THE DENSITY (COLUMNS 41-50) IS " + num(DENS) + " WITH UNITS CODE " +
@@ -360,26 +399,14 @@ void solution_block(State& st, char col10) {
   std::array<R8, kMAXEL + 1> VAL{};
   std::array<long, kMAXEL + 1> AT{};
   if (NC != 0) {
-    Targets in = no_targets();
-    Items out = no_items();
+    read_pairs(st, 1, F_PAIRS, F_EPAIRS, true, NC, E.data(), C.data());
     for (int J = 1; J <= NC; ++J) {
-      add(in, Target(E[J]));
-      add(in, Target(C[J]));
-    }
-    READF(st, 1, F_PAIRS, all(in));
-    for (int J = 1; J <= NC; ++J) {
-      add(out, Item(E[J]));
-      add(out, Item(C[J]));
-    }
-    WRITE(st, 2, F_EPAIRS, all(out));
-    for (int J = 1; J <= NC; ++J) {
-      const int P = (J - 1) % 5;
       const long pl = line_of(st.io.in.line, NC, 5, J);
       if (E[J] < 1 || E[J] > kMAXEL)
         refuse(st, 1, pl, card,
-               "THE ELEMENT NUMBER OF CONCENTRATION " + num(static_cast<long>(J)) + " (" +
-                   cols(15 * P + 1, 15 * P + 4) + ") IS " + num(static_cast<long>(E[J])) +
-                   "; IT MUST BE 1 TO 30.");
+               bad_number("THE ELEMENT NUMBER OF CONCENTRATION " + num(static_cast<long>(J)) + " (" +
+                              entry_cols(J, 5, 15, 4) + ")",
+                          E[J], 1, kMAXEL));
       VAL[E[J]] = C[J];
       AT[E[J]] = pl;
     }
@@ -394,12 +421,12 @@ void solution_block(State& st, char col10) {
         refuse(st, 1, AT[K], card,
                el + " (" + str(st.ENAME[K]) + ") HAS A CONCENTRATION OF " + num(VAL[K]) +
                    " IN UNITS CODE " + num(static_cast<long>(IUNITS)) +
-                   ", BUT ITS GRAM FORMULA WEIGHT\n(ELEMENTS CARD) IS " + num(st.GFW[K]) +
+                   ", BUT ITS GRAM FORMULA WEIGHT (ELEMENTS CARD) IS " + num(st.GFW[K]) +
                    "; IT MUST BE ABOVE 0 TO CONVERT THE CONCENTRATION.");
       if (kept_out(st, K))
         refuse(st, 1, AT[K], card,
                el + " (" + str(st.ENAME[K]) +
-                   ") HAS A CONCENTRATION, BUT ITS MASTER SPECIES IS KEPT OUT OF EVERY\n"
+                   ") HAS A CONCENTRATION, BUT ITS MASTER SPECIES IS KEPT OUT OF EVERY "
                    "CALCULATION: ITS REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.");
     }
   }
@@ -427,17 +454,12 @@ void reaction_block(State& st) {
   static const Format F_CARD = FORMAT(" ((4(I4,2F8.3)))");
   static const Format F_ECHO = FORMAT(" ((1X,4(I4,2F8.3)))");
   if (st.NRXN == 0) return;
-  const long kline = st.io.in.line;
   WRITE(st, 2, F_HEAD);
   const int n = st.NRXN;
-  if (n < 0)
-    refuse(st, 1, kline, "REACTION",
-           "NRXN (COLUMNS 13-14 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
-               "; THE NUMBER OF REACTION COMPONENTS CANNOT BE NEGATIVE.");
-  if (n > kMAXRXN)
-    refuse(st, 1, kline, "REACTION",
-           "NRXN (COLUMNS 13-14 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
-               ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXRXN)) + " REACTION COMPONENTS.");
+  if (n < 0 || n > kMAXRXN)
+    refuse(st, 1, st.io.in.line, "REACTION",
+           bad_count("THE NUMBER OF REACTION COMPONENTS NRXN (COLUMNS 13-14 OF THE OPTION CARD)", n,
+                     kMAXRXN));
   std::array<I2, kMAXRXN + 1> L{};
   std::array<R4, kMAXRXN + 1> C{}, V{};
   Targets in = no_targets();
@@ -455,17 +477,15 @@ void reaction_block(State& st) {
   }
   WRITE(st, 2, F_ECHO, all(out));
   for (int K = 1; K <= n; ++K) {
-    const int P = (K - 1) % 4;
     const long pl = line_of(st.io.in.line, n, 4, K);
+    const std::string at = "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) + ")";
     if (L[K] < 0)
       refuse(st, 1, pl, "REACTION",
-             "THE COMPONENT NUMBER OF COMPONENT " + num(static_cast<long>(K)) + " (" +
-                 cols(20 * P + 1, 20 * P + 4) + ") IS " + num(static_cast<long>(L[K])) +
-                 "; IT CANNOT BE NEGATIVE.");
+             at + ": THE COMPONENT NUMBER IS " + num(static_cast<long>(L[K])) + "; IT CANNOT BE NEGATIVE.");
     if (L[K] >= 4 && L[K] <= kMAXEL && kept_out(st, L[K]))
       refuse(st, 1, pl, "REACTION",
-             "COMPONENT " + num(static_cast<long>(K)) + " IS ELEMENT " + num(static_cast<long>(L[K])) +
-                 ", WHOSE MASTER SPECIES IS KEPT OUT OF EVERY CALCULATION\n(ITS REACTION IN THE DATA "
+             at + " IS ELEMENT " + num(static_cast<long>(L[K])) +
+                 ", WHOSE MASTER SPECIES IS KEPT OUT OF EVERY CALCULATION (ITS REACTION IN THE DATA "
                  "FILE NAMES A MASTER SPECIES OUTSIDE 1..30).");
   }
   R4 RTHOR = 0.0f;
@@ -484,24 +504,13 @@ void steps_block(State& st) {
   static const Format F_CARD = FORMAT(" (8F10.3)");
   static const Format F_ECHO = FORMAT(" (1X,8G10.3)");
   if (st.NSTEPS == 0 || st.IOPT[3] == 5) return;
-  const long kline = st.io.in.line;
   WRITE(st, 2, F_HEAD);
   const int n = (st.IOPT[3] == 4) ? 1 : st.NSTEPS;
-  if (n < 0)
-    refuse(st, 1, kline, "STEPS",
-           "NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
-               "; THE NUMBER OF STEPS CANNOT BE NEGATIVE.");
-  if (n > kMAXSTEP)
-    refuse(st, 1, kline, "STEPS",
-           "NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS " + num(static_cast<long>(n)) +
-               ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSTEP)) + " STEPS.");
-  Targets in = no_targets();
-  Items out = no_items();
+  if (n < 0 || n > kMAXSTEP)
+    refuse(st, 1, st.io.in.line, "STEPS",
+           bad_count("THE NUMBER OF STEPS NSTEPS (COLUMNS 11-12 OF THE OPTION CARD)", n, kMAXSTEP));
   std::array<R4, kMAXSTEP + 1> S{};
-  for (int K = 1; K <= n; ++K) add(in, Target(S[K]));
-  READF(st, 1, F_CARD, all(in));
-  for (int K = 1; K <= n; ++K) add(out, Item(S[K]));
-  WRITE(st, 2, F_ECHO, all(out));
+  read_list(st, 1, F_CARD, F_ECHO, true, n, S.data());
   for (int K = 1; K <= n; ++K) st.STEPV[K] = S[K];
   st.SEEN[STEPS] = 1;
 }
@@ -517,12 +526,10 @@ void neutral_block(State& st) {
   WRITE(st, 2, F_ECHO, {NEG, POS});
   if (NEG < 1 || NEG > kMAXEL)
     refuse(st, 1, line, "NEUTRAL",
-           "THE ELEMENT FOR A NEGATIVE BALANCE (COLUMNS 1-5) IS " + num(static_cast<long>(NEG)) +
-               "; IT MUST BE 1 TO 30.");
+           bad_number("THE ELEMENT FOR A NEGATIVE BALANCE (COLUMNS 1-5)", NEG, 1, kMAXEL));
   if (POS < 1 || POS > kMAXEL)
     refuse(st, 1, line, "NEUTRAL",
-           "THE ELEMENT FOR A POSITIVE BALANCE (COLUMNS 6-10) IS " + num(static_cast<long>(POS)) +
-               "; IT MUST BE 1 TO 30.");
+           bad_number("THE ELEMENT FOR A POSITIVE BALANCE (COLUMNS 6-10)", POS, 1, kMAXEL));
   st.NEUNEG = NEG;
   st.NEUPOS = POS;
   st.SEEN[NEUTRAL] = 1;
@@ -589,15 +596,9 @@ void species_block(State& st) {
     const long line = unit_of(st, u).line;
     if (echo) WRITE(st, 2, F_ECARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
     const std::string card = "SPECIES " + num(static_cast<long>(I));
-    if (NC < 0)
+    if (NC < 0 || NC > kMAXCSP)
       refuse(st, u, line, card,
-             "SPECIES " + str(NM) + ": THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS " +
-                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
-    if (NC > kMAXCSP)
-      refuse(st, u, line, card,
-             "SPECIES " + str(NM) + ": " + num(static_cast<long>(NC)) +
-                 " COMPONENTS (COLUMNS 11-13), ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXCSP)) +
-                 " IN A SPECIES REACTION.");
+             "SPECIES " + str(NM) + ": " + bad_count("THE NUMBER OF COMPONENTS (COLUMNS 11-13)", NC, kMAXCSP));
     check_flag(st, u, line, card, IAN, 14);
     // A negative ion size makes the Debye-Hueckel denominator vanish at
     // some ionic strength; 0 stays legal.
@@ -608,7 +609,7 @@ void species_block(State& st) {
     if (IG == 1 && GAMA < 0.0f)
       refuse(st, u, line, card,
              "SPECIES " + str(NM) + ": THE ION SIZE OF THE TWO-PARAMETER EQUATION (COLUMNS 46-55) IS " +
-                 num(GAMA) + ";\nIT CANNOT BE NEGATIVE.");
+                 num(GAMA) + "; IT CANNOT BE NEGATIVE.");
     st.SNAME[I] = NM;
     st.NCOMP[I] = NC;
     st.IANSP[I] = IAN;
@@ -631,19 +632,12 @@ void species_block(State& st) {
     if (echo)
       WRITE(st, 2, F_ECARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
                               st.ANSP(I, 4), st.ANSP(I, 5)});
-    Targets in = no_targets();
-    Items out = no_items();
+    std::array<I2, kMAXCSP + 1> L{};
+    std::array<R4, kMAXCSP + 1> C{};
+    read_pairs(st, u, F_CARD3, F_ECARD3, echo, NC, L.data(), C.data());
     for (int J = 1; J <= NC; ++J) {
-      add(in, Target(st.LSP(I, J)));
-      add(in, Target(st.CSP(I, J)));
-    }
-    READF(st, u, F_CARD3, all(in));
-    if (echo) {
-      for (int J = 1; J <= NC; ++J) {
-        add(out, Item(st.LSP(I, J)));
-        add(out, Item(st.CSP(I, J)));
-      }
-      WRITE(st, 2, F_ECARD3, all(out));
+      st.LSP(I, J) = L[J];
+      st.CSP(I, J) = C[J];
     }
   }
   st.SEEN[SPECIES] = 1;
@@ -693,40 +687,21 @@ void lookmin_block(State& st) {
       continue;
     }
     if (NC == 0) break;
-    if (NC < 0)
+    if (NC < 0 || NC > kMAXCMN)
       refuse(st, u, line, "LOOK MIN",
-             "MINERAL " + str(NM) + ": THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12) IS " +
-                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
-    if (NC > kMAXCMN)
-      refuse(st, u, line, "LOOK MIN",
-             "MINERAL " + str(NM) + ": " + num(static_cast<long>(NC)) +
-                 " REACTION COMPONENTS (COLUMNS 11-12), ABOVE THE LIMIT OF " +
-                 num(static_cast<long>(kMAXCMN)) + ".");
+             "MINERAL " + str(NM) + ": " +
+                 bad_count("THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12)", NC, kMAXCMN));
     check_flag(st, u, line, "LOOK MIN", IAN, 51);
 
     std::array<I2, kMAXCMN + 1> L{};
     std::array<R4, kMAXCMN + 1> C{};
-    Targets in = no_targets();
-    Items out = no_items();
+    read_pairs(st, u, F_PAIRS, F_EPAIRS, echo, NC, L.data(), C.data());
     for (int J = 1; J <= NC; ++J) {
-      add(in, Target(L[J]));
-      add(in, Target(C[J]));
-    }
-    READF(st, u, F_PAIRS, all(in));
-    if (echo) {
-      for (int J = 1; J <= NC; ++J) {
-        add(out, Item(L[J]));
-        add(out, Item(C[J]));
-      }
-      WRITE(st, 2, F_EPAIRS, all(out));
-    }
-    for (int J = 1; J <= NC; ++J) {
-      if (L[J] >= 1 && L[J] <= kMAXSP) continue;
-      const int P = (J - 1) % 5;
-      refuse(st, u, line_of(unit_of(st, u).line, NC, 5, J), "LOOK MIN",
-             "MINERAL " + str(NM) + ": THE SPECIES NUMBER OF COMPONENT " + num(static_cast<long>(J)) +
-                 " (" + cols(15 * P + 1, 15 * P + 4) + ") IS " + num(static_cast<long>(L[J])) +
-                 "; IT MUST BE 1 TO " + num(static_cast<long>(kMAXSP)) + ".");
+      if (L[J] < 1 || L[J] > kMAXSP)
+        refuse(st, u, line_of(unit_of(st, u).line, NC, 5, J), "LOOK MIN",
+               bad_number("MINERAL " + str(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+                              entry_cols(J, 5, 15, 4) + "): THE SPECIES NUMBER",
+                          L[J], 1, kMAXSP));
     }
 
     // The target: an entry of the same name keeps its place and takes the
@@ -789,35 +764,21 @@ void sums_block(State& st) {
       continue;
     }
     if (NC == 0) break;
-    if (NC < 0)
+    if (NC < 0 || NC > kMAXSUMSP)
       refuse(st, u, line, "SUMS",
-             "SUM " + str(NM) + ": THE NUMBER OF SPECIES (COLUMNS 11-12) IS " +
-                 num(static_cast<long>(NC)) + "; IT CANNOT BE NEGATIVE.");
-    if (NC > kMAXSUMSP)
-      refuse(st, u, line, "SUMS",
-             "SUM " + str(NM) + ": " + num(static_cast<long>(NC)) +
-                 " SPECIES (COLUMNS 11-12), ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSUMSP)) +
-                 " IN A SUM.");
+             "SUM " + str(NM) + ": " + bad_count("THE NUMBER OF SPECIES (COLUMNS 11-12)", NC, kMAXSUMSP));
     if (I >= kMAXSUM)
       refuse(st, u, line, "SUMS",
              "SUM " + str(NM) + " WOULD BE SUM " + num(static_cast<long>(I + 1)) +
                  ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSUM)) + " SUMS.");
     std::array<I2, kMAXSUMSP + 1> L{};
-    Targets in = no_targets();
-    Items out = no_items();
-    for (int J = 1; J <= NC; ++J) add(in, Target(L[J]));
-    READF(st, u, F_LIST, all(in));
-    if (echo) {
-      for (int J = 1; J <= NC; ++J) add(out, Item(L[J]));
-      WRITE(st, 2, F_ELIST, all(out));
-    }
+    read_list(st, u, F_LIST, F_ELIST, echo, NC, L.data());
     for (int J = 1; J <= NC; ++J) {
-      if (L[J] >= 1 && L[J] <= kMAXSP) continue;
-      const int P = (J - 1) % 20;
-      refuse(st, u, line_of(unit_of(st, u).line, NC, 20, J), "SUMS",
-             "SUM " + str(NM) + ": SPECIES " + num(static_cast<long>(J)) + " OF THE SUM (" +
-                 cols(4 * P + 1, 4 * P + 4) + ") IS NUMBER " + num(static_cast<long>(L[J])) +
-                 "; IT MUST BE 1 TO " + num(static_cast<long>(kMAXSP)) + ".");
+      if (L[J] < 1 || L[J] > kMAXSP)
+        refuse(st, u, line_of(unit_of(st, u).line, NC, 20, J), "SUMS",
+               bad_number("SUM " + str(NM) + ": ENTRY " + num(static_cast<long>(J)) + " (" +
+                              entry_cols(J, 20, 4, 4) + "), THE SPECIES NUMBER",
+                          L[J], 1, kMAXSP));
     }
     ++I;
     st.SUMNAM[I] = NM;
@@ -876,7 +837,7 @@ bool problem_end(State& st, long opt_line) {
     if (O2 >= 2 && (!valid(st.NEUNEG) || !valid(st.NEUPOS)))
       refuse(st, 1, opt_line, "OPTION",
              "IOPT(2) = " + num(static_cast<long>(O2)) +
-                 " ASKS FOR A SECOND PASS THAT ADJUSTS AN ELEMENT FOR ELECTRICAL NEUTRALITY,\n"
+                 " ASKS FOR A SECOND PASS THAT ADJUSTS AN ELEMENT FOR ELECTRICAL NEUTRALITY, "
                  "BUT THE NEUTRAL NUMBERS ARE " + num(static_cast<long>(st.NEUNEG)) + " AND " +
                  num(static_cast<long>(st.NEUPOS)) +
                  (st.SEEN[NEUTRAL] ? std::string("") : std::string(" (NO NEUTRAL CARD HAS BEEN READ)")) +
@@ -920,9 +881,9 @@ bool keyword_loop(State& st, long opt_line) {
     if (st.IFILE == 1 && K != ELEMENTS && K != SPECIES && K != END && K != LOOKMIN && K != SUMS)
       refuse(st, 3, st.io.thm.line, str(KEY) + " KEYWORD",
              "THE " + str(KEY) +
-                 " BLOCK BELONGS TO A PROBLEM OF THE INPUT FILE; IN THE DATA FILE IT WOULD READ\n"
+                 " BLOCK BELONGS TO A PROBLEM OF THE INPUT FILE; IN THE DATA FILE IT WOULD READ "
                  "THE FIRST CARDS OF THE INPUT FILE.  THE DATA FILE HOLDS ONLY ELEMENTS, SPECIES, "
-                 "LOOK MIN\nAND SUMS BLOCKS, ENDED BY END.");
+                 "LOOK MIN AND SUMS BLOCKS, ENDED BY END.");
     switch (K) {
       case TEMP: temp_block(st); break;
       case MINERALS: minerals_block(st); break;

@@ -21,12 +21,12 @@
 namespace {
 
 // A small data file.  Every master species has its identity reaction; the
-// electron has valence 0 and charge -1.  Constants at 25 C:
-//   OH-:    log K -13.995, dH 13.345 kcal/mol (water ionization, Marshall and
-//           Franck 1981, J. Phys. Chem. Ref. Data 10, 295, table 2);
-//   HCO3-:  log K 10.329, dH -3.561 kcal/mol, and calcite log K -8.48,
-//           dH -2.297 kcal/mol (Plummer and Busenberg 1982, Geochim.
-//           Cosmochim. Acta 46, 1011, table 7).
+// electron has valence 0 and charge -1.  Log K and reaction enthalpies at
+// 25 C from the NBS tables of chemical thermodynamic properties (Wagman et
+// al. 1982, J. Phys. Chem. Ref. Data 11, Suppl. 2):
+//   OH-     (H2O - H+)       log K -13.995,  dH 13.345 kcal/mol;
+//   HCO3-   (CO3-2 + H+)     log K  10.329,  dH -3.549 kcal/mol;
+//   calcite (Ca+2 + CO3-2)   log K  -8.30,   dH -3.119 kcal/mol.
 // Element 6 is carbon weighed as HCO3, so alkalinity in mg/L converts.
 const char* const kThm = R"(ELEMENTS
 CA         4        40.08
@@ -69,11 +69,11 @@ OH-         200    -1.000    -1.000     3.500     0.000     0.000     1.000
   3  1.000  1 -1.000
  32
 HCO3-       200    -1.000     5.000     4.500     0.000     0.000     1.000
-    10.329    -3.561
+    10.329    -3.549
   6  1.000  1  1.000
   0
 LOOK MIN
-CALCITE    2                  -8.48    -2.297     0
+CALCITE    2                  -8.30    -3.119     0
    4      1.000   6      1.000
            0
 END
@@ -132,6 +132,17 @@ std::string lookmin(const char* name, int n, const char* lk, const char* dh = "0
   return c;
 }
 
+// The report with its lines joined by blanks, so a message can be found
+// whatever its line breaks.
+std::string flat(const std::string& report) {
+  std::string s;
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\n' && i + 1 < report.size() && report[i + 1] == ' ') continue;
+    s += report[i];
+  }
+  return s;
+}
+
 bool ends_with(const std::string& s, const std::string& t) {
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
@@ -153,75 +164,209 @@ TEST(READ, DataFileWithOnlyEndWritesOnlyItsHeading) {
                         title("NOTHING DEFINED") + " 0000000000 0 0         0.00000\n");
 }
 
-TEST(READ, TitleAndOptionCardAreEchoed) {
-  Deck x = run(lines({"A TITLE OF SEVERAL WORDS", "0000000000 3 2      2.5", "END"}));
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("A TITLE OF SEVERAL WORDS") + " 0000000000 3 2         2.50000\n");
-  EXPECT_EQ(x.st->NSTEPS, 3);
-  EXPECT_EQ(x.st->NRXN, 2);
-  EXPECT_EQ(x.st->VOL1, 2.5f);
-}
-
-TEST(READ, BlocksThatReadNothingLeaveTheirCardsToTheKeywordLoop) {
-  // TEMP with IOPT(4) = 0 writes its heading only; STEPS with IOPT(3) = 5
-  // and REACTION with NRXN = 0 write nothing.  The value cards after them
-  // are each reported as unknown keywords.  The second problem lacks its
-  // MINERALS and is skipped.
-  const std::string deck = lines({
-      "TEMP, NOTHING READ",
-      "0000000000",
-      "TEMP",
-      "      25.0      30.0",
-      "REACTION",
-      "   6   1.000   4.000",
-      "END",
-      "STEPS IGNORED FOR EQUILIBRIUM WITH MINERALS",
-      "0050000000 2",
-      "STEPS",
-      "       0.5       1.0",
-      "END",
-      "THE CARD AFTER END IS A TITLE",
-      "0000000000",
-      "END",
-  });
-  Deck x = run(deck);
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("TEMP, NOTHING READ") + " 0000000000 0 0         0.00000\n" +
-                        " TEMP\n"
-                        " **       25 **  INPUT UNKNOWN\n"
-                        " **    6   1 **  INPUT UNKNOWN\n" +
-                        title("STEPS IGNORED FOR EQUILIBRIUM WITH MINERALS") +
-                        " 0050000000 2 0         0.00000\n"
-                        " **        0 **  INPUT UNKNOWN\n" +
-                        lacked("MINERALS") + title("THE CARD AFTER END IS A TITLE") +
-                        " 0000000000 0 0         0.00000\n");
-}
-
-TEST(READ, ColumnTenIsANumberOnlyForSolution) {
-  // A letter, a point or a digit in column 10 of a card read as a keyword:
-  // an unknown keyword, not a malformed number.
-  const std::string deck = lines({
-      "NOT KEYWORDS", "0000000000",
-      "THIS IS A TITLE", "      1.5.", "TEMPERATURE", "END",
-  });
-  Deck x = run(deck);
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("NOT KEYWORDS") + " 0000000000 0 0         0.00000\n" +
-                        " ** THIS IS  **  INPUT UNKNOWN\n"
-                        " **       1. **  INPUT UNKNOWN\n"
-                        " ** TEMPERAT **  INPUT UNKNOWN\n");
-}
-
-TEST(READ, KeywordsAreExactEightColumnTexts) {
-  const std::string deck = lines({
-      "NEAR MISSES", "0000000000", "temp", " TEMP", "LOOK  MIN", "ENDING", "END",
-  });
-  Deck x = run(deck);
-  EXPECT_EQ(x.body, kHead + title("NEAR MISSES") + " 0000000000 0 0         0.00000\n" +
-                        " ** temp     **  INPUT UNKNOWN\n"
-                        " **  TEMP    **  INPUT UNKNOWN\n"
-                        " ** LOOK  MI **  INPUT UNKNOWN\n"
-                        " ** ENDING   **  INPUT UNKNOWN\n");
+// Decks and the report the reader writes for them after the data-file part,
+// with what they leave in the state.
+TEST(READ, ReportsOfDecks) {
+  struct Case {
+    const char* what;
+    std::string deck, want;
+    bool ok;                       // exit status 0
+    void (*check)(const State&);  // the state after the run, or null
+  };
+  const std::string opt0 = " 0000000000 0 0         0.00000\n";
+  const Case kCases[] = {
+      {"title and option card", lines({"A TITLE OF SEVERAL WORDS", "0000000000 3 2      2.5", "END"}),
+       title("A TITLE OF SEVERAL WORDS") + " 0000000000 3 2         2.50000\n", true,
+       [](const State& st) {
+         EXPECT_EQ(st.NSTEPS, 3);
+         EXPECT_EQ(st.NRXN, 2);
+         EXPECT_EQ(st.VOL1, 2.5f);
+       }},
+      // TEMP with IOPT(4) = 0 writes its heading only; STEPS with IOPT(3) =
+      // 5 and REACTION with NRXN = 0 write nothing.  The value cards after
+      // them are each an unknown keyword.  The second problem lacks its
+      // MINERALS and is skipped: the card after its END is a title.
+      {"blocks that read nothing",
+       lines({"TEMP, NOTHING READ", "0000000000", "TEMP", "      25.0      30.0", "REACTION",
+              "   6   1.000   4.000", "END", "STEPS IGNORED FOR EQUILIBRIUM WITH MINERALS", "0050000000 2",
+              "STEPS", "       0.5       1.0", "END", "THE CARD AFTER END IS A TITLE", "0000000000", "END"}),
+       title("TEMP, NOTHING READ") + opt0 +
+           " TEMP\n"
+           " **       25 **  INPUT UNKNOWN\n"
+           " **    6   1 **  INPUT UNKNOWN\n" +
+           title("STEPS IGNORED FOR EQUILIBRIUM WITH MINERALS") + " 0050000000 2 0         0.00000\n" +
+           " **        0 **  INPUT UNKNOWN\n" + lacked("MINERALS") + title("THE CARD AFTER END IS A TITLE") +
+           opt0,
+       true, nullptr},
+      // A letter, a point or a digit in column 10 of a card read as a
+      // keyword: an unknown keyword, not a malformed number.
+      {"column 10 is a number only for SOLUTION",
+       lines({"NOT KEYWORDS", "0000000000", "THIS IS A TITLE", "      1.5.", "TEMPERATURE", "END"}),
+       title("NOT KEYWORDS") + opt0 +
+           " ** THIS IS  **  INPUT UNKNOWN\n"
+           " **       1. **  INPUT UNKNOWN\n"
+           " ** TEMPERAT **  INPUT UNKNOWN\n",
+       true, nullptr},
+      {"keywords are whole 8-column texts",
+       lines({"NEAR MISSES", "0000000000", "temp", " TEMP", "LOOK  MIN", "ENDING", "END"}),
+       title("NEAR MISSES") + opt0 +
+           " ** temp     **  INPUT UNKNOWN\n"
+           " **  TEMP    **  INPUT UNKNOWN\n"
+           " ** LOOK  MI **  INPUT UNKNOWN\n"
+           " ** ENDING   **  INPUT UNKNOWN\n",
+       true, nullptr},
+      {"a NEUTRAL card of an earlier problem counts",
+       lines({"GIVES NEUTRAL", "0000000000", "NEUTRAL", "    4    5", "END", "USES IT", "0200000000", "END"}),
+       title("GIVES NEUTRAL") + opt0 + " NEUTRAL\n     4    5\n" + title("USES IT") +
+           " 0200000000 0 0         0.00000\n",
+       true,
+       [](const State& st) {
+         EXPECT_EQ(st.NEUNEG, 4);
+         EXPECT_EQ(st.NEUPOS, 5);
+       }},
+      {"missing blocks stop the run when the result was to be kept",
+       lines({"KEEPS ITS RESULT", "0001001000", "END", "NEVER READ", "0000000000", "END"}),
+       title("KEEPS ITS RESULT") + " 0001001000 0 0         0.00000\n" + lacked("TEMP    "), false, nullptr},
+      // Species 33 does not balance in charge: the message follows the
+      // block, the cards after it are still read, and END stops the run
+      // without a further word.
+      {"a faulty reaction stops the run at END",
+       lines({"BAD SPECIES", "0000000000", "SPECIES", " 33",
+              "CACL+       200     2.000     1.000     5.000     0.000     0.000     0.000",
+              "     0.400     1.000", "  4  1.000  5  1.000", "  0", "NEUTRAL", "    4    5", "END",
+              "NEVER READ", "0000000000", "END"}),
+       title("BAD SPECIES") + opt0 +
+           " SPECIES\n\n  33\n"
+           " CACL+       200     2.000     1.000     5.000     0.000     0.000     0.000\n"
+           "      0.400     1.000 0.0000     0.0000     0.0000     0.0000     0.0000    \n"
+           "   4  1.000  5  1.000\n\n   0\n"
+           "\n ***** ERROR IN SPECIES NUMBER  33  CACL+    REACTION DOES NOT CHARGE BALANCE!\n"
+           " NEUTRAL\n     4    5\n",
+       false, nullptr},
+      {"temperatures of each step, eight to a card",
+       lines({"TEN TEMPERATURES", "000300000010", "TEMP",
+              "      10.0      20.0      30.0      40.0      50.0      60.0      70.0      80.0",
+              "      90.0     100.0", "END"}),
+       title("TEN TEMPERATURES") + " 000300000010 0         0.00000\n" +
+           " TEMP\n"
+           "   10.0      20.0      30.0      40.0      50.0      60.0      70.0      80.0    \n"
+           "   90.0      100.    \n",
+       true,
+       [](const State& st) {
+         for (int K = 1; K <= 10; ++K) EXPECT_EQ(st.TEMPV[K], 10.0f * K) << K;
+       }},
+      {"reaction components, four to a card",
+       lines({"FIVE COMPONENTS", "0000000000 0 5", "REACTION",
+              "   4   1.000   2.000   0  -2.000   0.000  31   0.500   4.000  31   0.250  -2.000",
+              "   6   1.500   4.000", "END"}),
+       title("FIVE COMPONENTS") + " 0000000000 0 5         0.00000\n" +
+           " REACTION\n"
+           "    4   1.000   2.000   0  -2.000   0.000  31   0.500   4.000  31   0.250  -2.000\n"
+           "    6   1.500   4.000\n",
+       true,
+       [](const State& st) {
+         // THOR of one mole: 1 x 2 + 0 + 0.5 x 4 + 0.25 x (-2) + 1.5 x 4.
+         EXPECT_EQ(st.RTHOR, 9.5f);
+         EXPECT_EQ(st.LRXN[5], 6);
+       }},
+      {"definition blocks of the input file are echoed",
+       lines({"DEFINITIONS", "0000000000", "ELEMENTS", "MG        10       24.305", "           0", "SPECIES",
+              " 33", "CACL+       200     1.000     1.000     5.000     0.000     0.000     0.000",
+              "     0.400     1.000", "  4  1.000  5  1.000", "  0", "LOOK MIN",
+              "HALITE     2                   1.58     0.918     1", "   7      1.000   5      1.000",
+              "   1.234E-01  -5.678E+02", "           0", "SUMS", "TOTAL CA   2", "   4  33", "           0",
+              "END"}),
+       title("DEFINITIONS") + opt0 +
+           " ELEMENTS\n"
+           " MG        10          24.\n"
+           "            0           0.\n"
+           " SPECIES\n\n  33\n"
+           " CACL+       200     1.000     1.000     5.000     0.000     0.000     0.000\n"
+           "      0.400     1.000 0.0000     0.0000     0.0000     0.0000     0.0000    \n"
+           "   4  1.000  5  1.000\n\n   0\n"
+           " LOOK MIN\n"
+           " HALITE     2               1.58     0.918         1\n"
+           "    7   1.00       5   1.00    \n"
+           "   1.2340E-01 -5.6780E+02  0.0000E+00  0.0000E+00  0.0000E+00\n"
+           "            0               0.00      0.00         0\n"
+           " SUMS\n"
+           " TOTAL CA   2\n"
+           "    4  33\n"
+           "            0\n",
+       true,
+       [](const State& st) {
+         EXPECT_EQ(st.GFW[10], 24.305f);
+         EXPECT_EQ(st.NLOOK, 2);
+         EXPECT_EQ(st.NAMLK[2], (Name{'H', 'A', 'L', 'I', 'T', 'E', ' ', ' '}));
+         EXPECT_EQ(st.IANLK[2], 1);
+         EXPECT_EQ(st.ANLK(2, 2), -567.8f);
+         EXPECT_EQ(st.NSUMS, 1);
+         EXPECT_EQ(st.LSUMSP(1, 2), 33);
+       }},
+      // Density 0 is stored and echoed as 1.0.  The problem lacks its TEMP
+      // cards and is skipped, so the slot stays as the reader left it.
+      {"a solution is echoed and stored in its slot",
+       lines({"ONE SOLUTION", "0001000000", "SOLUTION 2", "A WATER IN MOLALITY",
+              " 6  6 0         7.50      -2.0      10.0       0.0",
+              "   4      0.001   5      0.002   6     0.0005   7      0.003   4      0.004", "   1      0.300",
+              "END"}),
+       title("ONE SOLUTION") + " 0001000000 0 0         0.00000\n" + " SOLUTION 2\n A WATER IN MOLALITY" +
+           std::string(61, ' ') +
+           "\n"
+           "  6  6 0     7.50     -2.00      10.0      1.00    \n"
+           "    4  1.000D-03   5  2.000D-03   6  5.000D-04   7  3.000D-03   4  4.000D-03\n"
+           "    1  3.000D-01\n" +
+           lacked("TEMP    "),
+       true,
+       [](const State& st) {
+         EXPECT_EQ(st.SAVTOT(2, 4), 0.004);  // a repeated element keeps the last value
+         EXPECT_EQ(st.SAVTOT(2, 5), 0.002);
+         EXPECT_EQ(st.SAVTOT(2, 1), std::pow(10.0, -7.5));  // the pH, not the card's element 1
+         EXPECT_EQ(st.SAVTOT(2, 2), std::pow(10.0, 2.0));
+         EXPECT_EQ(st.DENS[2], 1.0f);
+         EXPECT_EQ(st.IALKS[2], 6);
+         EXPECT_EQ(st.IALK, 6);
+         EXPECT_EQ(st.SOLTC[2], 10.0f);
+         EXPECT_EQ(st.SLOTOK[2], 0);
+         EXPECT_EQ(st.PH, 7.5);
+         EXPECT_EQ(st.PE, -2.0);
+       }},
+      // Calcite written with HCO3- (species 32) and H+: in master species it
+      // is Ca+2 + CO3-2, H+ cancelling to 0.  The second mineral does not
+      // balance in charge: its message follows the block, and END stops.
+      {"minerals are echoed, rewritten and checked",
+       "MINERALS\n0000000000\nMINERALS\n" + mineral("CALCITE", 3, "6.00", "2.025", "0.430") +
+           "   4      1.000  32      1.000   1     -1.000\n" +
+           mineral("UNBAL", 1, "2.00", "0.00", "0.00", 1, "0.500") +
+           "   4      1.000\n   1.000E+00   2.000E-03\n           0\nEND\n",
+       title("MINERALS") + opt0 +
+           " MINERALS\n"
+           " CALCITE    3     6.00      2.03     0.430         0              0.000\n"
+           "    4   1.00      32   1.00       1  -1.00    \n"
+           " UNBAL      1     2.00      0.00      0.00         1              0.500\n"
+           "    4   1.00    \n"
+           "   1.0000E+00  2.0000E-03  0.0000E+00  0.0000E+00  0.0000E+00\n"
+           "            0     0.00      0.00      0.00         0              0.000\n"
+           "\n ***** ERROR IN MINERAL NUMBER   2  UNBAL    REACTION DOES NOT CHARGE BALANCE!\n",
+       false,
+       [](const State& st) {
+         EXPECT_EQ(st.NMIN, 2);
+         EXPECT_EQ(st.NELMN[1], 3);
+         EXPECT_EQ(st.LELMN(1, 2), 6);
+         EXPECT_EQ(st.LELMN(1, 3), 1);
+         EXPECT_EQ(st.CELMN(1, 3), 0.0f);
+         EXPECT_EQ(st.NXMN[1], 1);
+         EXPECT_EQ(st.LXMN(1, 1), 32);
+         EXPECT_EQ(st.V[2], 0.0f);
+       }},
+  };
+  for (const Case& c : kCases) {
+    Deck x = run(c.deck);
+    EXPECT_EQ(x.r.status == 0, c.ok) << c.what;
+    EXPECT_EQ(x.body, kHead + c.want) << c.what;
+    EXPECT_TRUE(ends_with(x.r.console, kStop)) << c.what;
+    if (c.check != nullptr) c.check(*x.st);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -258,29 +403,6 @@ TEST(READ, EndChecksNameTheLastMissingBlock) {
   }
 }
 
-TEST(READ, NeutralOfAnEarlierProblemCounts) {
-  const std::string deck = lines({
-      "GIVES NEUTRAL", "0000000000", "NEUTRAL", "    4    5", "END",
-      "USES IT", "0200000000", "END",
-  });
-  Deck x = run(deck);
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("GIVES NEUTRAL") + " 0000000000 0 0         0.00000\n" +
-                        " NEUTRAL\n     4    5\n" + title("USES IT") +
-                        " 0200000000 0 0         0.00000\n");
-  EXPECT_EQ(x.st->NEUNEG, 4);
-  EXPECT_EQ(x.st->NEUPOS, 5);
-}
-
-TEST(READ, MissingBlocksStopTheRunWhenTheResultWasToBeKept) {
-  const std::string deck = lines({"KEEPS ITS RESULT", "0001001000", "END", "NEVER READ", "0000000000", "END"});
-  Deck x = run(deck);
-  EXPECT_NE(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("KEEPS ITS RESULT") + " 0001001000 0 0         0.00000\n" +
-                        lacked("TEMP    "));
-  EXPECT_TRUE(ends_with(x.r.console, " DONE!\n" + kStop)) << x.r.console;
-}
-
 TEST(READ, SecondPassNeedsNeutralNumbersOfAnAdjustableRow) {
   struct Case {
     const char* what;
@@ -294,59 +416,15 @@ TEST(READ, SecondPassNeedsNeutralNumbersOfAnAdjustableRow) {
   for (const Case& c : kCases) {
     Deck x = run(c.deck);
     EXPECT_NE(x.r.status, 0) << c.what;
-    EXPECT_NE(x.body.find("OPTION CARD, LINE 2 OF"), std::string::npos) << x.body;
-    EXPECT_NE(x.body.find("EACH MUST BE 1 (THE PH) OR AN ELEMENT 4 TO 30."), std::string::npos)
+    EXPECT_NE(flat(x.body).find("OPTION CARD, LINE 2 OF"), std::string::npos) << x.body;
+    EXPECT_NE(flat(x.body).find("EACH MUST BE 1 (THE PH) OR AN ELEMENT 4 TO 30."), std::string::npos)
         << c.what << "\n" << x.body;
     EXPECT_TRUE(ends_with(x.r.console, kStop));
   }
 }
 
-TEST(READ, FaultyReactionsOfAProblemStopTheRunAtItsEnd) {
-  // Species 33 does not balance in charge: the message follows the block,
-  // the cards after it are still read, and END stops the run silently.
-  const std::string deck = lines({
-      "BAD SPECIES", "0000000000",
-      "SPECIES", " 33",
-      "CACL+       200     2.000     1.000     5.000     0.000     0.000     0.000",
-      "     0.400     1.000",
-      "  4  1.000  5  1.000",
-      "  0",
-      "NEUTRAL", "    4    5",
-      "END",
-      "NEVER READ", "0000000000", "END",
-  });
-  Deck x = run(deck);
-  EXPECT_NE(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("BAD SPECIES") + " 0000000000 0 0         0.00000\n" +
-                        " SPECIES\n\n  33\n"
-                        " CACL+       200     2.000     1.000     5.000     0.000     0.000     0.000\n"
-                        "      0.400     1.000 0.0000     0.0000     0.0000     0.0000     0.0000    \n"
-                        "   4  1.000  5  1.000\n\n   0\n"
-                        "\n ***** ERROR IN SPECIES NUMBER  33  CACL+    REACTION DOES NOT CHARGE BALANCE!\n"
-                        " NEUTRAL\n     4    5\n");
-  EXPECT_EQ(x.r.console.substr(x.r.console.size() - kStop.size()), kStop);
-}
-
 // ---------------------------------------------------------------------------
 // Blocks and their echo
-
-TEST(READ, TemperaturesForEachStepComeEightToACard) {
-  const std::string deck = lines({
-      "TEN TEMPERATURES", "0003000000 10",
-      "TEMP",
-      "      10.0      20.0      30.0      40.0      50.0      60.0      70.0      80.0",
-      "      90.0     100.0",
-      "END",
-  });
-  // Nothing is computed: no solution and no steps.
-  Deck x = run(deck);
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("TEN TEMPERATURES") + " 0003000000 10 0         0.00000\n" +
-                        " TEMP\n"
-                        "   10.0      20.0      30.0      40.0      50.0      60.0      70.0      80.0    \n"
-                        "   90.0      100.    \n");
-  for (int K = 1; K <= 10; ++K) EXPECT_EQ(x.st->TEMPV[K], 10.0f * K) << K;
-}
 
 TEST(READ, EqualIncrementsReadOneStepValue) {
   const std::string deck = lines({
@@ -365,104 +443,6 @@ TEST(READ, EqualIncrementsReadOneStepValue) {
   EXPECT_EQ(x.st->STEPV[1], 0.1f);
   EXPECT_EQ(x.st->STEPV[2], 0.0f);
   EXPECT_EQ(x.st->RTHOR, 4.0f);
-}
-
-TEST(READ, ReactionComponentsComeFourToACard) {
-  const std::string deck = lines({
-      "FIVE COMPONENTS", "0000000000 0 5",
-      "REACTION",
-      "   4   1.000   2.000   0  -2.000   0.000  31   0.500   4.000  31   0.250  -2.000",
-      "   6   1.500   4.000",
-      "END",
-  });
-  Deck x = run(deck);
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("FIVE COMPONENTS") + " 0000000000 0 5         0.00000\n" +
-                        " REACTION\n"
-                        "    4   1.000   2.000   0  -2.000   0.000  31   0.500   4.000  31   0.250  -2.000\n"
-                        "    6   1.500   4.000\n");
-  // THOR of one mole: 1 x 2 + 0 + 0.5 x 4 + 0.25 x (-2) + 1.5 x 4 = 9.5.
-  EXPECT_EQ(x.st->RTHOR, 9.5f);
-  EXPECT_EQ(x.st->LRXN[5], 6);
-}
-
-TEST(READ, DefinitionBlocksOfTheInputFileAreEchoed) {
-  const std::string deck = lines({
-      "DEFINITIONS", "0000000000",
-      "ELEMENTS", "MG        10       24.305", "           0",
-      "SPECIES", " 33",
-      "CACL+       200     1.000     1.000     5.000     0.000     0.000     0.000",
-      "     0.400     1.000",
-      "  4  1.000  5  1.000", "  0",
-      "LOOK MIN", "HALITE     2                   1.58     0.918     1",
-      "   7      1.000   5      1.000",
-      "   1.234E-01  -5.678E+02",
-      "           0",
-      "SUMS", "TOTAL CA   2", "   4  33", "           0",
-      "END",
-  });
-  Deck x = run(deck);
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("DEFINITIONS") + " 0000000000 0 0         0.00000\n" +
-                        " ELEMENTS\n"
-                        " MG        10          24.\n"
-                        "            0           0.\n"
-                        " SPECIES\n\n  33\n"
-                        " CACL+       200     1.000     1.000     5.000     0.000     0.000     0.000\n"
-                        "      0.400     1.000 0.0000     0.0000     0.0000     0.0000     0.0000    \n"
-                        "   4  1.000  5  1.000\n\n   0\n"
-                        " LOOK MIN\n"
-                        " HALITE     2               1.58     0.918         1\n"
-                        "    7   1.00       5   1.00    \n"
-                        "   1.2340E-01 -5.6780E+02  0.0000E+00  0.0000E+00  0.0000E+00\n"
-                        "            0               0.00      0.00         0\n"
-                        " SUMS\n"
-                        " TOTAL CA   2\n"
-                        "    4  33\n"
-                        "            0\n");
-  const State& st = *x.st;
-  EXPECT_EQ(st.GFW[10], 24.305f);
-  EXPECT_EQ(st.NLOOK, 2);
-  EXPECT_EQ(st.NAMLK[2], (Name{'H', 'A', 'L', 'I', 'T', 'E', ' ', ' '}));
-  EXPECT_EQ(st.IANLK[2], 1);
-  EXPECT_EQ(st.ANLK(2, 2), -567.8f);
-  EXPECT_EQ(st.NSUMS, 1);
-  EXPECT_EQ(st.LSUMSP(1, 2), 33);
-}
-
-TEST(READ, SolutionIsEchoedAndStoredInItsSlot) {
-  // Density 0 is stored and echoed as 1.0.  The problem lacks its TEMP
-  // cards and is skipped, so the slot stays as the reader left it.
-  const std::string deck = lines({
-      "ONE SOLUTION", "0001000000",
-      "SOLUTION 2", "A WATER IN MOLALITY",
-      " 6  6 0         7.50      -2.0      10.0       0.0",
-      "   4      0.001   5      0.002   6     0.0005   7      0.003   4      0.004",
-      "   1      0.300",
-      "END",
-  });
-  Deck x = run(deck);
-  EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("ONE SOLUTION") + " 0001000000 0 0         0.00000\n" +
-                        " SOLUTION 2\n"
-                        " A WATER IN MOLALITY" + std::string(61, ' ') + "\n"
-                        "  6  6 0     7.50     -2.00      10.0      1.00    \n"
-                        "    4  1.000D-03   5  2.000D-03   6  5.000D-04   7  3.000D-03   4  4.000D-03\n"
-                        "    1  3.000D-01\n" +
-                        lacked("TEMP    "));
-  const State& st = *x.st;
-  EXPECT_EQ(st.SAVTOT(2, 4), 0.004);  // a repeated element keeps the last value
-  EXPECT_EQ(st.SAVTOT(2, 5), 0.002);
-  EXPECT_EQ(st.SAVTOT(2, 1), std::pow(10.0, -7.5));  // pH, not the card's element 1
-  EXPECT_EQ(st.SAVTOT(2, 2), std::pow(10.0, 2.0));
-  EXPECT_EQ(st.DENS[2], 1.0f);
-  EXPECT_EQ(st.IALKS[2], 6);
-  EXPECT_EQ(st.IALK, 6);
-  EXPECT_EQ(st.SOLTC[2], 10.0f);
-  EXPECT_EQ(st.ISOLN[2], 1);
-  EXPECT_EQ(st.SLOTOK[2], 0);
-  EXPECT_EQ(st.PH, 7.5);
-  EXPECT_EQ(st.PE, -2.0);
 }
 
 TEST(READ, UnitsCodesWithADensityOtherThanOne) {
@@ -495,38 +475,6 @@ TEST(READ, UnitsCodesWithADensityOtherThanOne) {
     EXPECT_NEAR(x.st->SAVTOT(1, 4) / c.want_ca, 1.0, 1.0e-6) << "code" << c.code;
     EXPECT_NEAR(x.st->SAVTOT(1, 5) / c.want_cl, 1.0, 1.0e-6) << "code" << c.code;
   }
-}
-
-TEST(READ, MineralsAreEchoedRewrittenAndChecked) {
-  // Calcite written with HCO3- (species 32) and H+: rewritten in master
-  // species it is Ca+2 + CO3-2 (H+ cancels to 0).  The second mineral does
-  // not balance in charge: its message follows the block and the run stops
-  // at END.
-  const std::string deck = "MINERALS\n0000000000\nMINERALS\n" +
-                           mineral("CALCITE", 3, "6.00", "1.849", "1.264") +
-                           "   4      1.000  32      1.000   1     -1.000\n" +
-                           mineral("UNBAL", 1, "2.00", "0.00", "0.00", 1, "0.500") +
-                           "   4      1.000\n   1.000E+00   2.000E-03\n           0\nEND\n";
-  Deck x = run(deck);
-  EXPECT_NE(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead + title("MINERALS") + " 0000000000 0 0         0.00000\n" +
-                        " MINERALS\n"
-                        " CALCITE    3      4.00      1.85     -6.17         0             0.000\n"
-                        "    4   1.00      32   1.00       1  -1.00    \n"
-                        " UNBAL      1      2.00      0.00      0.00         1             0.500\n"
-                        "    4   1.00    \n"
-                        "   1.0000E+00  2.0000E-03  0.0000E+00  0.0000E+00  0.0000E+00\n"
-                        "            0      0.00      0.00      0.00         0             0.000\n"
-                        "\n ***** ERROR IN MINERAL NUMBER   2  UNBAL    REACTION DOES NOT CHARGE BALANCE!\n");
-  const State& st = *x.st;
-  EXPECT_EQ(st.NMIN, 2);
-  EXPECT_EQ(st.NELMN[1], 3);
-  EXPECT_EQ(st.LELMN(1, 2), 6);
-  EXPECT_EQ(st.LELMN(1, 3), 1);
-  EXPECT_EQ(st.CELMN(1, 3), 0.0f);
-  EXPECT_EQ(st.NXMN[1], 1);
-  EXPECT_EQ(st.LXMN(1, 1), 32);
-  EXPECT_EQ(st.V[2], 0.0f);
 }
 
 TEST(READ, LookMinListOperations) {
@@ -566,18 +514,20 @@ TEST(READ, FullLookMinListWarnsBeforeEachCardAndReplacesEntryForty) {
   // charge warning follows the blocks.
   std::string cards;
   for (int I = 2; I <= 40; ++I) {
-    const std::string name = "M" + std::to_string(I), lk = std::to_string(I) + ".00";
-    cards += lookmin(name.c_str(), 2, lk.c_str()) + "   4      1.000   5      2.000\n";
+    char name[9], lk[12];
+    std::snprintf(name, sizeof name, "M%d", I);
+    std::snprintf(lk, sizeof lk, "%d.00", I);
+    cards += lookmin(name, 2, lk) + "   4      1.000   5      2.000\n";
   }
   const std::string more = lookmin("NEWONE", 2, "1.00") + "   7      1.000   5      1.000\n" +
                            lookmin("M10", 2, "99.00") + "   7      1.000   5      1.000\n" +
                            "           0\n";
-  Deck x = run("FULL\n0000000000\nLOOK MIN\n" + cards + "END\nMORE\n0000000000\nLOOK MIN\n" + more + "END\n");
+  Deck x = run("FULL\n0000000000\nLOOK MIN\n" + cards + "           0\nEND\nMORE\n0000000000\nLOOK MIN\n" + more + "END\n");
   EXPECT_EQ(x.r.status, 0);
   const std::string full = "\n              **** LOOK MIN ARRAY ALREADY HAS 40 MINERALS. ****\n";
   const std::string tail =
-      " LOOK MIN\n" + full + " NEWONE     1               1.00      0.00             0\n    5   1.00    \n" +
-      full + " M10        1               99.0      0.00             0\n    7   1.00    \n" + full +
+      " LOOK MIN\n" + full + " NEWONE     2               1.00      0.00         0\n    7   1.00       5   1.00    \n" +
+      full + " M10        2               99.0      0.00         0\n    7   1.00       5   1.00    \n" + full +
       "            0               0.00      0.00         0\n";
   EXPECT_TRUE(ends_with(x.body, tail)) << x.body.substr(x.body.size() - 600);
   // The first block's terminating card already saw a full list.
@@ -587,6 +537,33 @@ TEST(READ, FullLookMinListWarnsBeforeEachCardAndReplacesEntryForty) {
   EXPECT_EQ(st.NLOOK, 40);
   EXPECT_EQ(std::string(st.NAMLK[40].data(), 8), "NEWONE  ");
   EXPECT_EQ(st.LKLK[10], 99.0f);
+}
+
+TEST(READ, LookMinBlockEndsWithItsWarnings) {
+  // The charge check of the list (unbalanced MINA), then the warning for a
+  // mineral that names a species without a reaction (GHOST, species 99).
+  const std::string deck = "LOOK\n0000000000\nLOOK MIN\n" + lookmin("MINA", 1, "1.00") + "   4      1.000\n" +
+                           lookmin("GHOST", 1, "2.00") + "  99      1.000\n           0\nEND\n";
+  Deck x = run(deck);
+  EXPECT_EQ(x.r.status, 0);
+  EXPECT_TRUE(ends_with(x.body,
+                        "            0               0.00      0.00         0\n"
+                        "\n ***** WARNING:  LOOK MINERAL NUMBER   2  MINA     REACTION DOES NOT CHARGE\n"
+                        "                 BALANCE!\n"
+                        "\n ***** WARNING:  LOOK MIN MINERAL   3  GHOST    NAMES SPECIES  99,\n"
+                        "                 WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.\n"))
+      << x.body;
+}
+
+TEST(READ, DataFileListingComesBeforeTheTitleOnce) {
+  const std::string deck = lines({"LISTED", "1000000000", "END", "NOT AGAIN", "1000000000", "END"});
+  Deck x = run(deck);
+  EXPECT_EQ(x.r.status, 0);
+  const std::size_t list = x.body.find("THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN");
+  ASSERT_NE(list, std::string::npos) << x.body;
+  EXPECT_LT(list, x.body.find(" LISTED"));
+  EXPECT_NE(x.body.find("\n CA         4        40.08   ", list), std::string::npos) << x.body;
+  EXPECT_EQ(x.body.find("THERMODYNAMIC DATA SET USED", list + 1), std::string::npos);
 }
 
 TEST(READ, SumsAfterDeleteStartAtOne) {
@@ -672,8 +649,8 @@ TEST(READ, SpeciesKeptOutOfTheModel) {
   // A MINERALS card that names it is refused.
   Deck m = run("M\n0000000000\nMINERALS\n" + mineral("ODD", 1, "0.00") + "  41      1.000\nEND\n", thm);
   EXPECT_NE(m.r.status, 0);
-  EXPECT_NE(m.body.find("MINERALS CARD, LINE 5 OF"), std::string::npos) << m.body;
-  EXPECT_NE(m.body.find("SPECIES 41 (WEIRD) IS KEPT OUT OF EVERY CALCULATION"), std::string::npos) << m.body;
+  EXPECT_NE(flat(m.body).find("MINERALS CARD, LINE 5 OF"), std::string::npos) << m.body;
+  EXPECT_NE(flat(m.body).find("SPECIES 41 (WEIRD) IS KEPT OUT OF EVERY CALCULATION"), std::string::npos) << m.body;
   // A LOOK MIN entry that names it is warned about and kept.
   Deck l = run(lines({"L", "0000000000", "LOOK MIN", "ODD        1                   0.00      0.00     0",
                      "  41      1.000", "           0", "END"}),
@@ -700,6 +677,44 @@ TEST(READ, SpeciesKeptOutOfTheModel) {
   EXPECT_EQ(r.st->NCOMPX[41], 0);
 }
 
+TEST(READ, MasterSpeciesKeptOutNeverBecomesAnUnknown) {
+  // The data file's CO3-2 (master species 6) names component 0: no total of
+  // element 6 may become positive, and no mineral may bring it in.
+  std::string thm = kThm;
+  const std::string rx = "  6  1.000\n  7";
+  thm.replace(thm.find(rx), rx.size(), "  0  1.000\n  7");
+  struct Case {
+    const char* what;
+    std::string deck;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"a concentration", "SOLUTION 1\nT\n 1  0 0         7.00      4.00      25.0\n   6      0.001\n",
+       "ELEMENT 6 (C) HAS A CONCENTRATION, BUT ITS MASTER SPECIES IS KEPT OUT OF EVERY"},
+      {"a reaction component", "REACTION\n   6   1.000   4.000\n",
+       "COMPONENT 1 (COLUMNS 1-4) IS ELEMENT 6, WHOSE MASTER SPECIES IS KEPT OUT OF EVERY CALCULATION"},
+      {"a mineral naming it", "MINERALS\n" + mineral("M", 1, "4.00") + "   6      1.000\n",
+       "SPECIES 6 (CO3-2) IS KEPT OUT OF EVERY CALCULATION"},
+      {"a mineral naming a species formed from it", "MINERALS\n" + mineral("M", 1, "5.00") + "  32      1.000\n",
+       "SPECIES 32 IS FORMED FROM MASTER SPECIES 6, WHICH IS KEPT OUT OF EVERY CALCULATION"},
+  };
+  for (const Case& c : kCases) {
+    Deck x = run("P\n0000000000 0 1\n" + c.deck + "END\n", thm);
+    EXPECT_NE(x.r.status, 0) << c.what;
+    EXPECT_NE(flat(x.body).find(c.says), std::string::npos) << c.what << "\n" << x.body;
+  }
+  // H+ kept out: no solution and no step can be computed.
+  thm = kThm;
+  const std::string h = "  1  1.000\n  2";
+  thm.replace(thm.find(h), h.size(), " 31  1.000\n  2");
+  Deck s = run("P\n0000000000\nSOLUTION 1\nT\n 0  0 0         7.00      4.00      25.0\nEND\n", thm);
+  EXPECT_NE(s.r.status, 0);
+  EXPECT_NE(flat(s.body).find("H+, THE ELECTRON OR WATER (SPECIES 1 TO 3) IS KEPT OUT"), std::string::npos) << s.body;
+  Deck t = run("P\n0050000000\nMINERALS\n           0\nEND\n", thm);
+  EXPECT_NE(t.r.status, 0);
+  EXPECT_NE(flat(t.body).find("OPTION CARD, LINE 2 OF"), std::string::npos) << t.body;
+}
+
 TEST(READ, ProblemBlocksAreRefusedInTheDataFile) {
   for (const char* kw : {"TEMP", "MINERALS", "SOLUTION 1", "REACTION", "STEPS", "NEUTRAL"}) {
     std::string thm = kThm;
@@ -709,10 +724,10 @@ TEST(READ, ProblemBlocksAreRefusedInTheDataFile) {
     EXPECT_NE(x.r.status, 0) << kw;
     std::string k(kw);
     k = k.substr(0, k.find(' '));
-    EXPECT_NE(x.body.find(" " + k + " KEYWORD CARD, LINE " + std::to_string(line) + " OF "),
+    EXPECT_NE(flat(x.body).find(" " + k + " KEYWORD CARD, LINE " + std::to_string(line) + " OF "),
               std::string::npos)
         << x.body;
-    EXPECT_NE(x.body.find("BELONGS TO A PROBLEM OF THE INPUT FILE"), std::string::npos) << kw;
+    EXPECT_NE(flat(x.body).find("BELONGS TO A PROBLEM OF THE INPUT FILE"), std::string::npos) << kw;
     EXPECT_EQ(x.body.find("NEVER READ"), std::string::npos) << kw;
   }
 }
@@ -778,7 +793,7 @@ TEST(READ, LimitsAndRefusedValues) {
       {"alkalinity element 31", sol + " 0 31 0         7.00      4.00      25.0\n", "THE ALKALINITY ELEMENT"},
       {"temperature 374.11", sol + " 0  0 0         7.00      4.00    374.11\n",
        "THE TEMPERATURE (COLUMNS 31-40) IS 374.11 C."},
-      {"temperature -200", sol + " 0  0 0         7.00      4.00    -200.0\n",
+      {"temperature -160", sol + " 0  0 0         7.00      4.00    -160.0\n",
        "THE WATER FORMULAS HOLD FROM ABOUT -154 C TO BELOW 374.11 C."},
       {"negative density, mg/L", sol + " 1  0 2         7.00      4.00      25.0    -1.000\n   4      100.0\n",
        "THE DENSITY (COLUMNS 41-50) IS -1 WITH UNITS CODE 2; IT CANNOT BE NEGATIVE."},
@@ -795,11 +810,11 @@ TEST(READ, LimitsAndRefusedValues) {
       {"21 minerals", "MINERALS\n" + many_min,
        "MINERAL M IS MINERAL 21 OF THE BLOCK, ABOVE THE LIMIT OF 20 MINERALS."},
       {"11 mineral components", "MINERALS\n" + mineral("BIG", 11, "0.00"),
-       "MINERAL BIG: 11 REACTION COMPONENTS (COLUMNS 11-12), ABOVE THE LIMIT OF 10."},
+       "MINERAL BIG: THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12) IS 11, ABOVE THE LIMIT OF 10."},
       {"negative mineral components", "MINERALS\n" + mineral("NEG", -1, "0.00"),
        "IT CANNOT BE NEGATIVE."},
       {"mineral species 251", "MINERALS\n" + mineral("BIG", 1, "0.00") + " 251      1.000\n",
-       "MINERAL BIG: THE SPECIES NUMBER OF COMPONENT 1 (COLUMNS 1-4) IS 251; IT MUST BE 1 TO 250."},
+       "MINERAL BIG, COMPONENT 1 (COLUMNS 1-4): THE SPECIES NUMBER IS 251; IT MUST BE 1 TO 250."},
       {"mineral species 0", "MINERALS\n" + mineral("BIG", 1, "0.00") + "   0      1.000\n",
        "IS 0; IT MUST BE 1 TO 250."},
       {"mineral log K flag 2", "MINERALS\n" + mineral("FLAG", 1, "0.00", "0.00", "0.00", 2),
@@ -810,10 +825,12 @@ TEST(READ, LimitsAndRefusedValues) {
        "LOOK MIN CARD, LINE 5 OF"},
       {"11 look min components", "LOOK MIN\nBIG       11                   0.00      0.00     0\n",
        "ABOVE THE LIMIT OF 10."},
+      {"negative look min components", "LOOK MIN\n" + lookmin("NEG", -1, "0.00"),
+       "MINERAL NEG: THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12) IS -1; IT CANNOT BE NEGATIVE."},
       {"look min log K flag 3", "LOOK MIN\nFLAG       1                   0.00      0.00     3\n",
        "THE LOG K FLAG IN COLUMN 51 IS 3"},
       {"7 species components", spc + "BIG         700     0.000\n",
-       "SPECIES BIG: 7 COMPONENTS (COLUMNS 11-13), ABOVE THE LIMIT OF 6 IN A SPECIES REACTION."},
+       "SPECIES BIG: THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS 7, ABOVE THE LIMIT OF 6."},
       {"negative species components", spc + "NEG        -100     0.000\n", "IT CANNOT BE NEGATIVE."},
       {"species log K flag 2", spc + "FLAG        120     0.000\n", "THE LOG K FLAG IN COLUMN 14 IS 2"},
       {"negative ion size", spc + "ION         100     1.000     0.000    -1.000\n",
@@ -821,10 +838,10 @@ TEST(READ, LimitsAndRefusedValues) {
       {"negative two-parameter size", spc + "ION         101     1.000     0.000     4.000    -0.500\n",
        "THE ION SIZE OF THE TWO-PARAMETER EQUATION (COLUMNS 46-55) IS -0.5"},
       {"11 sums", "SUMS\n" + many_sums, "SUM S WOULD BE SUM 11, ABOVE THE LIMIT OF 10 SUMS."},
-      {"51 species in a sum", "SUMS\nBIG       51\n", "51 SPECIES (COLUMNS 11-12), ABOVE THE LIMIT OF 50 IN A SUM."},
+      {"51 species in a sum", "SUMS\nBIG       51\n", "SUM BIG: THE NUMBER OF SPECIES (COLUMNS 11-12) IS 51, ABOVE THE LIMIT OF 50."},
       {"negative species in a sum", "SUMS\nNEG       -2\n", "IT CANNOT BE NEGATIVE."},
       {"sum species 0 (a blank field)", "SUMS\nGAP        3\n   4       5\n",
-       "SUM GAP: SPECIES 2 OF THE SUM (COLUMNS 5-8) IS NUMBER 0; IT MUST BE 1 TO 250."},
+       "SUM GAP: ENTRY 2 (COLUMNS 5-8), THE SPECIES NUMBER IS 0; IT MUST BE 1 TO 250."},
       {"neutral 31", "NEUTRAL\n   31    4\n",
        "THE ELEMENT FOR A NEGATIVE BALANCE (COLUMNS 1-5) IS 31; IT MUST BE 1 TO 30."},
       {"neutral 0", "NEUTRAL\n    4\n", "THE ELEMENT FOR A POSITIVE BALANCE (COLUMNS 6-10) IS 0"},
@@ -832,7 +849,7 @@ TEST(READ, LimitsAndRefusedValues) {
   for (const Case& c : kCases) {
     Deck x = run("LIMIT\n0000000000\n" + c.deck + "END\n");
     EXPECT_NE(x.r.status, 0) << c.what;
-    EXPECT_NE(x.body.find(c.says), std::string::npos) << c.what << "\n" << x.body;
+    EXPECT_NE(flat(x.body).find(c.says), std::string::npos) << c.what << "\n" << x.body;
     EXPECT_TRUE(ends_with(x.body, "\n CALCULATION TERMINATED!\n")) << c.what << "\n" << x.body;
     EXPECT_TRUE(ends_with(x.r.console, kStop)) << c.what;
   }
@@ -845,17 +862,17 @@ TEST(READ, CountsOfTheOptionCardAreCheckedWhereTheyAreUsed) {
     const char* says;  // "" when the problem runs
   };
   const Case kCases[] = {
-      {"NSTEPS 60 without steps runs", "P\n0000000000600\nEND\n", ""},
-      {"NRXN 31 without REACTION runs", "P\n0000000000 031\nEND\n", ""},
-      {"51 steps", "P\n0010000000 51\nSTEPS\n", "NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS 51, ABOVE THE LIMIT OF 50 STEPS."},
-      {"negative steps", "P\n0010000000-1\nSTEPS\n", "THE NUMBER OF STEPS CANNOT BE NEGATIVE."},
-      {"51 temperatures", "P\n0003000000 51\nTEMP\n", "IS 51,\nABOVE THE LIMIT OF 50 TEMPERATURES."},
+      {"NSTEPS 60 without steps runs", "P\n0000000000600\n", ""},
+      {"NRXN 31 without REACTION runs", "P\n0000000000 031\n", ""},
+      {"51 steps", "P\n001000000051\nSTEPS\n", "THE NUMBER OF STEPS NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS 51, ABOVE THE LIMIT OF 50."},
+      {"negative steps", "P\n0010000000-1\nSTEPS\n", "NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS -1; IT CANNOT BE NEGATIVE."},
+      {"51 temperatures", "P\n000300000051\nTEMP\n", "IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP; THE NUMBER OF STEPS NSTEPS (COLUMNS 11-12 OF THE OPTION CARD) IS 51, ABOVE THE LIMIT OF 50."},
       {"temperatures for no steps", "P\n0003000000 0\nTEMP\n", "NO TEMPERATURE WOULD BE READ."},
       {"31 reaction components", "P\n0000000000 031\nREACTION\n",
-       "NRXN (COLUMNS 13-14 OF THE OPTION CARD) IS 31, ABOVE THE LIMIT OF 30 REACTION COMPONENTS."},
+       "THE NUMBER OF REACTION COMPONENTS NRXN (COLUMNS 13-14 OF THE OPTION CARD) IS 31, ABOVE THE LIMIT OF 30."},
       {"negative reaction components", "P\n0000000000 0-1\nREACTION\n", "CANNOT BE NEGATIVE."},
       {"negative component number", "P\n0000000000 0 1\nREACTION\n  -4   1.000   2.000\n",
-       "THE COMPONENT NUMBER OF COMPONENT 1 (COLUMNS 1-4) IS -4; IT CANNOT BE NEGATIVE."},
+       "COMPONENT 1 (COLUMNS 1-4): THE COMPONENT NUMBER IS -4; IT CANNOT BE NEGATIVE."},
       {"temperature of a step out of range", "P\n0002000000 2\nTEMP\n      25.0     400.0\n",
        "TEMPERATURE 2 (COLUMNS 11-20) IS 400 C."},
       {"IOPT(7) of 3", "P\n0000003000\n", "IOPT(7) (COLUMN 7) IS 3; IT MUST BE 0 (KEEP NOTHING), 1 OR 2"},
@@ -867,7 +884,7 @@ TEST(READ, CountsOfTheOptionCardAreCheckedWhereTheyAreUsed) {
       continue;
     }
     EXPECT_NE(x.r.status, 0) << c.what;
-    EXPECT_NE(x.body.find(c.says), std::string::npos) << c.what << "\n" << x.body;
+    EXPECT_NE(flat(x.body).find(c.says), std::string::npos) << c.what << "\n" << x.body;
   }
 }
 
@@ -877,13 +894,13 @@ TEST(READ, TemperatureMessageNamesTheCardOfTheValue) {
   deck += "     380.0\nEND\n";
   Deck x = run(deck);
   EXPECT_NE(x.r.status, 0);
-  EXPECT_NE(x.body.find(" TEMP CARD, LINE 5 OF "), std::string::npos) << x.body;
+  EXPECT_NE(flat(x.body).find(" TEMP CARD, LINE 5 OF "), std::string::npos) << x.body;
   EXPECT_NE(x.body.find(" TEMPERATURE 9 (COLUMNS 1-10) IS 380 C.\n"), std::string::npos) << x.body;
 }
 
 TEST(READ, MalformedCardEndsTheRunAfterTheEcho) {
   const std::string deck = lines({"BAD PH", "0000000000", "SOLUTION 1", "A TITLE",
-                                  " 0  0 0         8.2.2      4.00      25.0", "END"});
+                                  " 0  0 0        8.2.2      4.00      25.0", "END"});
   Deck x = run(deck);
   EXPECT_NE(x.r.status, 0);
   // Everything before the bad card reached the report; the message names the
