@@ -54,5 +54,7 @@ RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
   st.io.con_out = nullptr;
   r.report = slurp(out);
   r.listing = slurp(r.dir + "/listing.lst");
+  std::error_code ec;
+  fs::remove_all(r.dir, ec);  // the scratch directory goes; its files are in r
   return r;
 }

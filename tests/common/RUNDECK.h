@@ -14,7 +14,7 @@ struct RunResult {
   std::string console;   // everything written to the console
   std::string report;    // the report file as written
   std::string listing;   // the unit 20 listing file ("" when never written)
-  std::string dir;       // the scratch directory of the run
+  std::string dir;       // the scratch directory of the run (removed afterwards)
 };
 
 // The shipped data file of the source tree.

@@ -40,6 +40,10 @@ struct Dialog {
     std::ofstream(dir + "/GELVARN.THM") << "END\n";
     std::ofstream(dir + "/deck.inp") << deck;
   }
+  ~Dialog() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
   std::string path(const std::string& name) const { return dir + "/" + name; }
   void run(const std::string& answers, const std::string& thm = "") {
     auto st = std::make_unique<State>();
