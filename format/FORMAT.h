@@ -96,6 +96,9 @@ inline bool READF(State& st, int unit, const Format& f,
                eof_branch);
 }
 
+// A name as text for a message: zero bytes as blanks, trailing blanks cut.
+std::string NAMETEXT(const Name& n);
+
 // Title pieces: the 20 A4 items of an 80-character title.
 std::array<Item, 20> title_items(const Title& t);
 std::array<Target, 20> title_targets(Title& t);

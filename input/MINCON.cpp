@@ -16,15 +16,8 @@
 
 namespace {
 
-std::string name_of(const Name& n) {
-  std::string s;
-  for (char c : n) s += (c == '\0') ? ' ' : c;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 [[noreturn]] void too_many(State& st, int I, const char* what, int limit) {
-  FAIL(st, "MINERAL " + std::to_string(I) + " (" + name_of(st.MNAME[I]) +
+  FAIL(st, "MINERAL " + std::to_string(I) + " (" + NAMETEXT(st.MNAME[I]) +
                ") OF THE MINERALS BLOCK: ITS REACTION IN MASTER SPECIES\nNEEDS MORE THAN " +
                std::to_string(limit) + " " + what + " (THE LIMIT IS " + std::to_string(limit) +
                ").\nCALCULATION TERMINATED!");

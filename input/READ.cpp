@@ -95,14 +95,6 @@ Name name8(const char* text) {
   return n;
 }
 
-// A name as text for a message: zero bytes shown as blanks, trailing blanks cut.
-std::string str(const Name& n) {
-  std::string s;
-  for (char c : n) s += (c == '\0') ? ' ' : c;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string num(long v) { return std::to_string(v); }
 std::string num(R8 x) {
   char b[40];
@@ -162,7 +154,7 @@ bool kept_out(const State& st, int S) { return S >= 1 && S <= kMAXSP && st.NCOMP
 // Why species S cannot stand in a mineral reaction, or "" when it can.
 std::string unusable(const State& st, int S) {
   if (kept_out(st, S))
-    return "SPECIES " + num(static_cast<long>(S)) + " (" + str(st.SNAME[S]) +
+    return "SPECIES " + num(static_cast<long>(S)) + " (" + NAMETEXT(st.SNAME[S]) +
            ") IS KEPT OUT OF EVERY CALCULATION: ITS REACTION IN THE DATA FILE NAMES A "
            "MASTER SPECIES OUTSIDE 1..30.";
   if (S <= kMAXEL) return "";
@@ -300,11 +292,11 @@ void minerals_block(State& st) {
     if (NC == 0) break;  // the card that ends the block; its other fields are not used
     if (NC < 0 || NC > kMAXCMN)
       refuse(st, 1, line, "MINERALS",
-             "MINERAL " + str(NM) + ": " +
+             "MINERAL " + NAMETEXT(NM) + ": " +
                  bad_count("THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12)", NC, kMAXCMN));
     if (I > kMAXMN)
       refuse(st, 1, line, "MINERALS",
-             "MINERAL " + str(NM) + " IS MINERAL " + num(static_cast<long>(I)) +
+             "MINERAL " + NAMETEXT(NM) + " IS MINERAL " + num(static_cast<long>(I)) +
                  " OF THE BLOCK, ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXMN)) + " MINERALS.");
     check_flag(st, 1, line, "MINERALS", IAN, 51);
 
@@ -313,7 +305,7 @@ void minerals_block(State& st) {
     read_pairs(st, 1, F_PAIRS, F_EPAIRS, true, NC, L.data(), C.data());
     for (int J = 1; J <= NC; ++J) {
       const long pl = line_of(st.io.in.line, NC, 5, J);
-      const std::string at = "MINERAL " + str(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+      const std::string at = "MINERAL " + NAMETEXT(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
                              entry_cols(J, 5, 15, 4) + ")";
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, 1, pl, "MINERALS", bad_number(at + ": THE SPECIES NUMBER", L[J], 1, kMAXSP));
@@ -419,13 +411,13 @@ void solution_block(State& st, char col10) {
                    ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(static_cast<long>(K)) + ".");
       if (IUNITS >= 1 && IUNITS <= 3 && !(st.GFW[K] > 0.0f))
         refuse(st, 1, AT[K], card,
-               el + " (" + str(st.ENAME[K]) + ") HAS A CONCENTRATION OF " + num(VAL[K]) +
+               el + " (" + NAMETEXT(st.ENAME[K]) + ") HAS A CONCENTRATION OF " + num(VAL[K]) +
                    " IN UNITS CODE " + num(static_cast<long>(IUNITS)) +
                    ", BUT ITS GRAM FORMULA WEIGHT (ELEMENTS CARD) IS " + num(st.GFW[K]) +
                    "; IT MUST BE ABOVE 0 TO CONVERT THE CONCENTRATION.");
       if (kept_out(st, K))
         refuse(st, 1, AT[K], card,
-               el + " (" + str(st.ENAME[K]) +
+               el + " (" + NAMETEXT(st.ENAME[K]) +
                    ") HAS A CONCENTRATION, BUT ITS MASTER SPECIES IS KEPT OUT OF EVERY "
                    "CALCULATION: ITS REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.");
     }
@@ -598,17 +590,17 @@ void species_block(State& st) {
     const std::string card = "SPECIES " + num(static_cast<long>(I));
     if (NC < 0 || NC > kMAXCSP)
       refuse(st, u, line, card,
-             "SPECIES " + str(NM) + ": " + bad_count("THE NUMBER OF COMPONENTS (COLUMNS 11-13)", NC, kMAXCSP));
+             "SPECIES " + NAMETEXT(NM) + ": " + bad_count("THE NUMBER OF COMPONENTS (COLUMNS 11-13)", NC, kMAXCSP));
     check_flag(st, u, line, card, IAN, 14);
     // A negative ion size makes the Debye-Hueckel denominator vanish at
     // some ionic strength; 0 stays legal.
     if (AION < 0.0f)
       refuse(st, u, line, card,
-             "SPECIES " + str(NM) + ": THE ION SIZE (COLUMNS 36-45) IS " + num(AION) +
+             "SPECIES " + NAMETEXT(NM) + ": THE ION SIZE (COLUMNS 36-45) IS " + num(AION) +
                  "; IT CANNOT BE NEGATIVE.");
     if (IG == 1 && GAMA < 0.0f)
       refuse(st, u, line, card,
-             "SPECIES " + str(NM) + ": THE ION SIZE OF THE TWO-PARAMETER EQUATION (COLUMNS 46-55) IS " +
+             "SPECIES " + NAMETEXT(NM) + ": THE ION SIZE OF THE TWO-PARAMETER EQUATION (COLUMNS 46-55) IS " +
                  num(GAMA) + "; IT CANNOT BE NEGATIVE.");
     st.SNAME[I] = NM;
     st.NCOMP[I] = NC;
@@ -689,7 +681,7 @@ void lookmin_block(State& st) {
     if (NC == 0) break;
     if (NC < 0 || NC > kMAXCMN)
       refuse(st, u, line, "LOOK MIN",
-             "MINERAL " + str(NM) + ": " +
+             "MINERAL " + NAMETEXT(NM) + ": " +
                  bad_count("THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12)", NC, kMAXCMN));
     check_flag(st, u, line, "LOOK MIN", IAN, 51);
 
@@ -699,7 +691,7 @@ void lookmin_block(State& st) {
     for (int J = 1; J <= NC; ++J) {
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, u, line_of(unit_of(st, u).line, NC, 5, J), "LOOK MIN",
-               bad_number("MINERAL " + str(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+               bad_number("MINERAL " + NAMETEXT(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
                               entry_cols(J, 5, 15, 4) + "): THE SPECIES NUMBER",
                           L[J], 1, kMAXSP));
     }
@@ -766,17 +758,17 @@ void sums_block(State& st) {
     if (NC == 0) break;
     if (NC < 0 || NC > kMAXSUMSP)
       refuse(st, u, line, "SUMS",
-             "SUM " + str(NM) + ": " + bad_count("THE NUMBER OF SPECIES (COLUMNS 11-12)", NC, kMAXSUMSP));
+             "SUM " + NAMETEXT(NM) + ": " + bad_count("THE NUMBER OF SPECIES (COLUMNS 11-12)", NC, kMAXSUMSP));
     if (I >= kMAXSUM)
       refuse(st, u, line, "SUMS",
-             "SUM " + str(NM) + " WOULD BE SUM " + num(static_cast<long>(I + 1)) +
+             "SUM " + NAMETEXT(NM) + " WOULD BE SUM " + num(static_cast<long>(I + 1)) +
                  ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSUM)) + " SUMS.");
     std::array<I2, kMAXSUMSP + 1> L{};
     read_list(st, u, F_LIST, F_ELIST, echo, NC, L.data());
     for (int J = 1; J <= NC; ++J) {
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, u, line_of(unit_of(st, u).line, NC, 20, J), "SUMS",
-               bad_number("SUM " + str(NM) + ": ENTRY " + num(static_cast<long>(J)) + " (" +
+               bad_number("SUM " + NAMETEXT(NM) + ": ENTRY " + num(static_cast<long>(J)) + " (" +
                               entry_cols(J, 20, 4, 4) + "), THE SPECIES NUMBER",
                           L[J], 1, kMAXSP));
     }
@@ -879,8 +871,8 @@ bool keyword_loop(State& st, long opt_line) {
       continue;
     }
     if (st.IFILE == 1 && K != ELEMENTS && K != SPECIES && K != END && K != LOOKMIN && K != SUMS)
-      refuse(st, 3, st.io.thm.line, str(KEY) + " KEYWORD",
-             "THE " + str(KEY) +
+      refuse(st, 3, st.io.thm.line, NAMETEXT(KEY) + " KEYWORD",
+             "THE " + NAMETEXT(KEY) +
                  " BLOCK BELONGS TO A PROBLEM OF THE INPUT FILE; IN THE DATA FILE IT WOULD READ "
                  "THE FIRST CARDS OF THE INPUT FILE.  THE DATA FILE HOLDS ONLY ELEMENTS, SPECIES, "
                  "LOOK MIN AND SUMS BLOCKS, ENDED BY END.");

@@ -17,19 +17,13 @@
 
 namespace {
 
-std::string trimmed(const Name& n) {
-  std::size_t len = n.size();
-  while (len > 0 && (n[len - 1] == ' ' || n[len - 1] == '\0')) --len;
-  return std::string(n.data(), len);
-}
-
 // The unknown of ordinal K, for messages: PH, PE, an element or a mineral.
 std::string unknown_name(const State& st, int K) {
-  if (K > st.KEL2) return "MINERAL " + trimmed(st.MNAME[K - st.KEL2]);
+  if (K > st.KEL2) return "MINERAL " + NAMETEXT(st.MNAME[K - st.KEL2]);
   const int E = st.IEL[K];
   if (E == 1) return "PH";
   if (E == 2) return "PE";
-  return trimmed(st.ENAME[E]);
+  return NAMETEXT(st.ENAME[E]);
 }
 
 }  // namespace

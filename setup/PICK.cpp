@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string trimmed(const Name& n) {
-  std::size_t len = n.size();
-  while (len > 0 && (n[len - 1] == ' ' || n[len - 1] == '\0')) --len;
-  return std::string(n.data(), len);
-}
-
 // Mineral passes: every element (4 and above) of every mineral gets a
 // positive total, by dissolving a little of a mineral whose coefficients on
 // the missing elements are positive or precipitating a little of one whose
@@ -125,9 +119,9 @@ void check_boundary_elements(State& st) {
     const int K = st.LELMN(1, J);
     if (K < 4 || st.TOT[K] > 0.0) continue;
     FAIL(st, "STEP " + std::to_string(st.ISTEP) + ": ELEMENT " + std::to_string(K) + " " +
-                 trimmed(st.ENAME[K]) + " OF MINERAL 1 " + trimmed(st.MNAME[1]) +
+                 NAMETEXT(st.ENAME[K]) + " OF MINERAL 1 " + NAMETEXT(st.MNAME[1]) +
                  " HAS NO POSITIVE TOTAL IN THE SOLUTION OR THE REACTION,\n"
-                 "SO THE PHASE BOUNDARY OF " + trimmed(st.MNAME[1]) +
+                 "SO THE PHASE BOUNDARY OF " + NAMETEXT(st.MNAME[1]) +
                  " CANNOT BE FOUND.  GIVE THE ELEMENT A SMALL POSITIVE CONCENTRATION.\n"
                  "CALCULATION TERMINATED!");
   }

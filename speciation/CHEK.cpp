@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string trimmed(const Name& n) {
-  std::size_t len = n.size();
-  while (len > 0 && (n[len - 1] == ' ' || n[len - 1] == '\0')) --len;
-  return std::string(n.data(), len);
-}
-
 // Ends the run on a quantity of the iteration that is not a finite number:
 // a report full of NaN would pass for a result.
 [[noreturn]] void not_finite(State& st, const std::string& what) {
@@ -46,13 +40,13 @@ void check_finite(State& st) {
   if (!isfinite(st.THORT)) not_finite(st, "TARGET THOR");
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0) continue;
-    if (!isfinite(st.LA[K])) not_finite(st, "LOG ACTIVITY OF " + trimmed(st.SNAME[K]));
-    if (!isfinite(st.TOT[K])) not_finite(st, "TOTAL OF " + trimmed(st.ENAME[K]));
-    if (!isfinite(st.AR(K, K))) not_finite(st, "COMPUTED TOTAL OF " + trimmed(st.ENAME[K]));
+    if (!isfinite(st.LA[K])) not_finite(st, "LOG ACTIVITY OF " + NAMETEXT(st.SNAME[K]));
+    if (!isfinite(st.TOT[K])) not_finite(st, "TOTAL OF " + NAMETEXT(st.ENAME[K]));
+    if (!isfinite(st.AR(K, K))) not_finite(st, "COMPUTED TOTAL OF " + NAMETEXT(st.ENAME[K]));
   }
   for (int P = 1; P <= st.NPHS; ++P) {
-    if (!isfinite(st.Y[kMAXEL + P])) not_finite(st, "SATURATION OF MINERAL " + trimmed(st.MNAME[P]));
-    if (!isfinite(st.TOT[kMAXEL + P])) not_finite(st, "AMOUNT OF MINERAL " + trimmed(st.MNAME[P]));
+    if (!isfinite(st.Y[kMAXEL + P])) not_finite(st, "SATURATION OF MINERAL " + NAMETEXT(st.MNAME[P]));
+    if (!isfinite(st.TOT[kMAXEL + P])) not_finite(st, "AMOUNT OF MINERAL " + NAMETEXT(st.MNAME[P]));
   }
 }
 

@@ -29,13 +29,6 @@ std::string at_temperature(const State& st) {
   return std::string(buf) + "\nCALCULATION TERMINATED!";
 }
 
-// An 8-character name without its trailing blanks (or zero bytes).
-std::string trimmed(const Name& n) {
-  std::size_t len = n.size();
-  while (len > 0 && (n[len - 1] == ' ' || n[len - 1] == '\0')) --len;
-  return std::string(n.data(), len);
-}
-
 // log K from the analytical expression A1 + A2 T + A3/T + A4 T^2 + A5/T^2,
 // evaluated as (A4 T + A2) T + A1 + (A5/T + A3)/T.
 R8 analytic(R8 A1, R8 A2, R8 A3, R8 A4, R8 A5, R8 T) {
@@ -51,7 +44,7 @@ void species_logk(State& st, int I, R8 T, R8 F) {
   else if (st.IANSP[I] == 0)
     st.LKT[I] = static_cast<R8>(st.LKSP[I]) - static_cast<R8>(st.DHSP[I]) * F;
   if (!std::isfinite(st.LKT[I]))
-    FAIL(st, "LOG K OF SPECIES " + std::to_string(I) + " " + trimmed(st.SNAME[I]) +
+    FAIL(st, "LOG K OF SPECIES " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]) +
                  " IS NOT A FINITE NUMBER" + at_temperature(st));
 }
 
@@ -121,7 +114,7 @@ void KTEMP(State& st, I2 ISEL) {
       for (int J = 1; J <= st.NXMN[P]; ++J)
         st.LKTPH[P] = st.LKTPH[P] + static_cast<R8>(st.CXMN(P, J)) * st.LKT[st.LXMN(P, J)];
       if (!std::isfinite(st.LKTPH[P]))
-        FAIL(st, "LOG K OF MINERAL NUMBER " + std::to_string(P) + " " + trimmed(st.MNAME[P]) +
+        FAIL(st, "LOG K OF MINERAL NUMBER " + std::to_string(P) + " " + NAMETEXT(st.MNAME[P]) +
                      " IS NOT A FINITE NUMBER" + at_temperature(st));
     }
   }

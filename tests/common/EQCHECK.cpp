@@ -2,18 +2,13 @@
 // with the calculation: every sum is formed again from the molalities and
 // the data, every activity coefficient from the ionic strength.
 #include "common/EQCHECK.h"
+#include "format/FORMAT.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-std::string name(const Name& n) {
-  std::size_t len = n.size();
-  while (len > 0 && (n[len - 1] == ' ' || n[len - 1] == '\0')) --len;
-  return std::string(n.data(), len);
-}
 
 std::string num(double x) {
   char buf[32];
@@ -43,7 +38,7 @@ struct Checker {
       if (st.IN[I] == 0) continue;
       expect(std::isfinite(st.LM[I]) && std::isfinite(st.M[I]) && std::isfinite(st.LG[I]) &&
                  (I > kMAXEL || std::isfinite(st.LA[I])),
-             "species " + std::to_string(I) + " " + name(st.SNAME[I]) + " has a value that is not finite");
+             "species " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]) + " has a value that is not finite");
     }
     for (int K = 1; K <= st.NEMAX; ++K)
       expect(std::isfinite(st.TOT[K]), "total " + std::to_string(K) + " is not finite");
@@ -59,7 +54,7 @@ struct Checker {
         rhs += static_cast<double>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
         element = element || st.LSP(I, J) > 3;
       }
-      const std::string who = "species " + std::to_string(I) + " " + name(st.SNAME[I]);
+      const std::string who = "species " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]);
       const double la = I == 2 || I == 3 ? st.LA[I] : st.LM[I] + st.LG[I];
       near(la, rhs, 1e-9 * std::max(1.0, std::fabs(rhs)), who + ": mass action, log activity");
       // The molality follows its logarithm, except where the distribution
@@ -86,7 +81,7 @@ struct Checker {
       // one correction behind the final distribution (a few 1e-6 relative).
       const bool own = (K == st.NEUT && K >= 2) || K == st.IALK;
       near(T, st.TOT[K], (own ? 1e-5 : 1e-7 * (1.0 + 1e-9)) * std::fabs(st.TOT[K]),
-           "mass balance of " + name(st.ENAME[K]));
+           "mass balance of " + NAMETEXT(st.ENAME[K]));
     }
   }
 
@@ -144,7 +139,7 @@ struct Checker {
       else
         lg = -Z * Z * A * sq / (1.0 + st.AION[I] * B * sq);
       near(st.LG[I], lg, 1e-12 * std::fabs(lg) + 1e-14,
-           "activity coefficient of species " + std::to_string(I) + " " + name(st.SNAME[I]));
+           "activity coefficient of species " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]));
     }
   }
 
@@ -154,7 +149,7 @@ struct Checker {
       double iap = 0.0;
       for (int J = 1; J <= st.NSPMN[P]; ++J)
         iap += static_cast<double>(st.CSPMN(P, J)) * log_act(st.LSPMN(P, J));
-      near(iap - st.LKTMN[P], st.SIMN[P], tol, "saturation of mineral " + name(st.MNAME[P]));
+      near(iap - st.LKTMN[P], st.SIMN[P], tol, "saturation of mineral " + NAMETEXT(st.MNAME[P]));
     }
   }
 };
