@@ -348,18 +348,12 @@ Deck read_deck(const std::string& text) {
     d.problems.push_back(p);
   }
   find_dependencies(d);
-  // A problem in which the run stops (lacking cards with option 7) keeps
-  // the problems after it in its deck as well.
-  for (std::size_t k = 0; k + 1 < d.problems.size(); ++k) {
-    if (d.problems[k].run_stops.empty()) continue;
-    d.notes.push_back("the run stops in " + named(d.problems[k]) + ": " +
-                      d.problems[k].run_stops + "; the problems after it stay with it");
-    for (std::size_t j = k + 1; j < d.problems.size(); ++j)
-      d.deps.push_back(Dependency{d.problems[j].number, d.problems[k].number,
-                                  "the stop of the run in that problem (" +
-                                      d.problems[k].run_stops + ")"});
-    break;
-  }
+  for (std::size_t k = 0; k + 1 < d.problems.size(); ++k)
+    if (!d.problems[k].run_stops.empty()) {
+      d.notes.push_back("the run stops in " + named(d.problems[k]) + ": " +
+                        d.problems[k].run_stops + "; the problems after it stay with it");
+      break;
+    }
   return d;
 }
 
@@ -378,12 +372,20 @@ bool plan_cuts(const Deck& d, int per_deck, bool keep_together, std::vector<Cut>
       if (dp.earlier <= c && dp.later > c) return &dp;
     return nullptr;
   };
+  // The run stops in this problem: it and everything after it make the
+  // last deck, as the whole run reads nothing after it.
+  int stops = n;
+  for (const DeckProblem& p : d.problems)
+    if (!p.run_stops.empty()) {
+      stops = p.number;
+      break;
+    }
   int first = 1;
   std::vector<std::string> refused;
   for (int c = 1; c <= n; ++c) {
-    const bool want = (c - first + 1) >= per_deck || c == n;
+    const bool want = (c - first + 1) >= per_deck || c >= stops;
     if (!want) continue;
-    if (c == n) {
+    if (c >= stops) {
       cuts->push_back(Cut{first, n});
       break;
     }

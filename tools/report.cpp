@@ -424,6 +424,7 @@ struct Reader {
   std::size_t i = 0;
   Report& rep;
   Problem* prob = nullptr;
+  Calc* calc = nullptr;          // the calculation being read
   bool problem_errors = false;   // a faulty reaction reported in this problem
   int ialks[3] = {0, 0, 0};      // alkalinity element of each SOLUTION echo
   int nmin = 0;                  // minerals of the last MINERALS block
@@ -439,7 +440,16 @@ struct Reader {
 
   [[noreturn]] void unfit(const std::string& what) {
     if (far_line > i && !far_what.empty()) throw Unfit{static_cast<int>(far_line), far_what};
+    if (far_line == i && !far_what.empty() && far_what != what)
+      throw Unfit{static_cast<int>(i), far_what + ", or " + what};
     throw Unfit{static_cast<int>(i), what};
+  }
+  // A table ends at the first line that is not one of its rows: should
+  // nothing else fit there either, the error names the row too.
+  void table_ends(const char* rows) {
+    if (eof()) return;
+    far_line = i;
+    far_what = rows;
   }
 
   // Holds the statement's records against the lines from the cursor on.
@@ -519,6 +529,7 @@ struct Reader {
     rep.stop_line = rep.messages.back().line;
     rep.message = text.empty() ? rep.messages.back().text : text;
     if (prob) prob->status = "stopped";
+    if (calc && calc->status == "incomplete") calc->status = "stopped";
     throw Stopped{};
   }
 
@@ -735,13 +746,13 @@ struct Reader {
       if (try_stmt(L_LACKED(), &f)) {
         p.status = "skipped";
         p.lacked = name_of(f[1][0]);
-        message("error", from);
         if (p.iopt[7] != 0) {
+          // A problem that was to store its solution stops the run instead.
           skip_blank();
-          if (!eof()) unfit("the end of the report (a problem that stores its solution stops the run when it lacks cards)");
-          rep.messages.pop_back();
+          if (!eof()) unfit("the end of the report after the stop of a problem that lacked cards");
           stop(from);
         }
+        message("error", from);
         return false;
       }
       if (try_stmt(L_H_TEMP())) {
@@ -796,6 +807,7 @@ struct Reader {
     rep.problems.emplace_back();
     Problem& p = rep.problems.back();
     prob = &p;
+    calc = nullptr;
     p.number = static_cast<int>(rep.problems.size());
     p.status = "computed";
     problem_errors = false;
@@ -844,6 +856,7 @@ struct Reader {
     c.number = number;
     c.line = line;
     c.status = "incomplete";
+    calc = &c;
     return c;
   }
 
@@ -859,7 +872,10 @@ struct Reader {
       if (eof()) break;
       const int line = line_no();
       std::vector<std::string> g;
-      if (!match(L_TOTROW().recs[0], L[i], &g)) break;
+      if (!match(L_TOTROW().recs[0], L[i], &g)) {
+        table_ends("a row of the totals \" (17X,A8,6X,1PD13.6,8X,0PF9.4)\"");
+        break;
+      }
       ++i;
       TotalRow r;
       r.stage = stage;
@@ -920,7 +936,10 @@ struct Reader {
       if (eof()) break;
       const int ln = line_no();
       std::vector<std::string> g;
-      if (!match(L_SPROW().recs[0], L[i], &g)) break;
+      if (!match(L_SPROW().recs[0], L[i], &g)) {
+        table_ends("a row of the distribution of species \" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)\"");
+        break;
+      }
       ++i;
       SpeciesRow r;
       r.number = num(g[0]);
@@ -944,7 +963,10 @@ struct Reader {
         if (eof()) break;
         const int ln = line_no();
         std::vector<std::string> g;
-        if (!match(L_SUMROW().recs[0], L[i], &g)) break;
+        if (!match(L_SUMROW().recs[0], L[i], &g)) {
+          table_ends("a row of the sums of species \" (27X,A8,' = ',1PD13.6)\"");
+          break;
+        }
         ++i;
         c.sums.push_back(SumRow{name_of(g[0]), num(g[1]), ln});
       }
@@ -963,7 +985,10 @@ struct Reader {
       if (eof()) break;
       const int ln = line_no();
       std::vector<std::string> g;
-      if (!match(L_LKROW().recs[0], L[i], &g)) break;
+      if (!match(L_LKROW().recs[0], L[i], &g)) {
+        table_ends("a row of the LOOK MIN minerals \" (15X,A8,3(4X,F9.4))\"");
+        break;
+      }
       ++i;
       c.lookmin.push_back(LookRow{name_of(g[0]), num(g[1]), num(g[2]), num(g[3]), ln});
     }

@@ -313,7 +313,7 @@ std::string json_document(const Report& r) {
                   {"kind", m.kind},
                   {"text", m.text}});
   doc["messages"] = jm;
-  return doc.dump(1) + "\n";
+  return doc.dump() + "\n";
 }
 
 }  // namespace gvt

@@ -36,19 +36,19 @@ TEST(Layout, RecordsOfAStatement) {
       {" (17X,A8,6X,1PD13.6,8X,0PF9.4)", 3,
        {"                 AAAAAAAA      DDDDDDDDDDDDD        FFFFFFFFF"}},
       {" (/1X,'SOLUTION NUMBER ',I1,/1X,20A4/)", 21,
-       {"", " SOLUTION NUMBER I", " " + std::string(80, 'A'), ""}},
+       {"", " SOLUTION NUMBER I", std::string(" ") + std::string(80, 'A'), ""}},
       // The list ends inside the repeated group: the record ends there.
       {" (1X,1PD12.5,2X,A8,3(3X,D12.5))", 4,
-       {" DDDDDDDDDDDD  AAAAAAAA   DDDDDDDDDDDD   DDDDDDDDDDDD   DDDDDDDDDDDD"}},
+       {" DDDDDDDDDDDD  AAAAAAAA   DDDDDDDDDDDD   DDDDDDDDDDDD   "}},
       // Reversion to the last outermost group: seven pairs, five a line.
       {" ((1X,5(I4,G11.3)))", 4,
        {" IIIIGGGGGGGGGGGIIIIGGGGGGGGGGG"}},
       {" ((1X,5(I4,G11.3)))", 14,
-       {" " + std::string("IIIIGGGGGGGGGGG") + "IIIIGGGGGGGGGGG" + "IIIIGGGGGGGGGGG" +
+       {std::string(" ") + std::string("IIIIGGGGGGGGGGG") + "IIIIGGGGGGGGGGG" + "IIIIGGGGGGGGGGG" +
             "IIIIGGGGGGGGGGG" + "IIIIGGGGGGGGGGG",
         " IIIIGGGGGGGGGGGIIIIGGGGGGGGGGG"}},
       // Without a group the whole format is taken again, 1X included.
-      {" (1X,8G10.3)", 9, {" " + std::string(80, 'G'), " " + std::string(10, 'G')}},
+      {" (1X,8G10.3)", 9, {std::string(" ") + std::string(80, 'G'), std::string(" ") + std::string(10, 'G')}},
       // The group of the species reaction lacks the 1X: its second line too.
       {" (1X,6(I3,F7.3))", 14,
        {" IIIFFFFFFFIIIFFFFFFFIIIFFFFFFFIIIFFFFFFFIIIFFFFFFFIIIFFFFFFF", "IIIFFFFFFF"}},
@@ -58,9 +58,9 @@ TEST(Layout, RecordsOfAStatement) {
        {"", " NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE",
         " INDICATES DISSOLUTION."}},
       {" (//1X,78('*')/19X,'TERMINAL ERROR:  INPUT LACKED ',A8,' CARDS!'/1X,78('*'))", 1,
-       {"", "", " " + std::string(78, '*'),
+       {"", "", std::string(" ") + std::string(78, '*'),
         "                   TERMINAL ERROR:  INPUT LACKED AAAAAAAA CARDS!",
-        " " + std::string(78, '*')}},
+        std::string(" ") + std::string(78, '*')}},
       // Blanks between descriptors are not part of the layout.
       {" (/1X,'REDUCTION FACTOR: ',1PD12.5,5X,'ELECT: ',D12.5,5X,   'DPHPE: ',D12.5)", 3,
        {"", " REDUCTION FACTOR: DDDDDDDDDDDD     ELECT: DDDDDDDDDDDD     DPHPE: DDDDDDDDDDDD"}},
@@ -94,14 +94,14 @@ TEST(Layout, LinesARecordAccepts) {
        "                 CA             1.065000D-02                 ", false},  // no value
       // Three-digit exponents drop the letter; the sign stays.
       {" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)", 8,
-       "  4  CA+2       1.0000-100  ******* 1.0000D-70 -70.000  1.0000D+00   0.000", true},
+       "  4  CA+2       1.0000-100  *******   1.0000D-70  -70.000   1.0000D+00    0.000", true},
       {" (35X,'PH = ',F8.4)", 1, "                                   PH =   8.2200", true},
       {" (35X,'PH = ',F8.4)", 1, "                                   PH =      NaN", true},
       {" (35X,'PH = ',F8.4)", 1, "                                   PH = 8.2200", false},
       {" (35X,'PH = ',F8.4)", 1, "                                   pH =   8.2200", false},
       // G in fixed form keeps four blanks after the number.
       {" (1X,8G10.3)", 2, "   25.0        0.00    ", true},
-      {" (1X,8G10.3)", 2, "   25.0       1.00E+03", true},
+      {" (1X,8G10.3)", 2, "   25.0     0.100E+04", true},
       {" (1X,10I1,2I2,6X,F10.5)", 13, " 0061000000 1 1         0.00000", true},
       {" (1X,10I1,2I2,6X,F10.5)", 13, " 006100000  1 1         0.00000", false},
   };
@@ -114,7 +114,7 @@ TEST(Layout, LinesARecordAccepts) {
 TEST(Layout, FieldsComeBackAsWritten) {
   const gvt::Layout l = layout(" (15X,A8,3(4X,F9.4))", 4);
   std::vector<std::string> f;
-  ASSERT_TRUE(match(l.recs[0], "               CALCITE      -7.6583      -8.4800       0.8217", &f));
+  ASSERT_TRUE(match(l.recs[0], "               CALCITE       -7.6583      -8.4800       0.8217", &f));
   EXPECT_EQ(f, (std::vector<std::string>{"CALCITE ", "  -7.6583", "  -8.4800", "   0.8217"}));
 }
 

@@ -1,3 +1,410 @@
+// Reading reports into tables: hand-laid fragments of every section (the
+// fixtures in data/ follow the format texts column by column), reports cut
+// short, hand-edited lines, and the CSV and JSON written from them.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "tools/layout.h"
-TEST(Report, Placeholder) { EXPECT_TRUE(true); }
+#include "tools/report.h"
+#include "tools/tables.h"
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream f(std::string(GELVARN_TOOLS_TEST_DIR) + "/data/" + name, std::ios::binary);
+  std::stringstream b;
+  b << f.rdbuf();
+  return b.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  return gvt::split_lines(text, nullptr);
+}
+
+std::string join_lines(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& l : v) s += l + "\n";
+  return s;
+}
+
+// The report with line n (from 1) replaced.
+std::string edited(const std::string& text, int n, const std::string& line) {
+  std::vector<std::string> v = lines_of(text);
+  v[static_cast<std::size_t>(n - 1)] = line;
+  return join_lines(v);
+}
+
+// Line number (from 1) of the first line that holds s.
+int line_with(const std::string& text, const std::string& s) {
+  const std::vector<std::string> v = lines_of(text);
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (v[k].find(s) != std::string::npos) return static_cast<int>(k) + 1;
+  return 0;
+}
+
+TEST(Report, SpeciationOfOneWater) {
+  const gvt::ReadResult r = gvt::read_report("seawater.rep", fixture("seawater.rep"));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.report.status, "complete");
+  ASSERT_EQ(r.report.problems.size(), 1u);
+  const gvt::Problem& p = r.report.problems[0];
+  EXPECT_EQ(p.title, "SEAWATER, CARBONATE BY ALKALINITY");
+  EXPECT_EQ(p.options, "0000000000");
+  ASSERT_EQ(p.calcs.size(), 1u);
+  const gvt::Calc& c = p.calcs[0];
+  EXPECT_EQ(c.kind, "solution");
+  EXPECT_EQ(c.number, 1);
+  EXPECT_EQ(c.solution_title, "SEAWATER");
+  EXPECT_EQ(c.status, "computed");
+  // The element given as alkalinity keeps the label the report gives it.
+  ASSERT_EQ(c.totals.size(), 3u);
+  EXPECT_EQ(c.totals[1].element, "TOT ALK");
+  EXPECT_EQ(c.totals[1].molality.text, "2.406000E-03");
+  EXPECT_EQ(c.totals[1].log_molality.text, "-2.6187");
+  EXPECT_EQ(c.totals[0].stage, "input");
+  const gvt::Description& d = c.desc;
+  EXPECT_EQ(d.ph.text, "8.2200");
+  EXPECT_EQ(d.activity_h2o.text, "0.9811");
+  EXPECT_EQ(d.electrical_balance.text, "1.2345E-05");
+  EXPECT_EQ(d.iterations.text, "12");
+  EXPECT_EQ(d.total_carbon.text, "2.1334E-03");
+  EXPECT_FALSE(d.neutral_added.present);
+  ASSERT_EQ(c.species.size(), 10u);
+  EXPECT_EQ(c.species[9].species, "CAHCO3+");
+  EXPECT_EQ(c.species[9].number.text, "34");
+  EXPECT_EQ(c.species[9].log_gamma.text, "-0.159");
+  ASSERT_EQ(c.sums.size(), 2u);
+  EXPECT_EQ(c.sums[0].sum, "TOTAL CO");
+  ASSERT_EQ(c.lookmin.size(), 2u);
+  EXPECT_EQ(c.lookmin[1].phase, "ARAGONIT");
+  EXPECT_EQ(c.lookmin[1].log_iap_kt.text, "0.6777");
+  // The warning of the data file and the unknown keyword of the problem.
+  ASSERT_EQ(r.report.messages.size(), 2u);
+  EXPECT_EQ(r.report.messages[0].problem, 0);
+  EXPECT_EQ(r.report.messages[0].text,
+            "***** WARNING:  LOOK MINERAL NUMBER   3  GYPSUM   REACTION DOES NOT CHARGE\n"
+            "BALANCE!");
+  EXPECT_EQ(r.report.messages[1].problem, 1);
+}
+
+TEST(Report, ReactionToAPhaseBoundary) {
+  const gvt::ReadResult r = gvt::read_report("path.rep", fixture("path.rep"));
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.report.problems.size(), 2u);
+  const gvt::Problem& p = r.report.problems[0];
+  ASSERT_EQ(p.calcs.size(), 2u);
+  const gvt::Calc& s = p.calcs[1];
+  EXPECT_EQ(s.kind, "step");
+  EXPECT_EQ(s.number, 1);
+  EXPECT_EQ(s.step.temperature.text, "25.00");
+  EXPECT_EQ(s.step.boundary_reaction.text, "1.234567E-03");
+  EXPECT_EQ(s.step.boundary_mineral, "CALCITE");
+  ASSERT_EQ(s.phases.size(), 2u);
+  EXPECT_TRUE(s.phases[0].boundary_mark);
+  EXPECT_FALSE(s.phases[1].boundary_mark);
+  EXPECT_EQ(s.phases[1].delta_phase.text, "-3.200000E-04");
+  ASSERT_EQ(s.reaction.size(), 1u);
+  EXPECT_EQ(s.reaction[0].component, "C");
+  EXPECT_EQ(s.reaction[0].valence.text, "4.000");
+  // Totals before and after the step.
+  ASSERT_EQ(s.totals.size(), 3u);
+  EXPECT_EQ(s.totals[0].stage, "start");
+  EXPECT_EQ(s.totals[2].stage, "final");
+  EXPECT_EQ(s.desc.pe.text, "4.0000");
+  // The second problem lacked its STEPS cards and was skipped.
+  EXPECT_EQ(r.report.problems[1].status, "skipped");
+  EXPECT_EQ(r.report.problems[1].lacked, "STEPS");
+  EXPECT_EQ(r.report.status, "complete");
+}
+
+TEST(Report, LackingCardsStopTheRunOnlyWhenTheProblemStoresItsSolution) {
+  const std::string text = fixture("path.rep");
+  const int n = line_with(text, " 0030000000 2 1");
+  ASSERT_GT(n, 0);
+  const gvt::ReadResult r =
+      gvt::read_report("stores", edited(text, n, " 0030001000 2 1         0.00000"));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.report.status, "stopped");
+  EXPECT_EQ(r.report.problems[1].status, "stopped");
+  EXPECT_EQ(r.report.message, "TERMINAL ERROR:  INPUT LACKED STEPS    CARDS!");
+}
+
+TEST(Report, StopAtTwoHundredIterationsKeepsThePartialReport) {
+  const gvt::ReadResult r = gvt::read_report("stop200.rep", fixture("stop200.rep"));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.report.status, "stopped");
+  EXPECT_EQ(r.report.message, "CALCULATIONS TERMINATED AT 200 ITERATIONS");
+  const gvt::Calc& c = r.report.problems[0].calcs[0];
+  EXPECT_EQ(c.status, "stopped");
+  ASSERT_EQ(c.totals.size(), 2u);
+  EXPECT_EQ(c.totals[1].stage, "at_stop");
+  EXPECT_EQ(c.desc.iterations.text, "201");
+  EXPECT_EQ(c.species.size(), 4u);
+}
+
+TEST(Report, ListingOfTheDataFileAndABlankTitle) {
+  const gvt::ReadResult r = gvt::read_report("listing.rep", fixture("listing.rep"));
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.report.problems.size(), 2u);
+  EXPECT_TRUE(r.report.problems[0].listing);
+  EXPECT_EQ(r.report.problems[0].title, "LIST THE DATA FILE");
+  EXPECT_EQ(r.report.problems[0].status, "no calculation");
+  EXPECT_EQ(r.report.problems[1].title, "");
+  EXPECT_EQ(r.report.problems[1].vol1.text, "1.50000");
+  // A faulty reaction of the problem's cards stops the run at its END.
+  EXPECT_EQ(r.report.status, "stopped");
+  EXPECT_EQ(r.report.problems[1].status, "stopped");
+}
+
+// A report cut at any line keeps what came before it: it is read, says it
+// is cut short or that the run stopped, and never holds a row it lacks.
+TEST(Report, CutAnywhereIsReadUpToTheCut) {
+  for (const char* name : {"seawater.rep", "path.rep", "stop200.rep"}) {
+    const std::vector<std::string> all = lines_of(fixture(name));
+    const gvt::ReadResult whole = gvt::read_report(name, join_lines(all));
+    std::size_t rows_whole = 0;
+    for (const gvt::Problem& p : whole.report.problems)
+      for (const gvt::Calc& c : p.calcs) rows_whole += c.species.size();
+    for (std::size_t n = 1; n < all.size(); ++n) {
+      const std::vector<std::string> part(all.begin(), all.begin() + static_cast<long>(n));
+      const gvt::ReadResult r = gvt::read_report(name, join_lines(part));
+      ASSERT_TRUE(r.ok) << name << " cut after line " << n << ": " << r.error;
+      std::size_t rows = 0;
+      for (const gvt::Problem& p : r.report.problems)
+        for (const gvt::Calc& c : p.calcs) {
+          rows += c.species.size();
+          for (const gvt::SpeciesRow& s : c.species)
+            EXPECT_LE(s.line, static_cast<int>(n)) << name;
+        }
+      EXPECT_LE(rows, rows_whole);
+      EXPECT_NE(r.report.status, "") << name << " cut after line " << n;
+    }
+  }
+}
+
+TEST(Report, CutShortInsideASection) {
+  const std::string text = fixture("seawater.rep");
+  struct Case {
+    const char* last_line_holds;  // the report ends after the line holding this
+    const char* status;
+  };
+  const Case cases[] = {
+      {"SOLUTION NUMBER 1", "truncated"},
+      {"ELEMENT          MOLALITY", "truncated"},
+      {"PE =", "truncated"},
+      {"DISTRIBUTION OF SPECIES", "truncated"},
+      {"SUMS OF SPECIES", "truncated"},
+      {"LOOK MIN IAP", "truncated"},
+      // After the totals, the calculation itself stopped (the phase-rule
+      // stop writes its message on the solver listing, not the report).
+      {"5.657000D-01", "stopped"},
+  };
+  const std::vector<std::string> all = lines_of(text);
+  for (const Case& c : cases) {
+    const int n = line_with(text, c.last_line_holds);
+    ASSERT_GT(n, 0) << c.last_line_holds;
+    const std::vector<std::string> part(all.begin(), all.begin() + n);
+    const gvt::ReadResult r = gvt::read_report("cut", join_lines(part));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.report.status, c.status) << c.last_line_holds;
+    if (std::string(c.status) == "truncated") {
+      EXPECT_FALSE(r.error.empty());
+    }
+  }
+  // A last line without its line end was cut inside the line.
+  const gvt::ReadResult r = gvt::read_report("cut", text.substr(0, text.size() - 20));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.report.status, "truncated");
+}
+
+TEST(Report, AHandEditedLineIsAnErrorNamingIt) {
+  const std::string text = fixture("path.rep");
+  struct Case {
+    const char* holds;          // the line to edit holds this
+    std::string (*edit)(std::string);
+  };
+  const Case cases[] = {
+      // a digit replaced by a letter in a species row
+      {"  4  CA+2       3.9811D-04",
+       [](std::string s) { s[30] = 'x'; return s; }},
+      // a value moved one column to the left
+      {"PH =   7.9512", [](std::string s) { return s.erase(36, 1); }},
+      // a word of a heading changed
+      {"----PHASE BOUNDARIES----", [](std::string s) { s[35] = 'b'; return s; }},
+      // a line of the totals replaced by free text
+      {"                 CA             4.500000D-04",
+       [](std::string) { return std::string("  THIS LINE WAS TYPED IN"); }},
+      // a mineral of the phase boundaries removed (its line left blank)
+      {"GYPSUM    -3.200000D-04", [](std::string) { return std::string(); }},
+  };
+  for (const Case& c : cases) {
+    const int n = line_with(text, c.holds);
+    ASSERT_GT(n, 0) << c.holds;
+    const std::string line = lines_of(text)[static_cast<std::size_t>(n - 1)];
+    const gvt::ReadResult r = gvt::read_report("edited", edited(text, n, c.edit(line)));
+    EXPECT_FALSE(r.ok) << c.holds;
+    // The error names the edited line, or the line where the layout broke.
+    EXPECT_GE(r.error_line, n - 1) << c.holds << ": " << r.error;
+    EXPECT_LE(r.error_line, n + 2) << c.holds << ": " << r.error;  // blank lines are passed over
+    EXPECT_NE(r.error.find("line " + std::to_string(r.error_line)), std::string::npos) << r.error;
+  }
+}
+
+TEST(Report, AStopMessageOfTheProgramsOwnWordingEndsTheRun) {
+  std::vector<std::string> v = lines_of(fixture("seawater.rep"));
+  const int n = line_with(join_lines(v), "----DESCRIPTION OF SOLUTION----");
+  v.resize(static_cast<std::size_t>(n - 3));
+  v.push_back("");
+  v.push_back(" THE NEWTON SYSTEM HOLDS A VALUE THAT IS NOT A FINITE NUMBER AT ITERATION 7");
+  v.push_back(" CALCULATION TERMINATED!");
+  const gvt::ReadResult r = gvt::read_report("fail", join_lines(v));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.report.status, "stopped");
+  EXPECT_EQ(r.report.message,
+            "THE NEWTON SYSTEM HOLDS A VALUE THAT IS NOT A FINITE NUMBER AT ITERATION 7\n"
+            "CALCULATION TERMINATED!");
+  EXPECT_EQ(r.report.problems[0].calcs[0].status, "stopped");
+  // The same lines in the middle of the report do not fit.
+  std::vector<std::string> w = lines_of(fixture("path.rep"));
+  w.insert(w.begin() + 60, " THE NEWTON SYSTEM HOLDS A VALUE THAT IS NOT A FINITE NUMBER");
+  EXPECT_FALSE(gvt::read_report("inserted", join_lines(w)).ok);
+}
+
+// ---- Tables ----
+
+std::vector<std::vector<std::string>> parse_csv(const std::string& t) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string f;
+  bool q = false;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const char c = t[k];
+    if (q) {
+      if (c == '"' && k + 1 < t.size() && t[k + 1] == '"') {
+        f += '"';
+        ++k;
+      } else if (c == '"') {
+        q = false;
+      } else {
+        f += c;
+      }
+    } else if (c == '"') {
+      q = true;
+    } else if (c == ',') {
+      rows.back().push_back(f);
+      f.clear();
+    } else if (c == '\r' && k + 1 < t.size() && t[k + 1] == '\n') {
+      rows.back().push_back(f);
+      f.clear();
+      rows.emplace_back();
+      ++k;
+    } else {
+      f += c;
+    }
+  }
+  rows.pop_back();  // after the last line end
+  return rows;
+}
+
+TEST(Tables, CsvFieldsAreQuotedAsRfc4180Says) {
+  EXPECT_EQ(gvt::csv_field("CALCITE"), "CALCITE");
+  EXPECT_EQ(gvt::csv_field("SEAWATER, 25 C"), "\"SEAWATER, 25 C\"");
+  EXPECT_EQ(gvt::csv_field("A \"B\""), "\"A \"\"B\"\"\"");
+  EXPECT_EQ(gvt::csv_field("TWO\nLINES"), "\"TWO\nLINES\"");
+}
+
+// Every number of every table is the number its report line shows: the
+// same digits at the same place (with E for the report's D exponent).
+TEST(Tables, EveryNumberIsTheOneItsLineShows) {
+  for (const char* name : {"seawater.rep", "path.rep", "stop200.rep"}) {
+    const std::string text = fixture(name);
+    const std::vector<std::string> lines = lines_of(text);
+    const gvt::ReadResult r = gvt::read_report(name, text);
+    ASSERT_TRUE(r.ok);
+    int checked = 0;
+    for (const auto& [file, csv] : gvt::csv_tables(r.report)) {
+      const auto rows = parse_csv(csv);
+      ASSERT_FALSE(rows.empty()) << file;
+      const auto& head = rows[0];
+      std::size_t at_line = head.size();
+      for (std::size_t k = 0; k < head.size(); ++k)
+        if (head[k] == "report_line") at_line = k;
+      if (file == "run.csv" || file == "problems.csv" || file == "messages.csv" ||
+          file == "description.csv" || file == "steps.csv")
+        continue;  // their line is that of a heading, not of the values
+      ASSERT_LT(at_line, head.size()) << file;
+      for (std::size_t j = 1; j < rows.size(); ++j) {
+        ASSERT_EQ(rows[j].size(), head.size()) << file;
+        const std::string& line = lines[std::stoul(rows[j][at_line]) - 1];
+        for (std::size_t k = 4; k < at_line; ++k) {
+          std::string v = rows[j][k];
+          char* end = nullptr;
+          std::strtod(v.c_str(), &end);
+          const bool number = !v.empty() && *end == '\0';
+          if (!number || head[k] == "component_order" || head[k] == "boundary_mark") continue;
+          for (char& ch : v)
+            if (ch == 'E') ch = 'D';
+          EXPECT_NE(line.find(v), std::string::npos) << file << " " << head[k] << " " << v
+                                                     << "\n" << line;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 20) << name;
+  }
+}
+
+TEST(Tables, JsonHoldsTheSameContentAsTheCsv) {
+  const gvt::ReadResult r = gvt::read_report("path.rep", fixture("path.rep"));
+  ASSERT_TRUE(r.ok);
+  const nlohmann::json j = nlohmann::json::parse(gvt::json_document(r.report));
+  const auto species = parse_csv(gvt::csv_tables(r.report).at("species.csv"));
+  std::size_t row = 1;
+  for (const auto& p : j["problems"])
+    for (const auto& c : p["calculations"])
+      for (const auto& s : c["species"]) {
+        ASSERT_LT(row, species.size());
+        const auto& csv = species[row++];
+        EXPECT_EQ(p["problem"].get<int>(), std::stoi(csv[0]));
+        EXPECT_EQ(c["kind"].get<std::string>(), csv[2]);
+        EXPECT_EQ(s["species"].get<std::string>(), csv[5]);
+        EXPECT_EQ(s["molality_mol_per_kgw"].get<double>(), std::stod(csv[6]));
+        EXPECT_EQ(s["log10_activity_coefficient"].get<double>(), std::stod(csv[11]));
+      }
+  EXPECT_EQ(row, species.size());
+  const auto& step = j["problems"][0]["calculations"][1];
+  EXPECT_EQ(step["step"]["boundary_mineral"], "CALCITE");
+  EXPECT_EQ(step["step"]["boundary_reaction_mol"].get<double>(), 1.234567e-3);
+  EXPECT_EQ(step["description"]["iterations"], 17);
+  EXPECT_EQ(j["problems"][1]["status"], "skipped");
+}
+
+TEST(Tables, ValuesThatDidNotFitAreEmptyCellsAndNull) {
+  const std::string text = fixture("seawater.rep");
+  const int n = line_with(text, "IONIC STRENGTH =");
+  const gvt::ReadResult r = gvt::read_report(
+      "stars", edited(text, n, "                       IONIC STRENGTH = ********"));
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto desc = parse_csv(gvt::csv_tables(r.report).at("description.csv"));
+  EXPECT_EQ(desc[0][9], "ionic_strength_mol_per_kgw");
+  EXPECT_EQ(desc[1][9], "");
+  const nlohmann::json j = nlohmann::json::parse(gvt::json_document(r.report));
+  EXPECT_TRUE(j["problems"][0]["calculations"][0]["description"]["ionic_strength_mol_per_kgw"]
+                  .is_null());
+}
+
+TEST(Tables, RunTableSaysHowTheRunEnded) {
+  const gvt::ReadResult r = gvt::read_report("stop200.rep", fixture("stop200.rep"));
+  const auto run = parse_csv(gvt::csv_tables(r.report).at("run.csv"));
+  ASSERT_EQ(run.size(), 2u);
+  EXPECT_EQ(run[0], (std::vector<std::string>{"report", "report_lines", "problems",
+                                              "calculations", "status", "stop_line",
+                                              "message"}));
+  EXPECT_EQ(run[1][4], "stopped");
+  EXPECT_EQ(run[1][6], "CALCULATIONS TERMINATED AT 200 ITERATIONS");
+}
+
+}  // namespace
