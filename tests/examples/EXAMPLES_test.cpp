@@ -1,0 +1,163 @@
+// The worked examples of examples/: each deck is run in the test process as
+// a user runs it, from a scratch directory that holds no data file, so that
+// the program finds the shipped GELVARN.THM by itself.  Its report must
+// equal the report kept beside the deck byte for byte, and every solution
+// and every step (both passes of a neutrality adjustment included) must be a
+// true equilibrium by the independent check of tests/common/EQCHECK.
+// docs/EXAMPLES.md says what each example shows.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/EQCHECK.h"
+#include "common/RUNDECK.h"
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+// After the program headers: the test framework defines a FAIL macro.
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Example {
+  const char* name;   // examples/NAME.inp and examples/NAME.out
+  int calculations;   // equilibrium calculations the run makes
+};
+
+// One row per example; the count of calculations makes sure that the check
+// below has really seen every solution and step.
+const Example kExamples[] = {
+    {"seawater", 1},   // speciation of standard seawater
+    {"river", 1},      // mean river water in mg/L with alkalinity
+    {"balance", 3},    // pH of a rain water; Na of a spring water (two passes)
+    {"mixing", 10},    // seawater and river water, 2 solutions and 8 mixtures
+    {"titration", 16}, // 0.1 molal HCl, the ground water, 14 volumes of acid
+    {"calcite", 13},   // calcite into a soil water in 12 equal steps
+    {"dolomite", 2},   // the soil water at calcite, dolomite and soil CO2
+    {"boundary", 2},   // CO2 stripped to calcite saturation
+    {"heating", 9},    // a hard water heated in 8 steps at calcite equilibrium
+    {"ironredox", 11}, // O2 into a ferrous water, ferrihydrite precipitating
+};
+
+// Named in the test log by its deck.
+void PrintTo(const Example& ex, std::ostream* os) { *os << ex.name; }
+
+// What the check after each calculation found, named by problem and step.
+struct Seen {
+  int calculations = 0;
+  std::vector<std::string> failures;
+};
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void check_calculation(State& st, void* ctx) {
+  auto* seen = static_cast<Seen*>(ctx);
+  ++seen->calculations;
+  const std::string where =
+      "problem \"" + trimmed(std::string(st.TITLE.begin(), st.TITLE.end())) + "\", " +
+      (st.ISTEP == 0 ? "solution " + std::to_string(st.ISOL) + " (neutrality " +
+                           std::to_string(st.NEUT) + ")"
+                     : "step " + std::to_string(st.ISTEP));
+  for (const std::string& f : eq_check(st)) seen->failures.push_back(where + ": " + f);
+}
+
+struct ExampleResult {
+  int status = -1;
+  std::string console, report, data_file;
+};
+
+// The user's run: the two names typed at the console, in the directory of
+// the deck, with no data file there and no data file named by the caller.
+ExampleResult run_example(State& st, const std::string& name, const std::string& deck) {
+  ExampleResult r;
+  std::string dir = (fs::temp_directory_path() / "gelvarn-example-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) return r;
+  { std::ofstream(dir + "/" + name + ".inp", std::ios::binary) << deck; }
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  st.io.thm_path.clear();
+  r.data_file = THMPATH(st);
+  std::string answers = name + ".inp\n" + name + ".out\n";
+  std::FILE* con_in = ::fmemopen(answers.data(), answers.size(), "r");
+  char* con_buf = nullptr;
+  std::size_t con_len = 0;
+  std::FILE* con_out = ::open_memstream(&con_buf, &con_len);
+  st.io.con_in = con_in;
+  st.io.con_out = con_out;
+  r.status = RUN(st);
+  std::fclose(con_in);
+  std::fclose(con_out);
+  st.io.con_in = nullptr;
+  st.io.con_out = nullptr;
+  r.console.assign(con_buf, con_len);
+  std::free(con_buf);
+  r.report = slurp(name + ".out");
+  fs::current_path(home);
+  fs::remove_all(dir);
+  return r;
+}
+
+// The first line where two reports differ, for a readable failure.
+std::string first_difference(const std::string& got, const std::string& want) {
+  std::istringstream g(got), w(want);
+  std::string gl, wl;
+  for (int n = 1;; ++n) {
+    const bool gm = static_cast<bool>(std::getline(g, gl));
+    const bool wm = static_cast<bool>(std::getline(w, wl));
+    if (!gm && !wm) return "the reports differ only in their line ends";
+    if (!gm || !wm || gl != wl)
+      return "line " + std::to_string(n) + "\n  got:  " + (gm ? gl : "(end of report)") +
+             "\n  kept: " + (wm ? wl : "(end of report)");
+  }
+}
+
+class ExampleRun : public ::testing::TestWithParam<Example> {};
+
+TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
+  const Example& ex = GetParam();
+  const std::string base = std::string(GELVARN_SOURCE_DIR) + "/examples/" + ex.name;
+  const std::string deck = slurp(base + ".inp");
+  const std::string kept = slurp(base + ".out");
+  ASSERT_FALSE(deck.empty()) << base << ".inp";
+  ASSERT_FALSE(kept.empty()) << base << ".out";
+
+  auto st = std::make_unique<State>();
+  Seen seen;
+  st->after_model = check_calculation;
+  st->after_model_ctx = &seen;
+  const ExampleResult r = run_example(*st, ex.name, deck);
+
+  // The program found a data file by itself, and it is the shipped one.
+  ASSERT_FALSE(r.data_file.empty());
+  EXPECT_EQ(slurp(r.data_file), slurp(shipped_thm_path())) << "data file used: " << r.data_file;
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find(" DONE!"), std::string::npos) << r.console;
+
+  EXPECT_TRUE(r.report == kept) << ex.name << ".out: " << first_difference(r.report, kept);
+  // A kept report is one without messages of trouble.
+  for (const char* bad : {"ERROR", "WARNING", "INPUT UNKNOWN", "TERMINA", "TROUBLE", "IMPOSSIBLE"})
+    EXPECT_EQ(r.report.find(bad), std::string::npos) << ex.name << ".out holds " << bad;
+
+  EXPECT_EQ(seen.calculations, ex.calculations);
+  EXPECT_TRUE(seen.failures.empty()) << join(seen.failures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, ::testing::ValuesIn(kExamples),
+                         [](const ::testing::TestParamInfo<Example>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
