@@ -4,7 +4,7 @@
 // tenth of its element's total (an unknown with no total gets 1.0e-10, kept
 // in TOT for the rest of the calculation); species above 30 start at zero
 // molality, so the first activity coefficients see only the masters.
-// Reads TOT, IEQ, NEMAX, NSPEC.  Sets LA(1..3), M(1), M and LA of the
+// Reads TOT, IEQ, NEMAX, NSPEC.  Sets LA(1..3), PE, M(1), M and LA of the
 // unknown masters, M(31..NSPEC), and TOT of an unknown with no total.
 #include <cmath>
 
@@ -13,6 +13,11 @@
 void SET(State& st) {
   st.LA[1] = std::log10(st.TOT[1]);
   st.LA[2] = std::log10(st.TOT[2]);
+  // The pe reported, and taken up by the next step, is that of the electron
+  // activity this calculation uses.  A step without minerals and with pe
+  // held fixed keeps the electron activity of its mixture (or of solution
+  // 1), which need not be the pe of the solution computed last.
+  st.PE = -st.LA[2];
   st.LA[3] = 0.0;
   st.M[1] = std::pow(10.0, st.LA[1]);
   for (int K = 4; K <= st.NEMAX; ++K) {

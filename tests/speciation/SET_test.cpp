@@ -55,4 +55,18 @@ TEST(SET, StartsFromPhPeAndATenthOfEachTotal) {
   EXPECT_EQ(st->M[41], 1.0);
 }
 
+// Mended: the pe reported is that of the electron activity the calculation
+// uses.  A mixing step with pe held fixed and no minerals starts from the
+// mixed activity, not from the pe of the solution computed last.
+TEST(SET, PeFollowsTheElectronActivityOfTheCalculation) {
+  auto st = std::make_unique<State>();
+  st->NEMAX = 4;
+  st->PE = 4.0;  // left by the last solution
+  st->TOT[1] = 1.0e-7;
+  st->TOT[2] = 0.5 * 1.0e-4 + 0.5 * 1.0e-12;  // a 1:1 mixture of pe 4 and pe 12
+  SET(*st);
+  EXPECT_DOUBLE_EQ(st->PE, -std::log10(0.5e-4 + 0.5e-12));
+  EXPECT_NEAR(st->PE, 4.30103, 1e-5);
+}
+
 }  // namespace
