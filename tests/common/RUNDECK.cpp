@@ -20,6 +20,25 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
+RunResult run_console(State& st, const std::string& answers) {
+  RunResult r;
+  std::string typed = answers;
+  std::FILE* con_in = ::fmemopen(typed.data(), typed.size(), "r");
+  char* con_buf = nullptr;
+  std::size_t con_len = 0;
+  std::FILE* con_out = ::open_memstream(&con_buf, &con_len);
+  st.io.con_in = con_in;
+  st.io.con_out = con_out;
+  r.status = RUN(st);
+  std::fclose(con_in);
+  std::fclose(con_out);
+  r.console.assign(con_buf, con_len);
+  std::free(con_buf);
+  st.io.con_in = nullptr;
+  st.io.con_out = nullptr;
+  return r;
+}
+
 RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
                    const std::string& console_extra) {
   RunResult r;
@@ -39,19 +58,9 @@ RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
   std::istringstream extra(console_extra);
   for (std::string line; std::getline(extra, line);)
     answers += (line.empty() || line[0] == '/' ? line : r.dir + "/" + line) + "\n";
-  std::FILE* con_in = ::fmemopen(answers.data(), answers.size(), "r");
-  char* con_buf = nullptr;
-  std::size_t con_len = 0;
-  std::FILE* con_out = ::open_memstream(&con_buf, &con_len);
-  st.io.con_in = con_in;
-  st.io.con_out = con_out;
-  r.status = RUN(st);
-  std::fclose(con_in);
-  std::fclose(con_out);
-  r.console.assign(con_buf, con_len);
-  std::free(con_buf);
-  st.io.con_in = nullptr;
-  st.io.con_out = nullptr;
+  const RunResult c = run_console(st, answers);
+  r.status = c.status;
+  r.console = c.console;
   r.report = slurp(out);
   r.listing = slurp(r.dir + "/listing.lst");
   std::error_code ec;

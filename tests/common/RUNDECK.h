@@ -22,6 +22,10 @@ std::string shipped_thm_path();
 // Text of a file ("" when it cannot be read).
 std::string slurp(const std::string& path);
 
+// Runs the program on the caller's state with the console fed `answers`
+// (the lines typed); fills status and console of the result.
+RunResult run_console(State& st, const std::string& answers);
+
 // Runs one deck.  thm is the text of the data file; when it is the empty
 // string the shipped data file is used.  console_extra is typed after the
 // two file names (for example the name of the unit 20 listing file).

@@ -48,17 +48,9 @@ struct Dialog {
   void run(const std::string& answers, const std::string& thm = "") {
     auto st = std::make_unique<State>();
     st->io.thm_path = thm.empty() ? path("GELVARN.THM") : thm;
-    std::FILE* in = ::fmemopen(const_cast<char*>(answers.data()), answers.size(), "r");
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* out = ::open_memstream(&buf, &len);
-    st->io.con_in = in;
-    st->io.con_out = out;
-    status = RUN(*st);
-    std::fclose(in);
-    std::fclose(out);
-    console.assign(buf, len);
-    std::free(buf);
+    const RunResult r = run_console(*st, answers);
+    status = r.status;
+    console = r.console;
   }
 };
 
