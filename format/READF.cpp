@@ -18,6 +18,7 @@
 // target type.  A real too small for its type reads as zero.
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,16 +33,20 @@ namespace {
 }
 
 // One record into b (without its line end); false at the end of the file.
+// The line is found with getline, which scans the stream's buffer for the
+// line end in blocks and keeps every byte, a NUL included: reading the data
+// file is most of the work of a short run.  Its buffer is kept from record
+// to record and grows to the longest line read.
 bool next_record(State& st, Unit& u, std::string& b) {
+  static char* line = nullptr;
+  static std::size_t cap = 0;
   b.clear();
-  int c;
-  bool any = false;
-  while ((c = std::getc(u.fp)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    b += static_cast<char>(c);
-  }
-  if (c == EOF && std::ferror(u.fp)) {
+  errno = 0;
+  const ssize_t n = getline(&line, &cap, u.fp);
+  if (n > 0) b.assign(line, static_cast<std::size_t>(n));
+  const bool any = n > 0;
+  if (any && b.back() == '\n') b.pop_back();
+  if (std::ferror(u.fp)) {
     const int err = errno;
     FAIL(st, "ERROR READING FILE " + u.name + " AFTER LINE " + std::to_string(u.line) + ": " +
                  std::strerror(err ? err : EIO));
@@ -124,6 +129,36 @@ void read_int(State& st, const Unit& u, const Format& f, int col, int w, std::st
   v = static_cast<I2>(val);
 }
 
+// The value of n digits times 10**e10, when one IEEE operation gives it
+// correctly rounded: the digits form an integer that the type holds exactly
+// (at most 7 digits for a 4-byte real, 15 for an 8-byte one) and 10**|e10|
+// is exact in the type too (up to 10**10 and 10**22).  The product or the
+// quotient of two exact values is rounded once, to nearest, so the result
+// is bit for bit what from_chars gives for the same digits (checked for
+// every 7-digit integer with every such power for 4-byte reals).  False when
+// the value is outside that range.
+bool exact_value(const char* dig, int n, long e10, bool r4, R4& x4, R8& x8) {
+  static constexpr R4 kP4[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  static constexpr R8 kP8[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  while (n > 1 && dig[n - 1] == '0') {  // 1.5000: the same value as 15 * 10**-1
+    --n;
+    ++e10;
+  }
+  if (r4 ? (n > 7 || e10 < -10 || e10 > 10) : (n > 15 || e10 < -22 || e10 > 22)) return false;
+  std::uint64_t m = 0;
+  for (int i = 0; i < n; ++i) m = m * 10 + static_cast<std::uint64_t>(dig[i] - '0');
+  if (r4) {
+    const R4 a = static_cast<R4>(m);  // exact: below 2**24
+    x4 = e10 >= 0 ? a * kP4[e10] : a / kP4[-e10];
+  } else {
+    const R8 a = static_cast<R8>(m);  // exact: below 2**53
+    x8 = e10 >= 0 ? a * kP8[e10] : a / kP8[-e10];
+  }
+  return true;
+}
+
 // Fw.d, Ew.d, Dw.d or Gw.d into a 4- or 8-byte real.
 void read_real(State& st, const Unit& u, const Format& f, int col, int w, int d,
                std::string_view t, const Target& tg) {
@@ -197,7 +232,9 @@ void read_real(State& st, const Unit& u, const Format& f, int col, int w, int d,
     long e10 = (eneg ? -ex : ex) - (after >= 0 ? after : d);
     int first = 0;
     while (first < nd && dig[first] == '0') ++first;
-    if (first < nd) {
+    if (first < nd && exact_value(dig + first, nd - first, e10, r4, x4, x8)) {
+      // most card fields: done in one rounded operation
+    } else if (first < nd) {
       char num[340];
       std::memcpy(num, dig + first, static_cast<std::size_t>(nd - first));
       char* p = num + (nd - first);

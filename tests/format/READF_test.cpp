@@ -4,6 +4,7 @@
 // columns, the field and the format.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 
 #include "FMTTEST.h"
@@ -419,6 +420,53 @@ TEST(FormatRead, EachStatementStartsANewRecord) {
   EXPECT_EQ(v, 1);
   READF(*m.st, 1, F_I, {v});
   EXPECT_EQ(v, 4);  // the rest of the first line is not read
+}
+
+// A real is the decimal value of its digits rounded once to the type of its
+// target, whichever way the reader takes (one rounded operation where the
+// digits and the power of ten are exact in the type, the general conversion
+// elsewhere): a sweep of mantissas, points and exponents against
+// std::from_chars of the same value.
+TEST(FormatRead, RealsAreTheirDecimalValueRoundedOnce) {
+  const char* const kMant[] = {"1",       "5",        "9",         "25",       "125",
+                               "1000",    "0012500",  "3355443",   "9999999",  "16777217",
+                               "33554431", "123456789012345", "9007199254740993",
+                               "1234567890123456789"};
+  std::string deck;
+  std::vector<std::string> canon;  // the same value as digits, 'e', exponent
+  for (const char* mt : kMant) {
+    const std::string m(mt);
+    for (std::size_t point = 0; point <= m.size(); ++point) {
+      for (int e = -25; e <= 25; ++e) {
+        const std::string c = m + "e" + std::to_string(e - static_cast<int>(point));
+        float f4;
+        double f8;
+        // Values beyond a 4-byte real end the run; those are tested elsewhere.
+        if (std::from_chars(c.data(), c.data() + c.size(), f4).ec != std::errc()) continue;
+        if (std::from_chars(c.data(), c.data() + c.size(), f8).ec != std::errc()) continue;
+        deck += m.substr(0, m.size() - point) + "." + m.substr(m.size() - point) + "E" +
+                std::to_string(e) + "\n";
+        canon.push_back(c);
+      }
+    }
+  }
+  MemState m;
+  m.input(1, deck, "deck.inp");
+  m.input(3, deck, "GELVARN.THM");
+  static const Format F_X = FORMAT(" (F30.0)");
+  int bad = 0;
+  for (const std::string& c : canon) {
+    R4 x4 = 0, w4 = 0;
+    R8 x8 = 0, w8 = 0;
+    READF(*m.st, 1, F_X, {x4});
+    READF(*m.st, 3, F_X, {x8});
+    std::from_chars(c.data(), c.data() + c.size(), w4);
+    std::from_chars(c.data(), c.data() + c.size(), w8);
+    if (std::memcmp(&x4, &w4, 4) != 0 && ++bad <= 5) ADD_FAILURE() << "R4 " << c;
+    if (std::memcmp(&x8, &w8, 8) != 0 && ++bad <= 5) ADD_FAILURE() << "R8 " << c;
+  }
+  EXPECT_EQ(bad, 0) << "of " << canon.size() << " values";
+  EXPECT_GT(canon.size(), 5000u);
 }
 
 // ---- the console ----
