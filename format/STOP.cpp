@@ -47,11 +47,11 @@ void close_input(Unit& u) {
   close_input(io.thm);
   if (io.con_out != nullptr) {
     if (!rep_ok)
-      std::fprintf(io.con_out, "\n Error: the report file %s could not be written in full (%s).\n",
+      std::fprintf(io.con_out, "\n ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
                    io.rep.name.c_str(), std::strerror(err_rep ? err_rep : EIO));
     if (!lst_ok)
-      std::fprintf(io.con_out, "\n Error: the listing file %s could not be written in full.\n",
-                   io.lst.name.c_str());
+      std::fprintf(io.con_out, "\n ERROR: THE LISTING FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
+                   io.lst.name.c_str(), std::strerror(err_lst ? err_lst : EIO));
     std::fputs("Stop - Program terminated.\n", io.con_out);
     std::fflush(io.con_out);
   }
@@ -73,7 +73,9 @@ void close_input(Unit& u) {
     std::size_t nl = message.find('\n', start);
     if (nl == std::string::npos) nl = message.size();
     text += ' ';
-    text.append(message, start, nl - start);
+    // A NUL byte (a name or card text never set) is written as a blank: a
+    // message must never put one into the report, nor be cut short by it.
+    for (std::size_t i = start; i < nl; ++i) text += message[i] == '\0' ? ' ' : message[i];
     text += '\n';
     start = nl + 1;
   }

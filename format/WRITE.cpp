@@ -37,24 +37,6 @@ void put_i(std::string& b, int w, long v) {
   b.append(t, static_cast<std::size_t>(n));
 }
 
-// Infinity and NaN (not produced by a sound calculation): as gfortran writes
-// them, "Infinity" or "Inf" with a minus sign when negative, "NaN",
-// right-justified, or asterisks when even the short form does not fit.
-void put_nonfinite(std::string& b, int w, double x) {
-  const char* t;
-  if (std::isnan(x)) {
-    t = "NaN";
-  } else if (std::signbit(x)) {
-    t = w >= 9 ? "-Infinity" : "-Inf";
-  } else {
-    t = w >= 8 ? "Infinity" : "Inf";
-  }
-  const int n = static_cast<int>(std::strlen(t));
-  if (n > w) return stars(b, w);
-  b.append(static_cast<std::size_t>(w - n), ' ');
-  b.append(t, static_cast<std::size_t>(n));
-}
-
 // Fw.d with scale factor k, of the magnitude m (>= 0, finite); neg says
 // whether a minus sign is written.
 void put_f(std::string& b, int w, int d, int k, bool neg, double m) {
@@ -215,7 +197,12 @@ void put_g(std::string& b, int w, int d, int k, bool neg, double m, bool r4) {
 }
 
 void put_real(std::string& b, const FmtNode& n, int k, double x, bool r4) {
-  if (!std::isfinite(x)) return put_nonfinite(b, n.w, x);
+  // Infinity and NaN are never produced by a sound calculation, but the
+  // report of a calculation stopped at its iteration limit can hold values
+  // that have run off (a molality of 10 to the power 1000): such a value
+  // fits no field and is written as asterisks, like a value too large for
+  // its field.  No "Infinity" or "NaN" text ever reaches a report.
+  if (!std::isfinite(x)) return stars(b, n.w);
   const bool neg = std::signbit(x);
   const double m = std::fabs(x);
   switch (n.kind) {

@@ -344,9 +344,19 @@ void solution_block(State& st, char col10) {
   static const Format F_PAIRS = FORMAT(" ((5(I4,D11.3)))");
   static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,1PD11.3)))");
 
-  if (col10 != '1' && col10 != '2')
+  if (col10 != '1' && col10 != '2') {
+    // The byte as the message can show it: a control byte (a NUL, a tab)
+    // or a byte above 126 as its code.
+    const unsigned char c = static_cast<unsigned char>(col10);
+    char shown[8];
+    if (c >= 0x20 && c < 0x7f) {
+      std::snprintf(shown, sizeof shown, "\"%c\"", col10);
+    } else {
+      std::snprintf(shown, sizeof shown, "\\x%02x", c);
+    }
     refuse(st, 1, st.io.in.line, "SOLUTION KEYWORD",
-           std::string("THE SOLUTION NUMBER IN COLUMN 10 IS \"") + col10 + "\"; IT MUST BE 1 OR 2.");
+           std::string("THE SOLUTION NUMBER IN COLUMN 10 IS ") + shown + "; IT MUST BE 1 OR 2.");
+  }
   const I2 N = static_cast<I2>(col10 - '0');
   WRITE(st, 2, F_HEAD, {N});
   READF(st, 1, F_TITLE, title_targets(st.STITLE[N]));

@@ -110,7 +110,7 @@ TEST(FormatOpenUnit, AWholeRunWithItsReportOnAFullDeviceFails) {
   st->io.thm_path = dir.file("GELVARN.THM");  // none: the run stops once the banner is written
   const auto [status, console] = run_with_console(*st, dir.file("deck.inp") + "\n/dev/full\n");
   EXPECT_NE(status, 0);
-  EXPECT_NE(console.find("/dev/full could not be written in full (No space left on device)"),
+  EXPECT_NE(console.find("THE REPORT FILE /dev/full COULD NOT BE WRITTEN IN FULL: No space left on device"),
             std::string::npos)
       << console;
 }

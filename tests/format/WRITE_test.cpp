@@ -248,13 +248,15 @@ TEST(FormatWriteA, Text) { check_table(kA); }
 TEST(FormatWriteText, LiteralsSlashesReversion) { check_table(kText); }
 TEST(FormatWriteLines, ReportLines) { check_table(kLines); }
 
-TEST(FormatWriteNonFinite, AsGfortranWritesThem) {
+// Unlike gfortran ("Infinity", "NaN"): a value that is not finite fits no
+// field, and the report must never hold such a text.
+TEST(FormatWriteNonFinite, AsterisksLikeAValueThatDoesNotFit) {
   const double inf = INFINITY, nan = NAN;
   const WCase kCases[] = {
-      {" (F8.4)", {r8(inf)}, "Infinity"},   {" (F8.4)", {r8(-inf)}, "    -Inf"},
-      {" (F9.4)", {r8(-inf)}, "-Infinity"}, {" (F3.0)", {r8(-inf)}, "***"},
-      {" (F2.0)", {r8(inf)}, "**"},         {" (F8.4)", {r8(nan)}, "     NaN"},
-      {" (D12.4)", {r8(nan)}, "         NaN"}, {" (G10.3)", {r4(-INFINITY)}, " -Infinity"},
+      {" (F8.4)", {r8(inf)}, "********"},      {" (F8.4)", {r8(-inf)}, "********"},
+      {" (F3.0)", {r8(-inf)}, "***"},          {" (I2,F8.4)", {i2(7), r8(nan)}, " 7********"},
+      {" (1PD12.4)", {r8(nan)}, "************"}, {" (G10.3)", {r4(-INFINITY)}, "**********"},
+      {" (1X,0PF7.3)", {r8(-nan)}, " *******"},
   };
   for (const WCase& c : kCases) EXPECT_EQ(written(c.fmt, c.vals), want_of(c)) << c.fmt;
 }
@@ -393,6 +395,9 @@ TEST(FormatWriteOracle, SweepMatchesGfortran) {
       for (const double x : sweep_values(sf, r4k, rng))
         for (const bool neg : {false, true}) {
           const double y = neg ? -x : x;
+          // A value that overflowed to an infinity is written by our own
+          // rule, not gfortran's (FormatWriteNonFinite).
+          if (!std::isfinite(r4k ? static_cast<double>(static_cast<float>(y)) : y)) continue;
           const Val v = r4k ? r4(static_cast<float>(y)) : r8(y);
           cases.emplace_back(sf.fmt, v);
           // Three lines per case: the format, the kind and sign, the bits of |value|.
