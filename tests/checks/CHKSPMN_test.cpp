@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/NAME8.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
@@ -35,13 +36,6 @@ struct Report {
     return std::string(buf, len);
   }
 };
-
-Name nm(const char* s) {
-  Name n;
-  n.fill(' ');
-  std::memcpy(n.data(), s, std::strlen(s));
-  return n;
-}
 
 std::unique_ptr<State> limits() {
   auto st = std::make_unique<State>();

@@ -12,18 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/NAME8.h"
 #include "common/EQCHECK.h"
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
 
 namespace {
-
-Name nm(const char* s) {
-  Name n;
-  n.fill(' ');
-  std::memcpy(n.data(), s, std::strlen(s));
-  return n;
-}
 
 struct Comp {
   int k;

@@ -1,5 +1,6 @@
 // PBUG: the iteration trace, and RESET calling it only for option 8 = 1.
 // The expected lines are as gfortran writes the same formats and values.
+#include "common/NAME8.h"
 #include "data/ROUTINES.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace {
-
-Name nm(const char* s) {
-  Name n;
-  n.fill(' ');
-  std::memcpy(n.data(), s, std::strlen(s));
-  return n;
-}
 
 // The report on a memory stream, read back at the end.
 struct Report {

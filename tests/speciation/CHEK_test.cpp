@@ -1,5 +1,6 @@
 // CHEK: residuals, convergence, the skip rules, the ratio tolerance and the
 // iteration limit.
+#include "common/NAME8.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
@@ -13,13 +14,6 @@
 #include <string>
 
 namespace {
-
-Name nm(const char* s) {
-  Name n;
-  n.fill(' ');
-  std::memcpy(n.data(), s, std::strlen(s));
-  return n;
-}
 
 // A calculation in balance: elements 4 (cation) and 5, pH 7, water 1.
 std::unique_ptr<State> balanced(I2 iter) {
