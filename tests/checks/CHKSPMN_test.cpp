@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "common/NAME8.h"
+#include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
@@ -37,39 +37,16 @@ struct Report {
   }
 };
 
-std::unique_ptr<State> limits() {
-  auto st = std::make_unique<State>();
-  st->MAXEL = 30;
-  st->NFSP = 31;
-  st->MAXSP = 250;
-  return st;
-}
-
-struct Comp { int l; R4 c; };
-
 void species(State& st, int I, const char* name, R4 Z, std::initializer_list<Comp> comps) {
   st.SNAME[I] = nm(name);
   st.Z[I] = Z;
-  st.NCOMP[I] = static_cast<I2>(comps.size());
-  int J = 0;
-  for (const Comp& c : comps) {
-    ++J;
-    st.LSP(I, J) = static_cast<I2>(c.l);
-    st.CSP(I, J) = c.c;
-  }
+  reaction(st, I, comps);
 }
 
 void mineral(State& st, int P, const char* name, R4 TH, std::initializer_list<Comp> comps) {
   st.MNAME[P] = nm(name);
   st.THMN[P] = TH;
-  st.NSPMN[P] = static_cast<I2>(comps.size());
-  int J = 0;
-  for (const Comp& c : comps) {
-    ++J;
-    st.LSPMN(P, J) = static_cast<I2>(c.l);
-    st.CSPMN(P, J) = c.c;
-  }
-  if (st.NMIN < P) st.NMIN = static_cast<I2>(P);
+  mineral_reaction(st, P, comps);
 }
 
 // The message lines as written: each format begins with '/', an empty line.

@@ -12,17 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/NAME8.h"
+#include "common/FIXTURE.h"
 #include "common/EQCHECK.h"
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
 
 namespace {
-
-struct Comp {
-  int k;
-  R4 c;
-};
 
 void species(State& st, int I, const char* name, R4 z, R4 logk, std::initializer_list<Comp> comps,
              R4 aion = 0.0f, R4 alk = 0.0f) {
@@ -31,13 +26,7 @@ void species(State& st, int I, const char* name, R4 z, R4 logk, std::initializer
   st.LKSP[I] = logk;
   st.AION[I] = aion;
   st.ALKSP[I] = alk;
-  st.NCOMP[I] = static_cast<I2>(comps.size());
-  int J = 0;
-  for (const Comp& c : comps) {
-    ++J;
-    st.LSP(I, J) = static_cast<I2>(c.k);
-    st.CSP(I, J) = c.c;
-  }
+  reaction(st, I, comps);
 }
 
 // Sodium chloride water with the acid-base species, and carbonate.

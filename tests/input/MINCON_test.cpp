@@ -11,56 +11,38 @@
 #include <string>
 #include <vector>
 
+#include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
+// Comparison and printing of reaction entries, found by the test framework
+// beside the type.
+inline bool operator==(const Comp& a, const Comp& b) { return a.k == b.k && a.c == b.c; }
+inline void PrintTo(const Comp& c, std::ostream* os) { *os << "(" << c.k << ", " << c.c << ")"; }
+
 namespace {
 
-struct Comp { int l; R4 c; };
-
-std::unique_ptr<State> limits() {
-  auto st = std::make_unique<State>();
-  st->MAXEL = 30;
-  st->NFSP = 31;
-  st->MAXSP = 250;
-  return st;
-}
-
 void species(State& st, int I, std::initializer_list<Comp> comps) {
-  st.NCOMP[I] = static_cast<I2>(comps.size());
-  int J = 0;
-  for (const Comp& c : comps) {
-    ++J;
-    st.LSP(I, J) = static_cast<I2>(c.l);
-    st.CSP(I, J) = c.c;
-  }
+  reaction(st, I, comps);
 }
 
 void mineral(State& st, int P, std::initializer_list<Comp> comps) {
   std::memcpy(st.MNAME[P].data(), "MINX    ", 8);
-  st.NSPMN[P] = static_cast<I2>(comps.size());
-  int J = 0;
-  for (const Comp& c : comps) {
-    ++J;
-    st.LSPMN(P, J) = static_cast<I2>(c.l);
-    st.CSPMN(P, J) = c.c;
-  }
+  mineral_reaction(st, P, comps);
   st.NMIN = static_cast<I2>(P);
 }
 
 std::vector<Comp> rewritten(const State& st, int P) {
   std::vector<Comp> v;
-  for (int K = 1; K <= st.NELMN[P]; ++K) v.push_back({st.LELMN(P, K), st.CELMN(P, K)});
+  for (int K = 1; K <= st.NELMN[P]; ++K) v.push_back(Comp{st.LELMN(P, K), st.CELMN(P, K)});
   return v;
 }
 std::vector<Comp> replaced(const State& st, int P) {
   std::vector<Comp> v;
-  for (int K = 1; K <= st.NXMN[P]; ++K) v.push_back({st.LXMN(P, K), st.CXMN(P, K)});
+  for (int K = 1; K <= st.NXMN[P]; ++K) v.push_back(Comp{st.LXMN(P, K), st.CXMN(P, K)});
   return v;
 }
 
-bool operator==(const Comp& a, const Comp& b) { return a.l == b.l && a.c == b.c; }
-void PrintTo(const Comp& c, std::ostream* os) { *os << "(" << c.l << ", " << c.c << ")"; }
 
 TEST(MINCON, MasterSpeciesOnlyAreMergedInOrderOfFirstAppearance) {
   auto st = limits();

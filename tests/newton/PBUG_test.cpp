@@ -1,6 +1,6 @@
 // PBUG: the iteration trace, and RESET calling it only for option 8 = 1.
 // The expected lines are as gfortran writes the same formats and values.
-#include "common/NAME8.h"
+#include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // AQMOD: molalities from the activities, the two rescaling passes of the
 // element master species, the balance sums and matrix columns, the phase
 // residuals.
+#include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@
 
 namespace {
 
-struct Comp {
-  int k;
-  R4 c;
-};
-
 void species(State& st, int I, R4 z, R8 lkt, std::initializer_list<Comp> comps, R4 v = 0.0f,
              R4 alk = 0.0f) {
   st.IN[I] = 1;
@@ -25,13 +21,7 @@ void species(State& st, int I, R4 z, R8 lkt, std::initializer_list<Comp> comps, 
   st.V[I] = v;
   st.ALKSP[I] = alk;
   st.LKT[I] = lkt;
-  st.NCOMP[I] = static_cast<I2>(comps.size());
-  int J = 0;
-  for (const Comp& c : comps) {
-    ++J;
-    st.LSP(I, J) = static_cast<I2>(c.k);
-    st.CSP(I, J) = c.c;
-  }
+  reaction(st, I, comps);
 }
 
 // H+ at pH 7 (the electron and water without reactions), a cation 4 and an

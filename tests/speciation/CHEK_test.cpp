@@ -1,6 +1,6 @@
 // CHEK: residuals, convergence, the skip rules, the ratio tolerance and the
 // iteration limit.
-#include "common/NAME8.h"
+#include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
