@@ -75,6 +75,9 @@ struct IO {
   Unit thm;     // unit 3, the thermodynamic data file
   Unit lst;     // unit 20, the solver's listing channel
   std::string thm_path;  // when not empty, the data file to use (tests, fuzzers)
+  // Set before MAIN from the command line; the dialog leaves them as they are.
+  bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
+  std::string lst_name;     // -l: the solver listing's file; empty: asked on first write
   std::string read_buf;  // the record being read
   std::string write_buf; // the record being written
 };
