@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """thmcheck: check a GELVARN thermodynamic data file card by card, by its fixed columns.
 
-    python3 tools/thmcheck.py [GELVARN.THM] [--list]
+    python3 tools/thmcheck.py [GELVARN.THM [GELVARN-MINE.THM ...]] [--list]
 
 Checks what the program's reader cannot see for itself: that every value stands inside its
 own columns (the reader takes fixed fields, and a real field without a decimal point gets
@@ -12,6 +12,10 @@ arrays hold (6 components per species, 10 per mineral, 40 minerals, 10 sums of 5
 It also compares every analytical log K expression with the log K and enthalpy given at
 25 C beside it.  With --list it prints each LOOK MIN mineral with the operational valence of
 its reaction (the THOR per mole to put on a MINERALS card) and its log K at 0, 25 and 100 C.
+
+Given several files, it checks each of them, and then that all of them hold the same ELEMENTS
+and SPECIES cards as the first: the shipped data files are generated from one source and may
+differ only in their LOOK MIN lists and sums.
 
 Exit status 0 when no error was found, 1 otherwise.  Standard library only.
 """
@@ -35,6 +39,7 @@ class Checker:
         with open(path, encoding="ascii", errors="replace", newline="") as fh:
             raw = fh.read()
         self.lines = raw.split("\n")
+        self.text = {}  # "element N" / "species N" -> the text of its cards, for comparison
         if self.lines and self.lines[-1] == "":
             self.lines.pop()
         self.pos = 0
@@ -144,6 +149,7 @@ class Checker:
             if n in self.elements:
                 self.err(f"element {n} defined twice")
             self.elements[n] = (name, gfw)
+            self.text[f"element {n}"] = text.rstrip()
 
     def species_block(self):
         while True:
@@ -153,6 +159,7 @@ class Checker:
             if n == 0:
                 return
             line = self.pos
+            first = self.pos
             text = self.card("a species first card")
             if not 1 <= n <= MAXSP:
                 self.err(f"species number {n} outside 1..{MAXSP}", line)
@@ -180,6 +187,7 @@ class Checker:
             if n in self.species:
                 self.err(f"species {n} defined twice (the second replaces the first)", line)
             self.species[n] = sp
+            self.text[f"species {n}"] = "\n".join(x.rstrip() for x in self.lines[first:self.pos])
 
     def look_block(self):
         while True:
@@ -332,11 +340,40 @@ class Checker:
         return self.analytic(m["A"], t) if m["ian"] else self.vanthoff(m["LK"], m["DH"], t)
 
 
+def same_definitions(first, other):
+    """the ELEMENTS and SPECIES cards of other against those of first: a list of differences"""
+    out = []
+    for key in sorted(set(first.text) | set(other.text)):
+        a, b = first.text.get(key), other.text.get(key)
+        if a is None or b is None:
+            out.append(f"{other.path}: {key} is in {first.path if b is None else other.path} only")
+        elif a != b:
+            out.append(f"{other.path}: {key} differs from {first.path}")
+    return out
+
+
 def main(argv):
-    args = [a for a in argv if not a.startswith("--")]
-    path = args[0] if args else "GELVARN.THM"
-    ck = Checker(path)
-    ck.run()
+    args = [a for a in argv if not a.startswith("--")] or ["GELVARN.THM"]
+    checkers = []
+    status = 0
+    for path in args:
+        ck = Checker(path)
+        ck.run()
+        status |= report(ck, argv)
+        checkers.append(ck)
+    for ck in checkers[1:]:
+        diffs = same_definitions(checkers[0], ck)
+        for d in diffs:
+            print("ERROR " + d)
+        if diffs:
+            status = 1
+        else:
+            print(f"{ck.path}: the same elements and species as {checkers[0].path}")
+    return status
+
+
+def report(ck, argv):
+    path = ck.path
     if "--list" in argv:
         print(f"{'mineral':8s}  {'THOR':>6s}  {'logK 0C':>8s} {'25C':>8s} {'100C':>8s}  reaction")
         for m in ck.looks:

@@ -86,7 +86,8 @@ for s in SP:
     rows.append(dict(num=s['num'], name=name, comps=comps, z=z, v=v, aion=aion, tj=tj, alk=alk, lk=rx.lk,
                      dh=rx.dh, ian=ian, fitted=fitted, err=err, ks=s['ks'], hs=s['hs'], note=s['note'], s=s, a=a))
 card(f"{0:3d}")
-card('LOOK MIN')
+head = list(out)        # ELEMENTS and SPECIES: the same in every data file
+
 mrows = []
 for m in MN:
     comps = [(num[n], c) for n, c in m['comps']]
@@ -100,26 +101,39 @@ for m in MN:
     else:
         a, fitted, err = None, False, 0.0
         lk, dh = m['lk'], m['dh']
-    card(f"{m['name']:<8s}  {len(comps):2d}{'':13s}{f103(lk)}{f103(dh)}{'':5s}{1 if a else 0:1d}")
-    line = ''
-    for i, (k, c) in enumerate(comps):
-        line += f"{k:4d}{c:11.3f}"
-        if i % 5 == 4: card(line); line = ''
-    if line: card(line)
-    if a: card(''.join(fnum(x) for x in a))
-    mrows.append(dict(m, lk=lk, dh=dh, ian=1 if a else 0, fitted=fitted, err=err, a=a, cn=comps))
-card(f"{'':8s}  {0:2d}")
-card('SUMS')
-for nm, lst in SUMS:
-    ks = [num[x] for x in lst]
-    assert len(ks) <= 50
-    card(f"{nm:<8s}  {len(ks):2d}")
-    for i in range(0, len(ks), 20):
-        card(''.join(f"{k:4d}" for k in ks[i:i+20]))
-card(f"{'':8s}  {0:2d}")
-card('END')
-open(sys.argv[1] if len(sys.argv) > 1 else 'GELVARN.THM', 'w').write('\n'.join(out) + '\n')
-print('species', len(rows), 'non-master', len(SP), 'minerals', len(MN))
+    mrows.append(dict(m, lk=lk, dh=dh, ian=1 if a else 0, fitted=fitted, err=err, a=a, cn=comps,
+                      files=[f for f, lst in (('natural', NATURAL), ('mine', MINE)) if m['name'] in lst]))
+mbyname = {m['name']: m for m in mrows}
+
+def datafile(path, looklist, sums):
+    """the whole file: the common ELEMENTS and SPECIES blocks, then its own LOOK MIN and SUMS"""
+    out[:] = list(head)
+    assert len(looklist) <= 40 and len(sums) <= 10
+    card('LOOK MIN')
+    for name in looklist:
+        m = mbyname[name]
+        card(f"{m['name']:<8s}  {len(m['cn']):2d}{'':13s}{f103(m['lk'])}{f103(m['dh'])}{'':5s}{m['ian']:1d}")
+        line = ''
+        for i, (k, c) in enumerate(m['cn']):
+            line += f"{k:4d}{c:11.3f}"
+            if i % 5 == 4: card(line); line = ''
+        if line: card(line)
+        if m['a']: card(''.join(fnum(x) for x in m['a']))
+    card(f"{'':8s}  {0:2d}")
+    card('SUMS')
+    for nm, lst in sums:
+        ks = [num[x] for x in lst]
+        assert len(ks) <= 50
+        card(f"{nm:<8s}  {len(ks):2d}")
+        for i in range(0, len(ks), 20):
+            card(''.join(f"{k:4d}" for k in ks[i:i+20]))
+    card(f"{'':8s}  {0:2d}")
+    card('END')
+    open(path, 'w').write('\n'.join(out) + '\n')
+
+datafile(sys.argv[1] if len(sys.argv) > 1 else 'GELVARN.THM', NATURAL, SUMS)
+datafile(sys.argv[2] if len(sys.argv) > 2 else 'GELVARN-MINE.THM', MINE, SUMS_MINE)
+print('species', len(rows), 'non-master', len(SP), 'minerals', len(MN), 'natural', len(NATURAL), 'mine', len(MINE))
 print('max fit error', max(f[2] for f in fits), [f for f in fits if f[2] > 0.002])
 import pickle
 pickle.dump(dict(rows=rows, mrows=mrows, fits=fits, num=num), open('gen.pkl', 'wb'))

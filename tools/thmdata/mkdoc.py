@@ -1,10 +1,15 @@
-import pickle, math, sys
+import os, pickle, math, sys
 from data import *
+HERE = os.path.dirname(os.path.abspath(__file__))
+def part(name): return open(os.path.join(HERE, name)).read()
 d = pickle.load(open('gen.pkl', 'rb'))
 rows, mrows, fits, num = d['rows'], d['mrows'], d['fits'], d['num']
 name_of = {r['num']: r['name'] for r in rows}
 REFKEYS = ['N90', 'NM89', 'BM76', 'NBS82', 'F77', 'K37', 'L97', 'D62', 'CMN68', 'R76', 'SS74', 'WS65',
-           'FC84', 'LAT52', 'MGB77', 'NR72a', 'NR72b', 'M08', 'GT62', 'MU83']
+           'FC84', 'LAT52', 'MGB77', 'NR72a', 'NR72b', 'M08', 'GT62', 'MU83', 'BWS92', 'ST07', 'GGS63',
+           'FRM90', 'RI97', 'J02', 'BWB00', 'MBS72', 'RA87', 'CH70', 'P07', 'P09', 'P11', 'P13', 'NEA05',
+           'SM', 'NA03', 'BPJ85', 'LMR06', 'MB84', 'LM07', 'EB11', 'BM85', 'S93', 'PKG00', 'SRG69',
+           'PG02', 'TL84', 'M98', 'BP96', 'N82', 'B96', 'RH95', 'DR85', 'IDT07', 'SLM02', 'R06']
 def src(k):
     if k in ('', 'none'): return '—'
     if k == 'unk': return '†'
@@ -28,21 +33,27 @@ FULL = {'CO2': 'CO2(aq) (H2CO3*)', 'CaBOH4+': 'CaB(OH)4+', 'CaH3SiO4': 'CaH3SiO4
         'Mg4OH4+4': 'Mg4(OH)4+4', 'MgBOH4+': 'MgB(OH)4+', 'Fe2OH2+4': 'Fe2(OH)2+4', 'Fe3OH4+5': 'Fe3(OH)4+5',
         'Fe(SO4)2': 'Fe(SO4)2-', 'FeH3SiO4': 'FeH3SiO4+2', 'MnOH4-2': 'Mn(OH)4-2', 'Mn2OH+3': 'Mn2(OH)+3',
         'Mn2OH3+': 'Mn2(OH)3+', 'Al2OH2+4': 'Al2(OH)2+4', 'Al3OH4+5': 'Al3(OH)4+5', 'Al(SO4)2': 'Al(SO4)2-',
-        'B3O3OH4-': 'B3O3(OH)4-', 'O2': 'O2(aq)', 'H2': 'H2(aq)', 'H2S': 'H2S(aq)', 'NH3': 'NH3(aq)'}
+        'B3O3OH4-': 'B3O3(OH)4-', 'O2': 'O2(aq)', 'H2': 'H2(aq)', 'H2S': 'H2S(aq)', 'NH3': 'NH3(aq)',
+        'ZnOH4-2': 'Zn(OH)4-2', 'ZnSO42-2': 'Zn(SO4)2-2', 'CuOH4-2': 'Cu(OH)4-2', 'Cu2OH2+2': 'Cu2(OH)2+2',
+        'CuCO32-2': 'Cu(CO3)2-2', 'Pb2OH+3': 'Pb2(OH)+3', 'Pb3OH4+2': 'Pb3(OH)4+2', 'Pb4OH4+4': 'Pb4(OH)4+4',
+        'PbCO32-2': 'Pb(CO3)2-2', 'CdOH4-2': 'Cd(OH)4-2', 'Cd2OH+3': 'Cd2(OH)+3', 'CdCO32-2': 'Cd(CO3)2-2',
+        'Ni4OH4+4': 'Ni4(OH)4+4', 'FeH2AsO4': 'FeH2AsO4+2', 'ZnCO3': 'ZnCO3(aq)', 'CuCO3': 'CuCO3(aq)',
+        'PbCO3': 'PbCO3(aq)', 'CdCO3': 'CdCO3(aq)', 'NiCO3': 'NiCO3(aq)', 'FeAsO4': 'FeAsO4(aq)'}
 fit_of = {f[0]: f for f in fits}
 
-P(open('head.md').read().rstrip('\n'))
+P(part('head.md').rstrip('\n'))
 # ---- elements
 P('\n## Elements\n')
-P('Elements 1 to 3 are built into the program; the ELEMENTS cards name elements 4 to 22. Slots 23 to 30 are free for elements of your own (see [Adding to the data](#adding-elements-species-and-minerals)).\n')
+P('Elements 1 to 3 are built into the program; the ELEMENTS cards name elements 4 to 28. Slots 29 and 30 are free for elements of your own (see [Adding to the data](#adding-elements-species-and-minerals)).\n')
 P('| No. | Element | Master species | Gram formula weight | Concentrations are given as | Valence V |')
 P('|---:|---|---|---:|---|---:|')
 FORMNOTE = {'C': 'HCO3 (61.017): mg/L of alkalinity as HCO3 and mg/L of total carbon as HCO3 both convert to moles', 'S': 'SO4 (96.06)', 'Si': 'SiO2 (60.084)',
-            'N': 'N (14.007): nitrate, nitrite and ammonium all as N (mg/L NO3 × 0.2259 = mg/L N)', 'P': 'P (30.974) (mg/L PO4 × 0.3261 = mg/L P)', 'B': 'B (10.811)'}
+            'N': 'N (14.007): nitrate, nitrite and ammonium all as N (mg/L NO3 × 0.2259 = mg/L N)', 'P': 'P (30.974) (mg/L PO4 × 0.3261 = mg/L P)', 'B': 'B (10.811)',
+            'As': 'As (74.922): arsenate and arsenite together as As'}
 P('| 1 | (H+) | H+ | — | the pH on the SOLUTION card | 0 |')
 P('| 2 | (electron) | e- | — | the pe on the SOLUTION card | 0 |')
 P('| 3 | (water) | H2O | — | — | 0 |')
-for k in range(4, 23):
+for k in range(4, 29):
     m = MASTER[k]
     P(f"| {k} | {m[4]} | {m[0]} | {m[5]:.3f} | {FORMNOTE.get(m[4], m[6] + ' (the element)')} | {m[2]} |")
 P('\nAtomic weights: IUPAC values (those of HCO3, SO4 and SiO2 are the sums of the atomic weights of their atoms).\n')
@@ -85,6 +96,8 @@ for r in rows:
         else:
             ctext = f"{ptxt}: {own.lk:.3f}, ΔH {own.dh:.3f} {src(s['ks'])}" if s['hs'] not in ('none', 'est') else f"{ptxt}: {own.lk:.3f} {src(s['ks'])}"
         if r['name'] == 'Mn+3': ctext += ' (E° = 1.51 V)'
+        if r['name'] == 'H3AsO3': ctext += ' (E° = 0.560 V)'
+        if r['name'] == 'Cu+': ctext += ' (E° = 0.161 V)'
     else:
         ctext = src(s['ks'])
     if s['hs'] == 'est': tcol = '‡'
@@ -93,9 +106,10 @@ for r in rows:
     hs = src(s['hs']) if s['hs'] not in ('est',) else '‡'
     dev = f"{r['err']:.4f}" if r['ian'] else ''
     P(f"| {n} | `{r['name']}` | {full} | {rxtext(r['comps'])} | {r['z']:g} | {r['v']:g} | {g} | {r['alk']:g} | {r['lk']:.3f} | {r['dh']:.3f} | {tcol} | {ctext} | {hs} | {dev} |")
-P('\n\\* ion size by analogy with the other trivalent ions of Kielland\'s 9 Å group (Fe+3, Al+3); Kielland gives none for Mn+3.\n')
+P('\n\\* ion size by analogy: Mn+3 with the other trivalent ions of Kielland\'s 9 Å group (Fe+3, Al+3), for which Kielland gives none; '
+  'AsO4-3 and HAsO4-2 with PO4-3 and HPO4-2 (4 Å).\n')
 P('Names longer than eight characters are shortened on the cards: parentheses are dropped (`Fe2OH2+4` is Fe2(OH)2+4, `CaBOH4+` is CaB(OH)4+), '
-  'and where that is not enough the charge sign is dropped (`Al(SO4)2` and `Fe(SO4)2` carry charge −1, `CaH3SiO4` and `MgH3SiO4` +1, `FeH3SiO4` +2).\n')
+  'and where that is not enough the charge sign is dropped (`Al(SO4)2` and `Fe(SO4)2` carry charge −1, `CaH3SiO4` and `MgH3SiO4` +1, `FeH3SiO4` and `FeH2AsO4` +2).\n')
 
 # ---- analytical
 P('### Analytical expressions\n')
@@ -110,7 +124,7 @@ P('|---|---:|---:|---:|---:|---:|---|')
 AN = [('H2O = OH- + H+', KW, 'N90'), ('CO2(aq) + H2O = HCO3- + H+', K1, 'N90'), ('HCO3- = CO3-2 + H+', K2, 'N90'),
       ('SO4-2 + H+ = HSO4-', (-56.889, 0.006473, 2307.9, 19.8858, 0), 'N90'), ('F- + H+ = HF', (-2.033, 0.012645, 429.01, 0, 0), 'N90'),
       ('H4SiO4 = H3SiO4- + H+', H3SiO4.an, 'N90'), ('H4SiO4 = H2SiO4-2 + 2 H+', H2SiO4.an, 'N90'),
-      ('H3BO3 + H2O = B(OH)4- + H+', BOH4.an, '†'),
+      ('H3BO3 + OH- = B(OH)4- (summed with the water function above for the entry)', MBS72_B, 'MBS72'),
       ('Ca+2 + CO3-2 = CaCO3', (-1228.732, -0.299440, 35512.75, 485.818, 0), 'N90'), ('Ca+2 + HCO3- = CaHCO3+', (1209.120, 0.31294, -34765.05, -478.782, 0), 'N90'),
       ('Mg+2 + CO3-2 = MgCO3', (0.9910, 0.00667, 0, 0, 0), 'N90'), ('Mg+2 + HCO3- = MgHCO3+', (-59.215, 0, 2537.455, 20.92298, 0), 'N90'),
       ('Sr+2 + CO3-2 = SrCO3', (-1.019, 0.012826, 0, 0, 0), 'N90'), ('Sr+2 + HCO3- = SrHCO3+', (-3.248, 0.014867, 0, 0, 0), 'N90'),
@@ -131,8 +145,10 @@ P('Each mineral reaction is written as dissolution, in species numbers (master o
   'of the reaction (the sum of coefficient × V of its species, the electron counting −1): the value to put in columns 16–25 of a MINERALS '
   'card that uses the same reaction. *T*: as for the species; log K of minerals without an enthalpy (—) does not change with temperature '
   'and is for use near 25 °C only.\n')
-P('| Name | Mineral | Reaction (species numbers in parentheses) | log K 25 °C | ΔH | T | THOR | Source (log K; ΔH) | max dev |')
-P('|---|---|---|---:|---:|---|---:|---|---:|')
+P('The column *File* says which data file lists the mineral: **N** `GELVARN.THM` (natural waters), **M** `GELVARN-MINE.THM` '
+  '(metal-bearing and mine waters, see [The data file for mine waters](#the-data-file-for-metal-bearing-and-mine-waters)), **N M** both.\n')
+P('| Name | Mineral | Reaction (species numbers in parentheses) | log K 25 °C | ΔH | T | THOR | Source (log K; ΔH) | max dev | File |')
+P('|---|---|---|---:|---:|---|---:|---|---:|---|')
 for m in mrows:
     comps = m['cn']
     thor = sum(c * (-1.0 if k == 2 else next(r['v'] for r in rows if r['num'] == k)) for k, c in comps)
@@ -149,7 +165,8 @@ for m in mrows:
     tcol = ('A fit' if m['fitted'] else 'A') if m['ian'] else 'vH'
     hsrc = src(m['hs']) if not m['ian'] else src(m['ks'])
     dev = f"{m['err']:.4f}" if m['ian'] else ''
-    P(f"| `{m['name']}` | {m['full']} | {rxs} | {m['lk']:.3f} | {m['dh']:.3f} | {tcol} | {thor:g} | {src(m['ks'])}; {hsrc} | {dev} |")
+    files = ' '.join({'natural': 'N', 'mine': 'M'}[f] for f in m['files'])
+    P(f"| `{m['name']}` | {m['full']} | {rxs} | {m['lk']:.3f} | {m['dh']:.3f} | {tcol} | {thor:g} | {src(m['ks'])}; {hsrc} | {dev} | {files} |")
 
 P('\nTo hold one of these minerals at equilibrium in a reaction path, copy it onto a MINERALS card with the same reaction: '
   'its THOR in columns 16–25, log K in 26–35, ΔH in 36–45 and, for the minerals with an analytical expression, the flag 1 in '
@@ -172,10 +189,11 @@ P('|---|---|---|')
 SUMDESC = {'DIC': 'total dissolved carbon: CO2(aq), HCO3-, CO3-2 and all carbonate complexes', 'Fe(II)': 'all ferrous iron',
            'Fe(III)': 'all ferric iron (atoms)', 'S(-II)': 'dissolved sulfide', 'N(-III)': 'ammonia nitrogen',
            'Ca-cplx': 'calcium bound in complexes (the free ion is species 4)', 'Al-OH': 'aluminium in hydroxo complexes (atoms)',
-           'Al-F': 'aluminium in fluoro complexes'}
-for nm, lst in SUMS:
+           'Al-F': 'aluminium in fluoro complexes', 'As(V)': 'arsenate, free and in complexes', 'As(III)': 'arsenite'}
+for nm, lst in SUMS_MINE:
     P(f"| `{nm}` | {SUMDESC[nm]} | " + ', '.join(f"{x} ({num[x]})" for x in lst) + ' |')
-P(open('tail1.md').read().rstrip('\n'))
+P('\nThe sums `As(V)` and `As(III)` are in `GELVARN-MINE.THM` only.\n')
+P(part('tail1.md').rstrip('\n'))
 P('\n## Values to be confirmed\n')
 P('The constants were composed from the compilations and papers of the references. For the entries below the value, or its '
   'attribution to the source named, could not be confirmed against the original when the file was composed: a key with † names the '
@@ -186,7 +204,8 @@ P('The constants were composed from the compilations and papers of the reference
 P('| Entry | Value and believed source |')
 P('|---|---|')
 EXTRA = {'B(OH)4-': '; the analytical expression (which reproduces log K −9.24 and ΔH 3.23 kcal/mol at 25 °C): †',
-         'HydrxApa': '; log Ksp = −58.5 for Ca5(PO4)3OH = 5 Ca+2 + 3 PO4-3 + OH-, within the spread of published values (about −57 to −59), held as log Ksp − log Kw',
+         'HydrxApa': '; log Ksp = −58.5 for Ca5(PO4)3OH = 5 Ca+2 + 3 PO4-3 + OH-, within the spread of published values (about −57 to −59), held constant in that form (see [Mended entries](#mended-entries))',
+         'Schwertm': '; an apparent constant of a metastable phase of variable composition: no single value is defensible (see the note under [The data file for mine waters](#the-data-file-for-metal-bearing-and-mine-waters))',
          'FluorApa': '; published log Ksp of fluorapatite spread over about −59 to −61'}
 def line(label, nm, ks, hs):
     bad = [(w, k) for w, k in (('log K', ks), ('ΔH', hs)) if k == 'unk' or k.endswith('+')]
@@ -196,5 +215,5 @@ for r in rows:
     if r['s']: line(f"species {r['num']}", r['name'], r['s']['ks'], r['s']['hs'])
 for m in mrows:
     line('mineral', m['name'], m['ks'], m['hs'])
-P(open('tail2.md').read().rstrip('\n'))
+P(part('tail2.md').rstrip('\n'))
 open(sys.argv[1], 'w').write('\n'.join(out) + '\n')
