@@ -1,6 +1,8 @@
 // The worked examples of examples/: each deck is run in the test process as
 // a user runs it, from a scratch directory that holds no data file, so that
-// the program finds the shipped GELVARN.THM by itself.  Its report must
+// the program finds the shipped GELVARN.THM by itself; the decks of metal-
+// bearing waters find the mine-water data file copied there under that name,
+// as a user selects it.  Its report must
 // equal the report kept beside the deck byte for byte, and every solution
 // and every step (both passes of a neutrality adjustment included) must be a
 // true equilibrium by the independent check of tests/common/EQCHECK.
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 struct Example {
   const char* name;   // examples/NAME.inp and examples/NAME.out
   int calculations;   // equilibrium calculations the run makes
+  const char* data = nullptr;  // a data file of the source tree copied in as GELVARN.THM
 };
 
 // One row per example; the count of calculations makes sure that the check
@@ -47,6 +50,8 @@ const Example kExamples[] = {
     {"boundary", 2},   // CO2 stripped to calcite saturation
     {"heating", 9},    // a hard water heated in 8 steps at calcite equilibrium
     {"ironredox", 11}, // O2 into a ferrous water, ferrihydrite precipitating
+    {"minewater", 1, "GELVARN-MINE.THM"},  // acid mine drainage at pH 3
+    {"zincwater", 1, "GELVARN-MINE.THM"},  // Zn carbonate complexes, smithsonite
 };
 
 // Named in the test log by its deck.
@@ -76,20 +81,23 @@ void check_calculation(State& st, void* ctx) {
 
 struct ExampleResult {
   int status = -1;
-  std::string console, report, data_file;
+  std::string console, report, data_file, data_text;
 };
 
 // The user's run: the two names typed at the console, in the directory of
 // the deck, with no data file there and no data file named by the caller.
-ExampleResult run_example(State& st, const std::string& name, const std::string& deck) {
+ExampleResult run_example(State& st, const std::string& name, const std::string& deck,
+                          const std::string& data) {
   ExampleResult r;
   std::string dir = (fs::temp_directory_path() / "gelvarn-example-XXXXXX").string();
   if (::mkdtemp(dir.data()) == nullptr) return r;
   { std::ofstream(dir + "/" + name + ".inp", std::ios::binary) << deck; }
+  if (!data.empty()) std::ofstream(dir + "/GELVARN.THM", std::ios::binary) << data;
   const fs::path home = fs::current_path();
   fs::current_path(dir);
   st.io.thm_path.clear();
   r.data_file = THMPATH(st);
+  r.data_text = slurp(r.data_file);
   const RunResult run = run_console(st, name + ".inp\n" + name + ".out\n");
   r.status = run.status;
   r.console = run.console;
@@ -127,11 +135,18 @@ TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
   Seen seen;
   st->after_model = check_calculation;
   st->after_model_ctx = &seen;
-  const ExampleResult r = run_example(*st, ex.name, deck);
+  const std::string data =
+      ex.data ? slurp(std::string(GELVARN_SOURCE_DIR) + "/" + ex.data) : std::string();
+  if (ex.data) {
+    ASSERT_FALSE(data.empty()) << ex.data;
+  }
+  const ExampleResult r = run_example(*st, ex.name, deck, data);
 
-  // The program found a data file by itself, and it is the shipped one.
+  // The program found a data file by itself: the shipped one, or the one
+  // the user put in the directory.
   ASSERT_FALSE(r.data_file.empty());
-  EXPECT_EQ(slurp(r.data_file), slurp(shipped_thm_path())) << "data file used: " << r.data_file;
+  EXPECT_EQ(r.data_text, ex.data ? data : slurp(shipped_thm_path()))
+      << "data file used: " << r.data_file;
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.console.find(" DONE!"), std::string::npos) << r.console;
 
