@@ -200,7 +200,9 @@ P('The constants were composed from the compilations and papers of the reference
   'source the value is believed to come from; † alone means that no source can be named. These are mostly minor complexes, which '
   'change the speciation of the major elements little, and minerals whose solubility is itself uncertain by more than the '
   'difference between published values (the apatites, iron oxides and sulfides, magnesite). They are the first candidates for '
-  'review.\n')
+  'review. Most of the trace-metal entries carry † for one reason: they take the values recommended by the IUPAC and NEA '
+  'evaluations [P07], [P09], [P11], [P13], [NEA05], whose tables could not be read when the file was composed; they are to '
+  'be checked against those tables first.\n')
 P('| Entry | Value and believed source |')
 P('|---|---|')
 EXTRA = {'B(OH)4-': '; the analytical expression (which reproduces log K −9.24 and ΔH 3.23 kcal/mol at 25 °C): †',
