@@ -3,6 +3,7 @@
 // writes it.
 #include "tools/report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -226,6 +227,11 @@ const Layout& L_TOTHEAD1() {
 const Layout& L_TOTHEAD2() {
   static const Layout l =
       layout(" (/17X,'ELEMENT',10X,'MOLALITY',9X,'LOG MOLALITY'/)", 0);
+  return l;
+}
+// A total of 0 or less is written without its logarithm.
+const Layout& L_TOTNOLOG() {
+  static const Layout l = layout(" (17X,A8,6X,1PD13.6)", 2);
   return l;
 }
 const Layout& L_TOTROW() {
@@ -872,7 +878,8 @@ struct Reader {
       if (eof()) break;
       const int line = line_no();
       std::vector<std::string> g;
-      if (!match(L_TOTROW().recs[0], L[i], &g)) {
+      const bool log = match(L_TOTROW().recs[0], L[i], &g);
+      if (!log && !match(L_TOTNOLOG().recs[0], L[i], &g)) {
         table_ends("a row of the totals \" (17X,A8,6X,1PD13.6,8X,0PF9.4)\"");
         break;
       }
@@ -881,7 +888,7 @@ struct Reader {
       r.stage = stage;
       r.element = name_of(g[0]);
       r.molality = num(g[1]);
-      r.log_molality = num(g[2]);
+      if (log) r.log_molality = num(g[2]);
       r.line = line;
       c.totals.push_back(r);
       ++rows;
@@ -1192,6 +1199,44 @@ std::vector<std::string> split_lines(const std::string& text, bool* ends_with_ne
   return out;
 }
 
+// The warnings that may stand between any two statements of a report (a
+// slip of a card, an implied decimal point, an ionic strength beyond the
+// range of the activity equations) and the keyword hint after an unknown
+// card: their lines are taken out of the lines to read (left blank, so that
+// line numbers hold) and kept as warnings.  The LOOK MIN warnings have
+// layouts of their own and stay.
+std::vector<Message> take_warnings(std::vector<std::string>& L) {
+  static const std::string kWarn = " ***** WARNING:  ";
+  static const std::string kHint = " KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ";
+  const auto starts = [](const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; };
+  const auto ours = [&](const std::string& s) {
+    if (!starts(s, kWarn)) return false;
+    const std::string t = s.substr(kWarn.size());
+    return starts(t, "NO DECIMAL POINT") || starts(t, "IONIC STRENGTH") || starts(t, "SOLUTION 1 CARD") ||
+           starts(t, "SOLUTION 2 CARD");
+  };
+  const auto more = [](const std::string& s) {
+    return s.size() > 17 && s.find_first_not_of(' ') == 17;
+  };
+  std::vector<Message> out;
+  for (std::size_t k = 0; k < L.size(); ++k) {
+    if (starts(L[k], kHint)) {
+      out.push_back({static_cast<int>(k) + 1, 0, "warning", trim(L[k])});
+      L[k].clear();
+      continue;
+    }
+    if (!ours(L[k])) continue;
+    Message m{static_cast<int>(k) + 1, 0, "warning", trim(L[k])};
+    L[k].clear();
+    while (k + 1 < L.size() && more(L[k + 1])) {
+      m.text += "\n" + trim(L[k + 1]);
+      L[++k].clear();
+    }
+    out.push_back(m);
+  }
+  return out;
+}
+
 ReadResult read_report(const std::string& name, const std::string& text) {
   ReadResult res;
   res.report.name = name;
@@ -1200,6 +1245,7 @@ ReadResult read_report(const std::string& name, const std::string& text) {
   const std::vector<std::string> raw = split_lines(text, &nl);
   rd.L.reserve(raw.size());
   for (const std::string& s : raw) rd.L.push_back(rtrim(s));
+  std::vector<Message> warnings = take_warnings(rd.L);
   res.report.lines = static_cast<int>(raw.size());
   // A last line without its line end was cut short: it is left out, and
   // the report counts as truncated where it ends.
@@ -1244,6 +1290,14 @@ ReadResult read_report(const std::string& name, const std::string& text) {
   }
   for (Problem& p : res.report.problems)
     if (p.status == "computed" && p.calcs.empty()) p.status = "no calculation";
+  // The warnings taken out, each with the problem it stands in, in line order.
+  for (Message& m : warnings) {
+    for (const Problem& p : res.report.problems)
+      if (p.line <= m.line) m.problem = p.number;
+    res.report.messages.push_back(m);
+  }
+  std::stable_sort(res.report.messages.begin(), res.report.messages.end(),
+                   [](const Message& a, const Message& b) { return a.line < b.line; });
   return res;
 }
 
