@@ -870,6 +870,105 @@ TEST(READ, LimitsAndRefusedValues) {
   }
 }
 
+// Slips that the design would accept without a word are refused: the
+// message names the card, the field and the value, after the echo.
+TEST(READ, SlipsAreRefusedWithCardFieldAndValue) {
+  struct Case {
+    const char* what;
+    std::string deck;  // a whole problem
+    const char* says;
+  };
+  const std::string calcite = mineral("CALCITE", 2, "4.00", "-8.30") + "   4      1.000   6      1.000\n";
+  const Case kCases[] = {
+      {"IOPT(3) = 7", "P\n0070000000 1\nEND\n",
+       "OPTION CARD, LINE 2 OF {DECK}: IOPT(3) (COLUMN 3) IS 7; IT MUST BE 0 TO 6 (0 NO STEPS,"},
+      {"IOPT(3) = 9", "P\n0090000000\nEND\n", "IOPT(3) (COLUMN 3) IS 9; IT MUST BE 0 TO 6"},
+      {"a species without a reaction",
+       "P\n0000000000\nSPECIES\n 40\nNONE          0     1.000     0.000     0.000     0.000     0.000     0.000\n  0\nEND\n",
+       "SPECIES 40 CARD, LINE 5 OF {DECK}: SPECIES NONE: THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS 0; A "
+       "SPECIES NEEDS A REACTION OF 1 TO 6 COMPONENTS"},
+      {"a species whose coefficients are all 0",
+       "P\n0000000000\nSPECIES\n 40\nNULL        200     0.000     0.000     0.000     0.000     0.000     0.000\n"
+       "     1.000     0.000\n  4  0.000  5  0.000\n  0\nEND\n",
+       "SPECIES 40 CARD, LINE 7 OF {DECK}: SPECIES NULL: THE COEFFICIENT OF EVERY ONE OF ITS 2 COMPONENTS"},
+      {"a mineral whose coefficients are all 0",
+       "P\n0000000000\nMINERALS\n" + mineral("NOTHING", 2, "0.00") + "   4      0.000   5      0.000\n           0\nEND\n",
+       "MINERALS CARD, LINE 5 OF {DECK}: MINERAL NOTHING: THE COEFFICIENT OF EVERY ONE OF ITS 2 COMPONENTS "
+       "(COLUMNS 5-15, 20-30, ... OF THE REACTION CARDS) IS 0"},
+      {"a mineral named twice in a block", "P\n0000000000\nMINERALS\n" + calcite + calcite + "           0\nEND\n",
+       "MINERALS CARD, LINE 6 OF {DECK}: MINERAL CALCITE (COLUMNS 1-8) IS NAMED TWICE IN THIS MINERALS BLOCK, "
+       "AS MINERAL 1 AND AS MINERAL 2"},
+      {"a REACTION element no ELEMENTS card defined", "P\n0000000000 0 2\nREACTION\n   4   1.000   2.000  12   1.000   2.000\nEND\n",
+       "REACTION CARD, LINE 4 OF {DECK}: COMPONENT 2 (COLUMNS 21-24): THE COMPONENT NUMBER IS 12, ELEMENT 12, "
+       "WHICH NO ELEMENTS CARD HAS DEFINED."},
+      {"a phase boundary without a mineral",
+       "P\n0060000000 1 1\nMINERALS\n           0\nREACTION\n   6   1.000   4.000\nEND\n",
+       "OPTION CARD, LINE 2 OF {DECK}: IOPT(3) (COLUMN 3) IS 6: THE REACTION IS ADDED UNTIL THE FIRST MINERAL "
+       "OF THE MINERALS BLOCK REACHES ITS PHASE BOUNDARY, BUT THE MINERALS BLOCK OF THIS PROBLEM HOLDS NO MINERAL."},
+  };
+  for (const Case& c : kCases) {
+    Deck x = run(c.deck + "NEVER READ\n0000000000\nEND\n");
+    EXPECT_EQ(x.r.status, 1) << c.what;
+    std::string says = c.says;
+    if (says.find("{DECK}") != std::string::npos) says.replace(says.find("{DECK}"), 6, x.r.dir + "/deck.inp");
+    EXPECT_NE(flat(x.body).find(says), std::string::npos) << c.what << "\n" << x.body;
+    EXPECT_NE(flat(x.r.console).find(says), std::string::npos) << c.what << "\n" << x.r.console;
+    EXPECT_TRUE(ends_with(x.body, "\n CALCULATION TERMINATED!\n")) << c.what << "\n" << x.body;
+    EXPECT_EQ(x.body.find("NEVER READ"), std::string::npos) << c.what;
+  }
+}
+
+// The same run of slips that stay as designed: an element given twice
+// keeps its last value, a negative concentration leaves the element out;
+// each gets a warning naming the card and the pairs, and the run goes on.
+TEST(READ, ElementGivenTwiceAndNegativeConcentrationAreWarned) {
+  Deck x = run("P\n0000000000\nSOLUTION 1\nT\n 4  0 0         7.00      4.00      25.0\n"
+               "   4      0.001   5     -0.002   4      0.003   7      0.001\nEND\n");
+  EXPECT_EQ(x.r.status, 0);
+  EXPECT_EQ(x.st->SAVTOT(1, 4), 0.003);
+  EXPECT_EQ(x.st->SAVTOT(1, 5), -0.002);
+  EXPECT_EQ(x.st->tally.warnings, 2);
+  const std::string deck = x.r.dir + "/deck.inp";
+  EXPECT_NE(x.body.find("    4  1.000D-03   5 -2.000D-03   4  3.000D-03   7  1.000D-03\n"
+                        "\n ***** WARNING:  SOLUTION 1 CARD, LINE 6 OF " + deck + ":\n"
+                        "                 ELEMENT 4 (CA) IS GIVEN TWICE, IN PAIR 1 (0.001) AND PAIR 3\n"
+                        "                 (0.003); THE LAST VALUE IS KEPT.\n"
+                        "\n ***** WARNING:  SOLUTION 1 CARD, LINE 6 OF " + deck + ":\n"
+                        "                 ELEMENT 5 (CL) HAS A NEGATIVE CONCENTRATION, -0.002 (PAIR 2);\n"
+                        "                 THE ELEMENT IS LEFT OUT OF THE CALCULATION.\n"
+                        "\n SOLUTION NUMBER 1\n"),
+            std::string::npos)
+      << x.body;
+  // Chloride is left out: only calcium and sodium are in the totals.
+  EXPECT_EQ(x.st->IEQ[5], 0);
+  EXPECT_NE(x.r.console.find("\n 2 WARNINGS; SEE REPORT LINES "), std::string::npos) << x.r.console;
+}
+
+// An unknown card that is a keyword in lower case or away from column 1
+// gets a hint; other unknown cards do not.
+TEST(READ, KeywordHintForLowerCaseOrShiftedKeywords) {
+  struct Case {
+    const char* card;
+    const char* hint;  // "" for none
+  };
+  const Case kCases[] = {
+      {"solution 1", "SOLUTION"}, {"  Minerals", "MINERALS"}, {"look min", "LOOK MIN"},
+      {" END", "END"},            {"Sums", "SUMS"},           {"   NEUTRAL", "NEUTRAL"},
+      {"SOLUTES", ""},            {"LOOKMIN", ""},            {"ENDING", ""},
+      {"   4      1.000", ""},     {"THE END", ""},
+  };
+  for (const Case& c : kCases) {
+    Deck x = run(std::string("P\n0000000000\n") + c.card + "\nEND\n");
+    EXPECT_EQ(x.r.status, 2) << c.card;
+    const std::string hint = std::string(" KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ") + c.hint + "?\n";
+    if (*c.hint != '\0') {
+      EXPECT_TRUE(ends_with(x.body, " **  INPUT UNKNOWN\n" + hint)) << c.card << "\n" << x.body;
+    } else {
+      EXPECT_EQ(x.body.find("DID YOU MEAN"), std::string::npos) << c.card << "\n" << x.body;
+    }
+  }
+}
+
 TEST(READ, CountsOfTheOptionCardAreCheckedWhereTheyAreUsed) {
   struct Case {
     const char* what;
