@@ -5,12 +5,14 @@
 // data file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
+#include "format/FORMAT.h"
 
 namespace {
 
@@ -120,6 +122,53 @@ TEST(RunEnd, KeepGoingPassesOverAFailedProblemAndRefusesItsSlot) {
   EXPECT_EQ(line_of(r.report, lines[1]), " ***** PROBLEM 4 FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.");
   EXPECT_TRUE(ends_with(r.console, "\n DONE!\n" + kStop)) << r.console;
   EXPECT_EQ(count(r.console, kStop), 1);
+}
+
+// Any stop raised while a problem is computed is a failure of that
+// problem: here a stop after the second problem's calculation (the hook
+// that tests use), which the run passes over as it would the iteration
+// limit.  The report keeps what the problem wrote before its stop.
+TEST(RunEnd, KeepGoingPassesOverAnyStopOfACalculation) {
+  auto st = std::make_unique<State>();
+  st->io.keep_going = true;
+  st->after_model = [](State& s, void*) {
+    static const Format F_STOP = FORMAT(" (/1X,'A STOP INSIDE THE CALCULATION')");
+    if (s.tally.problems == 2) FATAL(s, F_STOP);
+  };
+  const RunResult r = run_deck(*st, "", kGood + kGood + kSoft);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.report.find("TOTAL MOLALITIES OF ELEMENTS\n", r.report.find("GOOD RIVER WATER", 1000)),
+            std::string::npos);
+  EXPECT_NE(r.report.find("\n A STOP INSIDE THE CALCULATION\n\n ***** PROBLEM 2 FAILED; THE RUN KEEPS GOING"),
+            std::string::npos)
+      << r.report;
+  EXPECT_NE(r.report.find("ANOTHER GOOD WATER"), std::string::npos);
+  EXPECT_EQ(count(r.report, kDescription), 2);
+  EXPECT_NE(r.console.find("\n A STOP INSIDE THE CALCULATION\n ***** PROBLEM 2 FAILED;"), std::string::npos)
+      << r.console;
+  EXPECT_EQ(count(r.console, kStop), 1);
+}
+
+// A report that cannot be written ends the run even when it keeps going:
+// no later problem could be reported.
+TEST(RunEnd, KeepGoingStopsAtAReportThatCannotBeWritten) {
+  const std::string deck = std::string(::testing::TempDir()) + "gelvarn-ends-full.inp";
+  { std::FILE* f = std::fopen(deck.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::string many;
+    for (int k = 0; k < 20; ++k) many += kGood;
+    std::fputs(many.c_str(), f);
+    std::fclose(f); }
+  auto st = std::make_unique<State>();
+  st->io.keep_going = true;
+  st->io.thm_path = shipped_thm_path();
+  const RunResult r = run_console(*st, deck + "\n/dev/full\n");
+  std::remove(deck.c_str());
+  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_NE(r.console.find("ERROR WRITING FILE /dev/full"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("FAILED; THE RUN KEEPS GOING"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("DONE!"), std::string::npos);
+  EXPECT_TRUE(ends_with(r.console, kStop));
 }
 
 TEST(RunEnd, WithoutKeepGoingAFailureEndsTheRun) {
