@@ -149,7 +149,9 @@ TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
     rest.erase(at, rest.find("\n\n", at) - at);
   EXPECT_EQ(beyond, ex.beyond) << ex.name;
   // The shipped data file and the decks raise no other warning.
-  if (ex.beyond == 0) EXPECT_NE(r.console.find("please wait... DONE!\n"), std::string::npos) << r.console;
+  if (ex.beyond == 0) {
+    EXPECT_NE(r.console.find("please wait... DONE!\n"), std::string::npos) << r.console;
+  }
   if (ex.beyond > 0) {
     std::string counted = std::to_string(ex.beyond);
     counted += ex.beyond == 1 ? " WARNING; " : " WARNINGS; ";
