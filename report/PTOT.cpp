@@ -77,7 +77,7 @@ void sums(State& st) {
 }
 
 // The ionic strength beyond which each activity equation of the model
-// fails, as the literature gives it (docs/DATA.md): the limiting law about
+// fails, as the literature gives it (docs/INPUT.md): the limiting law about
 // 10**-2.3 and the extended Debye-Hueckel equation about 0.1 (Langmuir
 // 1997, Table 4.1), the Davies equation about 0.5 (Davies 1962; Langmuir
 // 1997), the Truesdell-Jones form about 2 (Truesdell and Jones 1974;
