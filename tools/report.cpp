@@ -424,6 +424,7 @@ struct Ended {
   std::string where;
 };
 struct Stopped {};
+struct Failed {};  // a problem failed and the run kept going past it
 
 struct Reader {
   std::vector<std::string> L;  // lines, trailing blanks removed
@@ -528,8 +529,30 @@ struct Reader {
     rep.messages.push_back(m);
   }
 
-  // The run stops with this message: record it and end the reading.
+  // The line by which a run that keeps going passes over a failed problem,
+  // when it stands ahead before the next problem: its index, else npos.
+  std::size_t failed_ahead() const {
+    for (std::size_t k = i; k < L.size(); ++k) {
+      if (L[k].rfind(" ***** PROBLEM ", 0) == 0 &&
+          L[k].find(" FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.") != std::string::npos)
+        return k;
+      if (match(L_OPTION().recs[0], L[k], nullptr)) break;
+    }
+    return std::string::npos;
+  }
+
+  // The run stops with this message: record it and end the reading.  When
+  // the run kept going, only the problem ends ("failed") and the reading
+  // goes on after the line that says so.
   [[noreturn]] void stop(std::size_t from, const std::string& text = "") {
+    if (const std::size_t f = failed_ahead(); f != std::string::npos) {
+      message("stop", from);
+      if (!text.empty()) rep.messages.back().text = text;
+      if (prob) prob->status = "failed";
+      if (calc && calc->status == "incomplete") calc->status = "failed";
+      i = f + 1;
+      throw Failed{};
+    }
     message("stop", from);
     rep.status = "stopped";
     rep.stop_line = rep.messages.back().line;
@@ -547,13 +570,15 @@ struct Reader {
     skip_blank();
     if (eof()) throw Ended{"where " + expected + " was due"};
     const std::size_t from = i;
-    for (std::size_t k = i; k < L.size(); ++k) {
+    const std::size_t failed = failed_ahead();
+    const std::size_t end = failed == std::string::npos ? L.size() : failed;
+    for (std::size_t k = i; k < end; ++k) {
       const std::string& s = L[k];
       if (s.empty()) continue;
       if (s.size() < 2 || s[0] != ' ' || !std::isalpha(static_cast<unsigned char>(s[1])))
         unfit(expected);
     }
-    i = L.size();
+    i = end;
     stop(from);
   }
   void expect(const Layout& lay, const std::string& what, Fields* out = nullptr) {
@@ -1169,7 +1194,10 @@ struct Reader {
       skip_blank();
       if (eof()) break;
       if (problem_start()) {
-        problem();
+        try {
+          problem();
+        } catch (const Failed&) {
+        }
         continue;
       }
       trailing_or_unfit("the next problem (its title and option card echo)");
