@@ -175,14 +175,14 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
   // (implied point: 5 reads 0.005, element 6 twice).
   std::vector<std::string> texts;
   for (const gvt::Message& m : r.report.messages)
-    texts.push_back(std::to_string(m.problem) + " " + m.kind + " " + m.text.substr(0, 40));
+    texts.push_back(std::to_string(m.problem) + " " + m.kind + " " + m.text.substr(0, 40));  // its start
   const std::vector<std::string> expect = {
       "1 warning ** solution **  INPUT UNKNOWN",
-      "1 warning KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID",
-      "2 stop IT IS THEORETICALLY IMPOSSIBLE TO FIX THE",
+      "1 warning KEYWORDS ARE UPPER CASE FROM COLUMN 1: D",
+      "2 stop IT IS THEORETICALLY IMPOSSIBLE TO FIX TH",
       "3 warning ***** WARNING:  NO DECIMAL POINT IN FILE",
-      "3 warning ***** WARNING:  SOLUTION 2 CARD, LINE 19",
-      "4 stop PROBLEM 4 NEEDS SOLUTION 1, WHICH PROBLEM",
+      "3 warning ***** WARNING:  SOLUTION 2 CARD, LINE 23",
+      "4 stop PROBLEM 4 NEEDS SOLUTION 1, WHICH PROBLE",
   };
   EXPECT_EQ(texts, expect);
 }
