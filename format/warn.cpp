@@ -1,9 +1,8 @@
 // warn: a warning of the program's own wording in the report.  Its first
 // line follows a blank line and is marked "***** WARNING:", the others are
-// indented under its text (words wrapped within 78 columns, a line break
-// of the text kept); each warning is
-// counted, with the report line where it stands, for the console summary
-// at the end of the run.  The run goes on.
+// indented under its text (words wrapped within 78 columns, a line break of
+// the text kept).  Each warning is counted, with the report line where it
+// stands, for the console summary at the end of the run.  The run goes on.
 #include <string>
 
 #include "data/ROUTINES.h"
