@@ -1318,10 +1318,22 @@ ReadResult read_report(const std::string& name, const std::string& text) {
   }
   for (Problem& p : res.report.problems)
     if (p.status == "computed" && p.calcs.empty()) p.status = "no calculation";
-  // The warnings taken out, each with the problem it stands in, in line order.
+  // The warnings taken out, each with the problem it stands in, in line
+  // order.  A warning on the option card stands before its problem's title
+  // (the card is read before the title is echoed): one that only blank
+  // lines separate from a title belongs to that problem.
   for (Message& m : warnings) {
-    for (const Problem& p : res.report.problems)
-      if (p.line <= m.line) m.problem = p.number;
+    for (const Problem& p : res.report.problems) {
+      if (p.line <= m.line) {
+        m.problem = p.number;
+        continue;
+      }
+      bool blank_between = true;
+      for (int k = m.line; k < p.line - 1 && blank_between; ++k)
+        blank_between = rd.L[static_cast<std::size_t>(k)].empty();
+      if (blank_between) m.problem = p.number;
+      break;
+    }
     res.report.messages.push_back(m);
   }
   std::stable_sort(res.report.messages.begin(), res.report.messages.end(),

@@ -158,7 +158,7 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
       "REFUSED\n0100000000 0 0\nSOLUTION 1\n" + river + "END\n" +
       "SLIPS OF A SOLUTION\n0000000000 0 0\nSOLUTION 2\nNACL\n"
       " 3  0 0          7.0       4.0      25.0\n   6      0.002   6      0.001  14        5\nEND\n" +
-      "NEEDS THE FAILED SLOT\n0050000000 0 0\nMINERALS\n"
+      "NEEDS THE FAILED SLOT\n0050000000 0 0         5\nMINERALS\n"
       "Calcite    2          6.0     -8.48    -2.297     0                0.0\n"
       "   4        1.0  15        1.0\n           0\nEND\n";
   auto st = std::make_unique<State>();
@@ -172,7 +172,8 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
   const char* want[] = {"computed", "failed", "computed", "failed"};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(r.report.problems[k].status, want[k]) << k + 1;
   // The hint and the unknown card of problem 1; the slips of problem 3
-  // (implied point: 5 reads 0.005, element 6 twice).
+  // (implied point: 5 reads 0.005, element 6 twice); VOL1 of problem 4
+  // without its point, whose warning stands before the problem's title.
   std::vector<std::string> texts;
   for (const gvt::Message& m : r.report.messages)
     texts.push_back(std::to_string(m.problem) + " " + m.kind + " " + m.text.substr(0, 40));  // its start
@@ -182,6 +183,7 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
       "2 stop IT IS THEORETICALLY IMPOSSIBLE TO FIX TH",
       "3 warning ***** WARNING:  NO DECIMAL POINT IN FILE",
       "3 warning ***** WARNING:  SOLUTION 2 CARD, LINE 23",
+      "4 warning ***** WARNING:  NO DECIMAL POINT IN FILE",  // VOL1, before the title
       "4 stop PROBLEM 4 NEEDS SOLUTION 1, WHICH PROBLE",
   };
   EXPECT_EQ(texts, expect);
