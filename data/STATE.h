@@ -237,6 +237,7 @@ struct State {
   I2 IUNIT = 0;                          // READ: unit being read (1 or 3)
   std::array<I2, 11 + 1> SEEN{};         // READ: block-seen flags by keyword
   I2 NLOOKS = 0, NSUMSS = 0;             // READ: counts at the end of the last blocks
+  long RXNLINE = 0;                      // READ: input line of the last REACTION card
   Name KEYW{};                           // READ: keyword of the last keyword card
   I2 KEYN = 0;                           // READ: its one-digit number
   std::array<I2, kMAXSP + 1> NCOMPX{};   // READ: components of a data-file species kept

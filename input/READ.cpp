@@ -528,10 +528,6 @@ void reaction_block(State& st) {
     if (L[K] < 0)
       refuse(st, 1, pl, "REACTION",
              at + ": THE COMPONENT NUMBER IS " + num(static_cast<long>(L[K])) + "; IT CANNOT BE NEGATIVE.");
-    if (L[K] >= 4 && L[K] <= kMAXEL && st.ENAME[L[K]] == Name{})
-      refuse(st, 1, pl, "REACTION",
-             at + ": THE COMPONENT NUMBER IS " + num(static_cast<long>(L[K])) + ", ELEMENT " +
-                 num(static_cast<long>(L[K])) + ", WHICH NO ELEMENTS CARD HAS DEFINED.");
     if (L[K] >= 4 && L[K] <= kMAXEL && kept_out(st, L[K]))
       refuse(st, 1, pl, "REACTION",
              at + " IS ELEMENT " + num(static_cast<long>(L[K])) +
@@ -546,6 +542,7 @@ void reaction_block(State& st) {
     RTHOR = RTHOR + C[K] * V[K];  // the THOR of one mole of reaction, in 4 bytes
   }
   st.RTHOR = RTHOR;
+  st.RXNLINE = st.io.in.line;
   st.SEEN[REACTION] = 1;
 }
 
@@ -886,6 +883,19 @@ bool problem_end(State& st, long opt_line) {
                          "MASTER\nSPECIES OUT OF RANGE (THE REPORT LISTS THEM).\nCALCULATION TERMINATED!");
     STOP(st, 1);
   }
+
+  // A REACTION component that is an element must be one the run defined;
+  // the ELEMENTS block may follow the REACTION block, so this is checked
+  // here.
+  if (st.SEEN[REACTION])
+    for (int K = 1; K <= st.NRXN; ++K) {
+      const int L = st.LRXN[K];
+      if (L < 4 || L > kMAXEL || st.ENAME[L] != Name{}) continue;
+      refuse(st, 1, line_of(st.RXNLINE, st.NRXN, 4, K), "REACTION",
+             "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) +
+                 "): THE COMPONENT NUMBER IS " + num(static_cast<long>(L)) + ", ELEMENT " +
+                 num(static_cast<long>(L)) + ", WHICH NO ELEMENTS CARD HAS DEFINED.");
+    }
 
   // A later failing check replaces an earlier one.
   const I2 O2 = st.IOPT[2], O3 = st.IOPT[3], O4 = st.IOPT[4];

@@ -901,6 +901,10 @@ TEST(READ, SlipsAreRefusedWithCardFieldAndValue) {
       {"a REACTION element no ELEMENTS card defined", "P\n0000000000 0 2\nREACTION\n   4   1.000   2.000  12   1.000   2.000\nEND\n",
        "REACTION CARD, LINE 4 OF {DECK}: COMPONENT 2 (COLUMNS 21-24): THE COMPONENT NUMBER IS 12, ELEMENT 12, "
        "WHICH NO ELEMENTS CARD HAS DEFINED."},
+      {"a REACTION element that a later ELEMENTS card defines is accepted",
+       "P\n0000000000 0 1\nREACTION\n  12   1.000   2.000\nELEMENTS\nNI        12       58.69\n           0\nEND\n"
+       "Q\n0070000000\nEND\n",
+       "IOPT(3) (COLUMN 3) IS 7"},
       {"a phase boundary without a mineral",
        "P\n0060000000 1 1\nMINERALS\n           0\nREACTION\n   6   1.000   4.000\nEND\n",
        "OPTION CARD, LINE 2 OF {DECK}: IOPT(3) (COLUMN 3) IS 6: THE REACTION IS ADDED UNTIL THE FIRST MINERAL "

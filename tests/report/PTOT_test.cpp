@@ -175,20 +175,14 @@ TEST(PTOT, IonicStrengthBeyondTheActivityEquations) {
     st->Z[32] = 1.0f;  // MgOH+, not in the model
     Capture cap(*st);
     PTOT(*st, 2);
-    // The report's lines joined, so that the wrapped warning reads as one text.
+    // The report's lines joined, each run of blanks and line ends as one
+    // blank, so that the wrapped warning reads as one text.
     std::string flat;
-    for (std::size_t i = 0; i < cap.report().size(); ++i) {
-      const char ch = cap.report()[i];
-      if (ch != '\n') {
-        flat += ch;
-        continue;
-      }
-      std::size_t j = i + 1;
-      while (j < cap.report().size() && cap.report()[j] == ' ') ++j;
-      flat += ' ';
-      i = j - 1;
+    for (char ch : cap.report()) {
+      const char k = ch == '\n' ? ' ' : ch;
+      if (k == ' ' && !flat.empty() && flat.back() == ' ') continue;
+      flat += k;
     }
-    while (flat.find("  ") != std::string::npos) flat.replace(flat.find("  "), 2, " ");
     if (*c.says == '\0') {
       EXPECT_EQ(flat.find("WARNING"), std::string::npos) << c.what << "\n" << cap.report();
       EXPECT_EQ(st->tally.warnings, 0) << c.what;
