@@ -149,6 +149,30 @@ TEST(RunEnd, KeepGoingPassesOverAnyStopOfACalculation) {
   EXPECT_EQ(count(r.console, kStop), 1);
 }
 
+// A water far outside the stability field of water (pe 25 at pH 7: O2 at an
+// activity near 10**41) cannot be computed.  Keeping going, its partial
+// report and message stand before the failure line, and the next water is
+// computed.  Nothing here depends on the wording of the stop.
+TEST(RunEnd, KeepGoingPastACalculationThatDoesNotConverge) {
+  const std::string water = "SOLUTION 1\nW\n 2  0 0          7.0      %PE%      25.0       1.0\n"
+                            "   6      0.001  14      0.001\nEND\n";
+  std::string bad = "FAR OUTSIDE THE STABILITY FIELD OF WATER\n0000000000 0 0\n" + water;
+  bad.replace(bad.find("%PE%"), 4, "25.0");
+  std::string good = "A SOFT WATER AFTER IT\n0000000000 0 0\n" + water;
+  good.replace(good.find("%PE%"), 4, " 4.0");
+  const RunResult r = run(bad + good, true);
+  EXPECT_EQ(r.status, 3) << r.console;
+  const std::size_t partial = r.report.find(kDescription);
+  const std::size_t failed = r.report.find(" ***** PROBLEM 1 FAILED; THE RUN KEEPS GOING");
+  const std::size_t next = r.report.find("A SOFT WATER AFTER IT");
+  ASSERT_NE(failed, std::string::npos) << r.report;
+  EXPECT_LT(partial, failed);  // the partial report of the failed water
+  EXPECT_LT(failed, next);
+  EXPECT_NE(r.report.find(kDescription, next), std::string::npos);
+  EXPECT_NE(r.console.find("\n 1 PROBLEM FAILED AND PASSED OVER; SEE REPORT LINE "), std::string::npos)
+      << r.console;
+}
+
 // A report that cannot be written ends the run even when it keeps going:
 // no later problem could be reported.
 TEST(RunEnd, KeepGoingStopsAtAReportThatCannotBeWritten) {
