@@ -7,6 +7,10 @@
 void MAIN(State& st);                 // the run: dialog, data file, problems, steps
 int RUN(State& st);                   // entry: MAIN until the stop; the exit status
 void MODEL(State& st);                // one equilibrium calculation
+void note_line(State& st, long line); // a report line the console summary names
+void summary(State& st);              // the console summary before DONE! (when any)
+int end_status(const State& st);      // exit status of the normal end: 0, 2 or 3
+void failed_problem(State& st);       // keep going: the current problem failed
 // input/
 void READ(State& st, I2 ISEL);        // 1 next problem, 2 data file
 void MINCON(State& st);               // mineral reactions in master species

@@ -78,8 +78,25 @@ struct IO {
   // Set before MAIN from the command line; the dialog leaves them as they are.
   bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
   std::string lst_name;     // -l: the solver listing's file; empty: asked on first write
+  bool con_open = false;    // the last console statement left its record open (a prompt)
+  bool computing = false;   // MAIN is computing a problem (set between its READ and the next)
+  bool io_fault = false;    // the stop under way comes from an output that cannot be written
   std::string read_buf;  // the record being read
   std::string write_buf; // the record being written
+};
+
+// What the run met that the console summary reports at its end: problems
+// skipped or failed, cards not understood, warnings, with the report lines
+// where the first of them stand.
+inline constexpr int kTALLYLINES = 10;  // report lines the summary names
+struct Tally {
+  int problems = 0;   // title cards read: the number of the current problem
+  int skipped = 0;    // problems skipped because the input lacked cards
+  int failed = 0;     // problems that failed and were passed over (keep going)
+  int unknown = 0;    // cards not understood (INPUT UNKNOWN)
+  int warnings = 0;   // warning lines: slips, implied decimal points, ionic strength
+  int nlines = 0;     // report lines noted (all of them counted, the first kept)
+  std::array<long, kTALLYLINES> lines{};
 };
 
 struct State {
@@ -220,6 +237,7 @@ struct State {
   I2 IUNIT = 0;                          // READ: unit being read (1 or 3)
   std::array<I2, 11 + 1> SEEN{};         // READ: block-seen flags by keyword
   I2 NLOOKS = 0, NSUMSS = 0;             // READ: counts at the end of the last blocks
+  long RXNLINE = 0;                      // READ: input line of the last REACTION card
   Name KEYW{};                           // READ: keyword of the last keyword card
   I2 KEYN = 0;                           // READ: its one-digit number
   std::array<I2, kMAXSP + 1> NCOMPX{};   // READ: components of a data-file species kept
@@ -227,6 +245,9 @@ struct State {
                                          // its NCOMP is 0); 0 for every other species
   std::string INNAME, OUTNAME;           // MAIN: file names as typed
   I2 NSTEPSM = 0;                        // MAIN: step count when the loop began
+  std::array<int, 2 + 1> slotfail{};     // MAIN: the problem that failed to fill slot 1, 2
+                                         // (keep going); 0 when no failed problem owes it
+  Tally tally;                           // what the console summary reports
 
   IO io;                                 // units of the formatted-record facility
   // Called by MAIN after every equilibrium calculation (tests check each

@@ -3,6 +3,8 @@
 // problems of the input file one after another: up to two initial solutions
 // and, when the problem asks for it, its reaction steps.  MAIN never
 // returns: the run ends in READ at the end of the input file, or at a stop.
+// When the run keeps going (st.io.keep_going), a problem whose calculation
+// stops is passed over and the run goes on with the next problem.
 #include <string>
 
 #include "data/ROUTINES.h"
@@ -37,6 +39,76 @@ std::string ask_name(State& st, const char* what) {
   return name;
 }
 
+// One problem as READ left it: its initial solutions, then its steps.
+void compute(State& st) {
+  static const Format F_MANY = FORMAT(" (/1X,'NUMBER OF STEPS ',I6,' IS ABOVE THE LIMIT OF 50.'/1X,'CALCULATION TERMINATED!')");
+  st.ISTEP = 0;
+  for (I2 ISOL = 1; ISOL <= 2; ++ISOL) {
+    st.ISOL = ISOL;
+    if (st.ISOLN[ISOL] == 0) continue;
+    SOLN(st, ISOL);
+    st.NEUT = st.IOPT[2];
+    if (st.IOPT[2] >= 2) st.NEUT = 0;  // first pass without neutrality
+    PICK(st, 1);
+    PTOT(st, 1);
+    KTEMP(st, 1);
+    model(st);
+    if (st.IOPT[2] >= 2) {
+      // Second pass: the element chosen by the sign of the first balance.
+      st.NEUT = st.NEUPOS;
+      if (st.ELECT < 0) st.NEUT = st.NEUNEG;
+      PICK(st, 1);
+      KTEMP(st, 1);
+      model(st);
+      st.SAVTOT(ISOL, st.NEUT) = st.TOT[st.NEUT];
+    }
+    if (st.IALK > 0) st.SAVTOT(ISOL, st.IALK) = st.TOT[st.IALK];
+    const R4 X = THORIT(st);
+    st.SAVTH[ISOL] = X;
+    st.THORT = X;
+    st.SAVELT[ISOL] = st.ELECT;
+    st.SLOTOK[ISOL] = 1;  // the slot now holds a computed solution
+    st.slotfail[ISOL] = 0;
+    PTOT(st, 2);
+    PTOT(st, 6);
+  }
+  if (st.IOPT[3] == 0) return;
+  if (st.NSTEPS <= 0) st.NSTEPS = 1;
+  if (st.NSTEPS > kMAXSTEP) FATAL(st, F_MANY, {st.NSTEPS});
+  // A step reads the solution slots: mixing and titration both, the other
+  // step types slot 1.  A slot that no computed solution filled would mix
+  // an alkalinity or an uncomputed water into the step.
+  for (I2 N = 1; N <= 2; ++N) {
+    if (N == 2 && st.IOPT[3] != 1 && st.IOPT[3] != 2) break;
+    if (st.SLOTOK[N] == 0 && st.slotfail[N] != 0)
+      FAIL(st, "PROBLEM " + std::to_string(st.tally.problems) + " NEEDS SOLUTION " + std::to_string(N) +
+                   ", WHICH PROBLEM " + std::to_string(st.slotfail[N]) +
+                   " WAS TO LEAVE, BUT PROBLEM " + std::to_string(st.slotfail[N]) +
+                   " FAILED;\nTHE STEPS OF PROBLEM " + std::to_string(st.tally.problems) +
+                   " ARE NOT COMPUTED.\nCALCULATION TERMINATED!");
+    if (st.SLOTOK[N] == 0)
+      FAIL(st, "SOLUTION " + std::to_string(N) +
+                   " HAS NOT BEEN COMPUTED IN THIS RUN (NO SOLUTION CARDS, OR A SKIPPED PROBLEM\n"
+                   "REPLACED IT); THE STEPS OF THIS PROBLEM NEED IT.\nCALCULATION TERMINATED!");
+  }
+  st.NSTEPSM = st.NSTEPS;
+  for (st.ISTEP = 1; st.ISTEP <= st.NSTEPSM; ++st.ISTEP) {
+    STEPP(st);
+    PTOT(st, 1);
+    PICK(st, 2);
+    KTEMP(st, 1);
+    KTEMP(st, 2);
+    model(st);
+    PTOT(st, 4);
+    PTOT(st, 6);
+    PTOT(st, 1);
+    PTOT(st, 2);
+  }
+  COMB(st, 1);
+  for (I2 N = 1; N <= 2; ++N)
+    if (st.SLOTOK[N] != 0) st.slotfail[N] = 0;
+}
+
 }  // namespace
 
 void MAIN(State& st) {
@@ -44,7 +116,6 @@ void MAIN(State& st) {
   static const Format F_ASKOUT = FORMAT(" (/1X,'What is the output filename?     ',\\)");
   static const Format F_RUNNING =
       FORMAT(" (/1X,'The program is now running...please wait...',\\)");
-  static const Format F_MANY = FORMAT(" (/1X,'NUMBER OF STEPS ',I6,' IS ABOVE THE LIMIT OF 50.'/1X,'CALCULATION TERMINATED!')");
 
   banner(st, 0);
   WRITE(st, 0, F_ASKIN);
@@ -71,63 +142,20 @@ void MAIN(State& st) {
   for (int I = 1; I <= st.MAXSP; ++I) st.NCOMP[I] = 0;
   READ(st, 2);
 
+  // A stop raised while a problem is computed ends the run, or, when the
+  // run keeps going, unwinds only to here: the problem is passed over.  A
+  // stop while a problem is read always ends the run (the definitions it
+  // made may be faulty, and where its cards end is not known).
   for (;;) {
     READ(st, 1);
-    st.ISTEP = 0;
-    for (I2 ISOL = 1; ISOL <= 2; ++ISOL) {
-      st.ISOL = ISOL;
-      if (st.ISOLN[ISOL] == 0) continue;
-      SOLN(st, ISOL);
-      st.NEUT = st.IOPT[2];
-      if (st.IOPT[2] >= 2) st.NEUT = 0;  // first pass without neutrality
-      PICK(st, 1);
-      PTOT(st, 1);
-      KTEMP(st, 1);
-      model(st);
-      if (st.IOPT[2] >= 2) {
-        // Second pass: the element chosen by the sign of the first balance.
-        st.NEUT = st.NEUPOS;
-        if (st.ELECT < 0) st.NEUT = st.NEUNEG;
-        PICK(st, 1);
-        KTEMP(st, 1);
-        model(st);
-        st.SAVTOT(ISOL, st.NEUT) = st.TOT[st.NEUT];
-      }
-      if (st.IALK > 0) st.SAVTOT(ISOL, st.IALK) = st.TOT[st.IALK];
-      const R4 X = THORIT(st);
-      st.SAVTH[ISOL] = X;
-      st.THORT = X;
-      st.SAVELT[ISOL] = st.ELECT;
-      st.SLOTOK[ISOL] = 1;  // the slot now holds a computed solution
-      PTOT(st, 2);
-      PTOT(st, 6);
+    st.io.computing = true;
+    try {
+      compute(st);
+    } catch (const StopRun& s) {
+      st.io.computing = false;
+      if (!s.problem) throw;
+      failed_problem(st);
     }
-    if (st.IOPT[3] == 0) continue;
-    if (st.NSTEPS <= 0) st.NSTEPS = 1;
-    if (st.NSTEPS > kMAXSTEP) FATAL(st, F_MANY, {st.NSTEPS});
-    // A step reads the solution slots: mixing and titration both, the other
-    // step types slot 1.  A slot that no computed solution filled would mix
-    // an alkalinity or an uncomputed water into the step.
-    for (I2 N = 1; N <= 2; ++N) {
-      if (N == 2 && st.IOPT[3] != 1 && st.IOPT[3] != 2) break;
-      if (st.SLOTOK[N] == 0)
-        FAIL(st, "SOLUTION " + std::to_string(N) +
-                     " HAS NOT BEEN COMPUTED IN THIS RUN (NO SOLUTION CARDS, OR A SKIPPED PROBLEM\n"
-                     "REPLACED IT); THE STEPS OF THIS PROBLEM NEED IT.\nCALCULATION TERMINATED!");
-    }
-    st.NSTEPSM = st.NSTEPS;
-    for (st.ISTEP = 1; st.ISTEP <= st.NSTEPSM; ++st.ISTEP) {
-      STEPP(st);
-      PTOT(st, 1);
-      PICK(st, 2);
-      KTEMP(st, 1);
-      KTEMP(st, 2);
-      model(st);
-      PTOT(st, 4);
-      PTOT(st, 6);
-      PTOT(st, 1);
-      PTOT(st, 2);
-    }
-    COMB(st, 1);
+    st.io.computing = false;
   }
 }

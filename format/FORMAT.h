@@ -120,9 +120,26 @@ void REWIND(State& st, int unit);
 // The stop routine: writes "Stop - Program terminated." on the console,
 // flushes and closes every open output, and unwinds to the entry point with
 // the exit status (0 only at the normal end of the input file).
-struct StopRun { int status; };
+// A stop raised while a problem is computed, when the run is to keep going,
+// is a failure of that problem: the outputs stay open and MAIN, which
+// catches it, goes on with the next problem (problem = true).
+struct StopRun {
+  int status;
+  bool problem = false;
+};
 [[noreturn]] void STOP(State& st, int status);
-// A fatal condition: the message under its format on the report, then STOP.
+// A message under its format on the report and on the console (an open
+// console record, a prompt or the running notice, is ended first).
+void TELL(State& st, const Format& f, std::initializer_list<Item> items = {});
+// Lines of the program's own wording on the report, each with a blank
+// carriage-control column (a NUL written as a blank).
+void REPORT_TEXT(State& st, const std::string& text);
+// The same lines on the console, after ending an open console record.
+void CONSOLE_TEXT(State& st, const std::string& text);
+// A warning in the report (the run goes on), counted for the console summary.
+void warn(State& st, const std::string& what);
+// A fatal condition: the message under its format on the report and the
+// console (TELL), then STOP.
 [[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items = {});
 // A fatal condition of the program's own wording: each line on the report
 // (when it is open) and on the console, then STOP with status 1.

@@ -15,7 +15,9 @@
 // belong to a number (a tab or a control byte too), a number without any
 // digit before its exponent (".", "-", "E5"), an exponent without digits,
 // an integer outside the 2-byte range, a real whose magnitude exceeds its
-// target type.  A real too small for its type reads as zero.
+// target type.  A real too small for its type reads as zero.  A real whose
+// implied point makes it other than the digits as written gets a warning
+// in the report (the value read stands).
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -159,8 +161,23 @@ bool exact_value(const char* dig, int n, long e10, bool r4, R4& x4, R8& x8) {
   return true;
 }
 
+// The warning for a real field read with its implied decimal point.
+void implied_point(State& st, const Unit& u, int col, int w, int d, char kind, std::string_view t,
+                   R8 x, bool r4) {
+  if (st.io.rep.fp == nullptr) return;  // no report yet (a reader on its own)
+  char v[40];
+  std::snprintf(v, sizeof v, r4 ? "%.7G" : "%.10G", x);
+  const std::string field = shown(t);
+  warn(st, "NO DECIMAL POINT IN FILE " + u.name + ", LINE " + std::to_string(u.line) + ", COLUMNS " +
+               std::to_string(col + 1) + "-" + std::to_string(col + w) + ":\n\"" + field +
+               "\" READS AS " + v + " UNDER " + kind + std::to_string(w) + "." + std::to_string(d) +
+               ", WHOSE LAST " + std::to_string(d) +
+               (d == 1 ? " DIGIT IS" : " DIGITS ARE") +
+               " THE FRACTION: WRITE THE DECIMAL POINT IF ANOTHER VALUE WAS MEANT.");
+}
+
 // Fw.d, Ew.d, Dw.d or Gw.d into a 4- or 8-byte real.
-void read_real(State& st, const Unit& u, const Format& f, int col, int w, int d,
+void read_real(State& st, const Unit& u, const Format& f, int col, int w, int d, char kind,
                std::string_view t, const Target& tg) {
   char dig[300];  // mantissa digits (a field is at most 255 columns)
   int nd = 0;
@@ -262,6 +279,11 @@ void read_real(State& st, const Unit& u, const Format& f, int col, int w, int d,
   } else {
     *static_cast<R8*>(tg.p) = x8;
   }
+  // A field without a point takes the implied one of its format: where
+  // that makes the value other than the digits as written (48 under F10.3
+  // is 0.048), the report says so.
+  if (after < 0 && d > 0 && state != 0 && (r4 ? x4 != 0.0f : x8 != 0.0))
+    implied_point(st, u, col, w, d, kind, t, r4 ? static_cast<R8>(x4) : x8, r4);
 }
 
 // Aw into a text item of length L: the rightmost L characters of a wider
@@ -301,7 +323,8 @@ void read_field(State& st, const Unit& u, const Format& f, const FmtNode& nd,
   } else {
     if (tg.kind != Target::REAL4 && tg.kind != Target::REAL8)
       fault(f, "REAL DESCRIPTOR FOR A TARGET THAT IS NOT REAL");
-    read_real(st, u, f, col, nd.w, nd.d, t, tg);
+    const char kind = nd.kind == FmtNode::F ? 'F' : nd.kind == FmtNode::E ? 'E' : nd.kind == FmtNode::D ? 'D' : 'G';
+    read_real(st, u, f, col, nd.w, nd.d, kind, t, tg);
   }
   col += nd.w;
 }

@@ -3,6 +3,9 @@
 // before the stop is lost), and the run unwinds to the entry point with its
 // exit status.  A write error found while closing the report turns any end
 // into a failure: a truncated report is never passed off as complete.
+// When the run keeps going past failed problems, a stop raised while a
+// problem is computed unwinds only to MAIN, with every output left open.
+// Also TELL, REPORT_TEXT and CONSOLE_TEXT, the messages that go with them.
 #include <cerrno>
 #include <cstring>
 
@@ -40,12 +43,23 @@ void close_input(Unit& u) {
 
 [[noreturn]] void STOP(State& st, int status) {
   IO& io = st.io;
+  // A problem that fails while the run keeps going: nothing is closed and
+  // the stop line is not written; MAIN passes over the problem.  A stop
+  // from an output that cannot be written always ends the run.
+  if (status != 0 && io.keep_going && io.computing && !io.io_fault && !io.rep.failed &&
+      !io.lst.failed && io.con_out != nullptr) {
+    if (io.rep.fp != nullptr) std::fflush(io.rep.fp);
+    throw StopRun{status, true};
+  }
   int err_rep = 0, err_lst = 0;
   bool rep_ok = close_output(io.rep, err_rep);
   bool lst_ok = close_output(io.lst, err_lst);
   close_input(io.in);
   close_input(io.thm);
   if (io.con_out != nullptr) {
+    // The stop line stands on a line of its own, also after a prompt.
+    if (io.con_open) std::fputc('\n', io.con_out);
+    io.con_open = false;
     if (!rep_ok)
       std::fprintf(io.con_out, "\n ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
                    io.rep.name.c_str(), std::strerror(err_rep ? err_rep : EIO));
@@ -59,37 +73,79 @@ void close_input(Unit& u) {
   throw StopRun{status};
 }
 
+void TELL(State& st, const Format& f, std::initializer_list<Item> items) {
+  IO& io = st.io;
+  if (io.rep.fp != nullptr && !io.rep.failed) WRITE(st, 2, f, items);
+  if (io.con_out == nullptr) return;
+  if (io.con_open) std::fputc('\n', io.con_out);
+  io.con_open = false;
+  WRITE(st, 0, f, items);
+}
+
 [[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items) {
-  WRITE(st, 2, f, items);
+  TELL(st, f, items);
   STOP(st, 1);
 }
 
-[[noreturn]] void FAIL(State& st, const std::string& message) {
-  IO& io = st.io;
-  // Each line of the message is a record with a blank carriage-control column.
+namespace {
+
+// Each line of the message as a record with a blank carriage-control column.
+std::string records(const std::string& message) {
   std::string text;
   std::size_t start = 0;
   while (start <= message.size()) {
     std::size_t nl = message.find('\n', start);
     if (nl == std::string::npos) nl = message.size();
-    text += ' ';
+    if (nl > start) text += ' ';  // an empty line stays empty, as " (1X)" writes it
     // A NUL byte (a name or card text never set) is written as a blank: a
     // message must never put one into the report, nor be cut short by it.
     for (std::size_t i = start; i < nl; ++i) text += message[i] == '\0' ? ' ' : message[i];
     text += '\n';
     start = nl + 1;
   }
-  for (Unit* u : {&io.rep}) {
-    if (u->fp == nullptr || u->failed) continue;
-    if (u->open_record) std::fputc('\n', u->fp);
-    u->open_record = false;
-    std::fputs(text.c_str(), u->fp);
-    ++u->line;
-  }
+  return text;
+}
+
+void report_records(State& st, const std::string& text, long n) {
+  Unit& u = st.io.rep;
+  if (u.fp == nullptr || u.failed) return;
+  if (u.open_record) std::fputc('\n', u.fp);
+  u.open_record = false;
+  std::fputs(text.c_str(), u.fp);
+  u.line += n;
+}
+
+long count_lines(const std::string& text) {
+  long n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+}  // namespace
+
+void REPORT_TEXT(State& st, const std::string& message) {
+  const std::string text = records(message);
+  report_records(st, text, count_lines(text));
+}
+
+void CONSOLE_TEXT(State& st, const std::string& message) {
+  IO& io = st.io;
+  if (io.con_out == nullptr) return;
+  if (io.con_open) std::fputc('\n', io.con_out);
+  io.con_open = false;
+  std::fputs(records(message).c_str(), io.con_out);
+  std::fflush(io.con_out);
+}
+
+[[noreturn]] void FAIL(State& st, const std::string& message) {
+  IO& io = st.io;
+  const std::string text = records(message);
+  // The report counts every line of the message (the summary names lines).
+  report_records(st, text, count_lines(text));
   if (io.con_out != nullptr) {
-    if (io.lst.fp == nullptr) {}  // the listing channel never carries messages
     std::fputs("\n", io.con_out);
     std::fputs(text.c_str(), io.con_out);
+    io.con_open = false;
   }
   STOP(st, 1);
 }

@@ -313,7 +313,13 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
     u = &io.lst;
     // The first record connects unit 20 (a console dialog, which itself
     // writes: so before this statement's record is built).
-    if (u->fp == nullptr && !u->failed) OPEN_UNIT(st, 20, "");
+    // A stop while the listing is connected is an output fault: it ends the
+    // run even when the run keeps going past failed problems.
+    if (u->fp == nullptr && !u->failed) {
+      io.io_fault = true;
+      OPEN_UNIT(st, 20, "");
+      io.io_fault = false;
+    }
   }
   if (unit != 0) {
     if (u == nullptr) {
@@ -341,14 +347,17 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
         std::fflush(io.con_out) != 0 || std::ferror(io.con_out)) {
       const int err = errno;
       io.con_out = nullptr;  // nothing more can be shown there
+      io.io_fault = true;
       FAIL(st, std::string("ERROR WRITING TO THE CONSOLE: ") + std::strerror(err ? err : EIO));
     }
+    io.con_open = open;
     return;
   }
   errno = 0;
   if (std::fwrite(b.data(), 1, b.size(), u->fp) != b.size() || std::ferror(u->fp)) {
     const int err = errno;
     u->failed = true;
+    io.io_fault = true;
     FAIL(st, "ERROR WRITING FILE " + u->name + " AFTER LINE " + std::to_string(u->line) + ": " +
                  std::strerror(err ? err : EIO));
   }

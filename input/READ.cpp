@@ -177,6 +177,12 @@ const char* const kWATER_OUT =
     "REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.  NO SOLUTION CAN BE "
     "COMPUTED UNTIL A SPECIES CARD REDEFINES IT.";
 
+// " (NAME)" of element K for a message, "" when no ELEMENTS card named it.
+std::string element_name(const State& st, int K) {
+  if (st.ENAME[K] == Name{}) return "";
+  return " (" + NAMETEXT(st.ENAME[K]) + ")";
+}
+
 const char* const kTEMP_RANGE =
     "THE WATER FORMULAS HOLD FROM ABOUT -154 C TO BELOW 374.11 C.";
 
@@ -300,9 +306,23 @@ void minerals_block(State& st) {
                  " OF THE BLOCK, ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXMN)) + " MINERALS.");
     check_flag(st, 1, line, "MINERALS", IAN, 51);
 
+    for (int P = 1; P < I; ++P)
+      if (st.MNAME[P] == NM)
+        refuse(st, 1, line, "MINERALS",
+               "MINERAL " + NAMETEXT(NM) + " (COLUMNS 1-8) IS NAMED TWICE IN THIS MINERALS BLOCK, AS "
+               "MINERAL " + num(static_cast<long>(P)) + " AND AS MINERAL " + num(static_cast<long>(I)) +
+               ": ITS EQUATION WOULD STAND TWICE IN THE SYSTEM, WHICH THEN HAS NO SOLUTION.");
+
     std::array<I2, kMAXCMN + 1> L{};
     std::array<R4, kMAXCMN + 1> C{};
     read_pairs(st, 1, F_PAIRS, F_EPAIRS, true, NC, L.data(), C.data());
+    bool any = false;
+    for (int J = 1; J <= NC; ++J) any = any || C[J] != 0.0f;
+    if (!any)
+      refuse(st, 1, st.io.in.line, "MINERALS",
+             "MINERAL " + NAMETEXT(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
+                 num(static_cast<long>(NC)) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
+                 " (COLUMNS 5-15, 20-30, ... OF THE REACTION CARDS) IS 0: THE MINERAL HAS NO REACTION.");
     for (int J = 1; J <= NC; ++J) {
       const long pl = line_of(st.io.in.line, NC, 5, J);
       const std::string at = "MINERAL " + NAMETEXT(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
@@ -412,6 +432,29 @@ void solution_block(State& st, char col10) {
       VAL[E[J]] = C[J];
       AT[E[J]] = pl;
     }
+    // Slips kept as the design has them, with a warning: an element given
+    // twice keeps its last value; a negative concentration leaves the
+    // element out of the calculation.
+    for (int J = 2; J <= NC; ++J) {
+      for (int P = J - 1; P >= 1; --P) {
+        if (E[P] != E[J]) continue;
+        warn(st, card + " CARD, LINE " + num(line_of(st.io.in.line, NC, 5, J)) + " OF " + st.io.in.name +
+                     ":\nELEMENT " + num(static_cast<long>(E[J])) + element_name(st, E[J]) +
+                     " IS GIVEN TWICE, IN PAIR " + num(static_cast<long>(P)) + " (" + num(C[P]) +
+                     ") AND PAIR " + num(static_cast<long>(J)) + " (" + num(C[J]) +
+                     "); THE LAST VALUE IS KEPT.");
+        break;
+      }
+    }
+    for (int K = 4; K <= kMAXEL; ++K) {
+      if (!(VAL[K] < 0.0)) continue;
+      int J = NC;
+      while (J > 1 && E[J] != K) --J;
+      warn(st, card + " CARD, LINE " + num(AT[K]) + " OF " + st.io.in.name + ":\nELEMENT " +
+                   num(static_cast<long>(K)) + element_name(st, K) + " HAS A NEGATIVE CONCENTRATION, " +
+                   num(VAL[K]) + " (PAIR " + num(static_cast<long>(J)) +
+                   "); THE ELEMENT IS LEFT OUT OF THE CALCULATION.");
+    }
     for (int K = 4; K <= kMAXEL; ++K) {
       if (!(VAL[K] > 0.0)) continue;
       const std::string el = "ELEMENT " + num(static_cast<long>(K));
@@ -448,6 +491,7 @@ void solution_block(State& st, char col10) {
   st.SAVTOT(N, 2) = std::pow(10.0, -st.PE);
   st.ISOLN[N] = 1;
   st.SLOTOK[N] = 0;  // an analysis, not yet a computed solution
+  st.slotfail[N] = 0;
   st.SEEN[SOLUTION] = 1;
 }
 
@@ -498,6 +542,7 @@ void reaction_block(State& st) {
     RTHOR = RTHOR + C[K] * V[K];  // the THOR of one mole of reaction, in 4 bytes
   }
   st.RTHOR = RTHOR;
+  st.RXNLINE = st.io.in.line;
   st.SEEN[REACTION] = 1;
 }
 
@@ -601,6 +646,13 @@ void species_block(State& st) {
     if (NC < 0 || NC > kMAXCSP)
       refuse(st, u, line, card,
              "SPECIES " + NAMETEXT(NM) + ": " + bad_count("THE NUMBER OF COMPONENTS (COLUMNS 11-13)", NC, kMAXCSP));
+    // A species without a reaction would never take part (and a master
+    // species without one could not be computed): a slip, refused.
+    if (NC == 0)
+      refuse(st, u, line, card,
+             "SPECIES " + NAMETEXT(NM) +
+                 ": THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS 0; A SPECIES NEEDS A REACTION OF 1 TO " +
+                 num(static_cast<long>(kMAXCSP)) + " COMPONENTS (A MASTER SPECIES ITSELF WITH COEFFICIENT 1).");
     check_flag(st, u, line, card, IAN, 14);
     // A negative ion size makes the Debye-Hueckel denominator vanish at
     // some ionic strength; 0 stays legal.
@@ -628,7 +680,6 @@ void species_block(State& st) {
       st.V[2] = 0.0f;
       st.Z[2] = -1.0f;
     }
-    if (NC == 0) continue;  // no reaction: its reaction arrays keep what they held
     READF(st, u, F_CARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
                            st.ANSP(I, 4), st.ANSP(I, 5)});
     if (echo)
@@ -637,6 +688,13 @@ void species_block(State& st) {
     std::array<I2, kMAXCSP + 1> L{};
     std::array<R4, kMAXCSP + 1> C{};
     read_pairs(st, u, F_CARD3, F_ECARD3, echo, NC, L.data(), C.data());
+    bool any = false;
+    for (int J = 1; J <= NC; ++J) any = any || C[J] != 0.0f;
+    if (!any)
+      refuse(st, u, unit_of(st, u).line, card,
+             "SPECIES " + NAMETEXT(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
+                 num(static_cast<long>(NC)) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
+                 " (COLUMNS 4-10, 14-20, ... OF THE REACTION CARD) IS 0: THE SPECIES HAS NO REACTION.");
     for (int J = 1; J <= NC; ++J) {
       st.LSP(I, J) = L[J];
       st.CSP(I, J) = C[J];
@@ -819,7 +877,25 @@ bool problem_end(State& st, long opt_line) {
   static const Format F_LACK = FORMAT(
       " (//1X,78('*')/19X,'TERMINAL ERROR:  INPUT LACKED ',A8,' CARDS!'/1X,78('*'))");
   static const Format F_DONE = FORMAT(" (1X,'DONE!')");
-  if (st.IERR > 0) STOP(st, 1);  // faulty reactions, already reported
+  if (st.IERR > 0) {  // faulty reactions, already reported in the report
+    CONSOLE_TEXT(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) +
+                         ": REACTIONS OF ITS SPECIES OR MINERALS BLOCKS DO NOT BALANCE OR NAME A "
+                         "MASTER\nSPECIES OUT OF RANGE (THE REPORT LISTS THEM).\nCALCULATION TERMINATED!");
+    STOP(st, 1);
+  }
+
+  // A REACTION component that is an element must be one the run defined;
+  // the ELEMENTS block may follow the REACTION block, so this is checked
+  // here.
+  if (st.SEEN[REACTION])
+    for (int K = 1; K <= st.NRXN; ++K) {
+      const int L = st.LRXN[K];
+      if (L < 4 || L > kMAXEL || st.ENAME[L] != Name{}) continue;
+      refuse(st, 1, line_of(st.RXNLINE, st.NRXN, 4, K), "REACTION",
+             "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) +
+                 "): THE COMPONENT NUMBER IS " + num(static_cast<long>(L)) + ", ELEMENT " +
+                 num(static_cast<long>(L)) + ", WHICH NO ELEMENTS CARD HAS DEFINED.");
+    }
 
   // A later failing check replaces an earlier one.
   const I2 O2 = st.IOPT[2], O3 = st.IOPT[3], O4 = st.IOPT[4];
@@ -845,13 +921,70 @@ bool problem_end(State& st, long opt_line) {
                  (st.SEEN[NEUTRAL] ? std::string("") : std::string(" (NO NEUTRAL CARD HAS BEEN READ)")) +
                  ": EACH MUST BE 1 (THE PH) OR AN ELEMENT 4 TO 30.");
     if (O3 != 0 && water_kept_out(st)) refuse(st, 1, opt_line, "OPTION", kWATER_OUT);
+    // The phase boundary is that of the first mineral of the block.
+    if (O3 == 6 && st.NMIN == 0)
+      refuse(st, 1, opt_line, "OPTION",
+             "IOPT(3) (COLUMN 3) IS 6: THE REACTION IS ADDED UNTIL THE FIRST MINERAL OF THE "
+             "MINERALS BLOCK REACHES ITS PHASE BOUNDARY, BUT THE MINERALS BLOCK OF THIS PROBLEM "
+             "HOLDS NO MINERAL.");
     return true;
   }
   WRITE(st, 2, F_LACK, {name8(kKEY[miss])});
-  if (st.IOPT[7] == 0) return false;  // skipped: the next card is a title
-  // The problem was to leave its result for later problems: they cannot run.
+  const long at = st.io.rep.line - 1;  // the TERMINAL ERROR line
+  if (st.IOPT[7] == 0) {  // skipped: the next card is a title
+    note_line(st, at);
+    ++st.tally.skipped;
+    return false;
+  }
+  // The problem was to leave its result for later problems.  When the run
+  // keeps going it fails, and a later problem that reads its slot is
+  // refused; otherwise the later problems cannot run.
+  if (st.io.keep_going) {
+    failed_problem(st);
+    return false;
+  }
+  CONSOLE_TEXT(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) + " LACKED " +
+                       NAMETEXT(name8(kKEY[miss])) + " CARDS (REPORT LINE " + num(at) +
+                       "); IT WAS TO KEEP ITS RESULT AS SOLUTION " +
+                       num(static_cast<long>(st.IOPT[7])) + " FOR LATER PROBLEMS.");
   WRITE(st, 0, F_DONE);
   STOP(st, 1);
+}
+
+// The keyword a card not understood was meant to hold, when its first word
+// (two for LOOK MIN) is a keyword written in lower case or away from column
+// 1; "" otherwise.
+std::string meant_keyword(const std::string& rec) {
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  std::size_t a = 0;
+  while (a < rec.size() && rec[a] == ' ') ++a;
+  std::size_t z = a;
+  while (z < rec.size() && letter(rec[z])) ++z;
+  std::string word;
+  for (std::size_t i = a; i < z; ++i) word += up(rec[i]);
+  if (word == "LOOK") {
+    std::size_t m = z;
+    while (m < rec.size() && rec[m] == ' ') ++m;
+    std::size_t e = m;
+    while (e < rec.size() && letter(rec[e])) ++e;
+    std::string next;
+    for (std::size_t i = m; i < e; ++i) next += up(rec[i]);
+    if (next == "MIN" && m > z) {
+      word = "LOOK MIN";
+      z = e;
+    }
+  }
+  if (word.empty()) return "";
+  bool lower = false;
+  for (std::size_t i = a; i < z; ++i) lower = lower || (rec[i] >= 'a' && rec[i] <= 'z');
+  if (a == 0 && !lower) return "";  // as written it is no keyword at all
+  for (int J = 1; J <= 11; ++J) {
+    std::string k(kKEY[J], 8);
+    while (k.back() == ' ') k.pop_back();
+    if (k == word) return k;
+  }
+  return "";
 }
 
 // The keyword loop.  True at an accepted END card, false when the problem
@@ -859,6 +992,8 @@ bool problem_end(State& st, long opt_line) {
 bool keyword_loop(State& st, long opt_line) {
   static const Format F_KEY = FORMAT(" (A8,1X,A1)");
   static const Format F_UNKNOWN = FORMAT(" (1X,'** ',A8,' **  INPUT UNKNOWN')");
+  static const Format F_HINT =
+      FORMAT(" (1X,'KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ',A,'?')");
   for (;;) {
     // Columns 1-8 are the keyword.  Column 10 is read as text and taken as
     // a number only by SOLUTION: a title or a number card read here (a
@@ -878,6 +1013,10 @@ bool keyword_loop(State& st, long opt_line) {
     }
     if (K == 0) {
       WRITE(st, 2, F_UNKNOWN, {KEY});
+      note_line(st, st.io.rep.line);
+      ++st.tally.unknown;
+      const std::string meant = meant_keyword(st.io.read_buf);
+      if (!meant.empty()) WRITE(st, 2, F_HINT, {Item(meant.data(), static_cast<int>(meant.size()))});
       continue;
     }
     if (st.IFILE == 1 && K != ELEMENTS && K != SPECIES && K != END && K != LOOKMIN && K != SUMS)
@@ -942,9 +1081,13 @@ void READ(State& st, I2 ISEL) {
     for (int K = 1; K <= 8; ++K) st.SEEN[K] = 0;
 
     if (!READF(st, 1, F_TITLE, title_targets(st.TITLE), true)) {
-      WRITE(st, 0, F_DONE);  // the end of the input file: the normal end
-      STOP(st, 0);
+      // The end of the input file: the normal end, with the summary of
+      // what the run met and the status that says it.
+      summary(st);
+      WRITE(st, 0, F_DONE);
+      STOP(st, end_status(st));
     }
+    ++st.tally.problems;
     auto& O = st.IOPT;
     READF(st, 1, F_OPT, {O[1], O[2], O[3], O[4], O[5], O[6], O[7], O[8], O[9], O[10], st.NSTEPS,
                          st.NRXN, st.VOL1});
@@ -958,6 +1101,12 @@ void READ(State& st, I2 ISEL) {
       refuse(st, 1, opt_line, "OPTION",
              "IOPT(7) (COLUMN 7) IS " + num(static_cast<long>(st.IOPT[7])) +
                  "; IT MUST BE 0 (KEEP NOTHING), 1 OR 2 (THE SOLUTION SLOT THAT KEEPS THE RESULT).");
+    if (st.IOPT[3] < 0 || st.IOPT[3] > 6)
+      refuse(st, 1, opt_line, "OPTION",
+             "IOPT(3) (COLUMN 3) IS " + num(static_cast<long>(st.IOPT[3])) +
+                 "; IT MUST BE 0 TO 6 (0 NO STEPS, 1 MIXING, 2 TITRATION, 3 REACTION IN GIVEN "
+                 "AMOUNTS, 4 IN EQUAL INCREMENTS, 5 EQUILIBRIUM WITH THE MINERALS, 6 REACTION TO A "
+                 "PHASE BOUNDARY).");
     st.IFILE = 0;
     st.IUNIT = 1;
     if (keyword_loop(st, opt_line)) return;

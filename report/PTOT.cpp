@@ -14,7 +14,10 @@
 // ISOL, SAVTOT, NEUT, TOTNEU, SNAME, LM, LA, LG, M, IN, NSPEC, the sums,
 // NPHS, the minerals, IOPT(3), the reaction, the LOOK MIN list, IPRTHM.
 // Sets LM(1..3), LG(2..3), IPRTHM.
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
@@ -73,6 +76,60 @@ void sums(State& st) {
   }
 }
 
+// The ionic strength beyond which each activity equation of the model
+// fails (docs/INPUT.md): the limiting law about 10**-2.3 (Langmuir 1997,
+// Table 4.1), the Davies equation about 0.5 (Davies 1962; Langmuir 1997),
+// the extended Debye-Hueckel equation 1 and the Truesdell-Jones form about
+// 2 (Truesdell and Jones 1974).  The extended equation is accurate to a few
+// per cent only below about 0.1; the warning marks where it is no longer a
+// usable approximation, so that ordinary brackish waters are not flagged.
+struct Equation {
+  const char* name;
+  R8 limit;
+  const char* shown;  // the limit as the warning writes it
+};
+const Equation kEQ[4] = {{"THE DEBYE-HUECKEL LIMITING LAW", 0.005, "0.005"},
+                         {"EXTENDED DEBYE-HUECKEL", 1.0, "1"},
+                         {"DAVIES", 0.5, "0.5"},
+                         {"TRUESDELL-JONES", 2.0, "2"}};
+
+// A warning after the description of a solution whose ionic strength lies
+// beyond the range of the activity equation of any charged species in the
+// model, H+ included, whatever its molality: the equations of GAMMA, rule
+// by rule.  Uncharged species (log gamma = 0.1 I) are not counted.
+void activity_range(State& st) {
+  std::array<int, 4> n{};
+  const auto count = [&](int I) {
+    if (I == 1) {
+      n[st.IOPT[6] == 1 ? 2 : st.AION[1] > 0.0f ? 1 : 0] += 1;
+    } else if (st.IGAM[I] == 1) {
+      n[3] += 1;
+    } else if (st.AION[I] > 0.0f && st.IOPT[6] != 1) {
+      n[1] += 1;
+    } else {
+      n[2] += 1;
+    }
+  };
+  count(1);
+  for (int I = 4; I <= st.NSPEC; ++I)
+    if (st.IN[I] != 0 && st.Z[I] != 0.0f) count(I);
+  std::string which;
+  int total = 0;
+  for (int E = 0; E < 4; ++E) {
+    if (n[E] == 0 || !(st.MU > kEQ[E].limit)) continue;
+    total += n[E];
+    which += std::string(which.empty() ? "" : ", ") + kEQ[E].name + " (" + std::to_string(n[E]) +
+             " SPECIES" + ", TO ABOUT " + kEQ[E].shown + ")";
+  }
+  if (total == 0) return;
+  char mu[32];
+  std::snprintf(mu, sizeof mu, "%.4f", st.MU);
+  warn(st, std::string("IONIC STRENGTH ") + mu +
+               " LIES BEYOND THE RANGE OF THE ACTIVITY EQUATIONS OF " + std::to_string(total) +
+               " CHARGED SPECIES: " + which +
+               "; THEIR ACTIVITY COEFFICIENTS ARE UNCERTAIN.");
+}
+
 // Section 2: description of the solution and distribution of species.
 void description(State& st) {
   static const Format F_HEAD = FORMAT(" (//,24X,'----DESCRIPTION OF SOLUTION----')");
@@ -90,6 +147,7 @@ void description(State& st) {
         {st.PH, st.PE, st.TOT[3], st.MU, st.TC, st.ELECT, st.THOR, st.ALK, st.ITER});
   if (st.IALK > 0) WRITE(st, 2, F_CARB, {st.SAVTOT(st.ISOL, st.IALK)});
   if (st.NEUT > 1) WRITE(st, 2, F_NEUT, {st.ENAME[st.NEUT], st.TOT[st.NEUT] - st.TOTNEU});
+  activity_range(st);
   WRITE(st, 2, F_DIST);
 
   st.LM[1] = st.LA[1] - st.LG[1];

@@ -117,7 +117,7 @@ void CHEK(State& st) {
   if (st.ITER > 200) {
     static const Format F_ITER200 =
         FORMAT(" (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))");
-    WRITE(st, 2, F_ITER200);
+    TELL(st, F_ITER200);  // the report and the console
     // The partial report of an initial solution shows, on its total-carbon
     // line, the total that the iteration holds, not the alkalinity typed.
     if (st.IALK > 0 && st.ISTEP == 0) st.SAVTOT(st.ISOL, st.IALK) = st.TOT[st.IALK];

@@ -3,6 +3,7 @@
 // writes it.
 #include "tools/report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -228,6 +229,11 @@ const Layout& L_TOTHEAD2() {
       layout(" (/17X,'ELEMENT',10X,'MOLALITY',9X,'LOG MOLALITY'/)", 0);
   return l;
 }
+// A total of 0 or less is written without its logarithm.
+const Layout& L_TOTNOLOG() {
+  static const Layout l = layout(" (17X,A8,6X,1PD13.6)", 2);
+  return l;
+}
 const Layout& L_TOTROW() {
   static const Layout l = layout(" (17X,A8,6X,1PD13.6,8X,0PF9.4)", 3);
   return l;
@@ -418,6 +424,7 @@ struct Ended {
   std::string where;
 };
 struct Stopped {};
+struct Failed {};  // a problem failed and the run kept going past it
 
 struct Reader {
   std::vector<std::string> L;  // lines, trailing blanks removed
@@ -522,8 +529,30 @@ struct Reader {
     rep.messages.push_back(m);
   }
 
-  // The run stops with this message: record it and end the reading.
+  // The line by which a run that keeps going passes over a failed problem,
+  // when it stands ahead before the next problem: its index, else npos.
+  std::size_t failed_ahead() const {
+    for (std::size_t k = i; k < L.size(); ++k) {
+      if (L[k].rfind(" ***** PROBLEM ", 0) == 0 &&
+          L[k].find(" FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.") != std::string::npos)
+        return k;
+      if (match(L_OPTION().recs[0], L[k], nullptr)) break;
+    }
+    return std::string::npos;
+  }
+
+  // The run stops with this message: record it and end the reading.  When
+  // the run kept going, only the problem ends ("failed") and the reading
+  // goes on after the line that says so.
   [[noreturn]] void stop(std::size_t from, const std::string& text = "") {
+    if (const std::size_t f = failed_ahead(); f != std::string::npos) {
+      message("stop", from);
+      if (!text.empty()) rep.messages.back().text = text;
+      if (prob) prob->status = "failed";
+      if (calc && calc->status == "incomplete") calc->status = "failed";
+      i = f + 1;
+      throw Failed{};
+    }
     message("stop", from);
     rep.status = "stopped";
     rep.stop_line = rep.messages.back().line;
@@ -541,13 +570,15 @@ struct Reader {
     skip_blank();
     if (eof()) throw Ended{"where " + expected + " was due"};
     const std::size_t from = i;
-    for (std::size_t k = i; k < L.size(); ++k) {
+    const std::size_t failed = failed_ahead();
+    const std::size_t end = failed == std::string::npos ? L.size() : failed;
+    for (std::size_t k = i; k < end; ++k) {
       const std::string& s = L[k];
       if (s.empty()) continue;
       if (s.size() < 2 || s[0] != ' ' || !std::isalpha(static_cast<unsigned char>(s[1])))
         unfit(expected);
     }
-    i = L.size();
+    i = end;
     stop(from);
   }
   void expect(const Layout& lay, const std::string& what, Fields* out = nullptr) {
@@ -872,7 +903,8 @@ struct Reader {
       if (eof()) break;
       const int line = line_no();
       std::vector<std::string> g;
-      if (!match(L_TOTROW().recs[0], L[i], &g)) {
+      const bool log = match(L_TOTROW().recs[0], L[i], &g);
+      if (!log && !match(L_TOTNOLOG().recs[0], L[i], &g)) {
         table_ends("a row of the totals \" (17X,A8,6X,1PD13.6,8X,0PF9.4)\"");
         break;
       }
@@ -881,7 +913,7 @@ struct Reader {
       r.stage = stage;
       r.element = name_of(g[0]);
       r.molality = num(g[1]);
-      r.log_molality = num(g[2]);
+      if (log) r.log_molality = num(g[2]);
       r.line = line;
       c.totals.push_back(r);
       ++rows;
@@ -1162,7 +1194,10 @@ struct Reader {
       skip_blank();
       if (eof()) break;
       if (problem_start()) {
-        problem();
+        try {
+          problem();
+        } catch (const Failed&) {
+        }
         continue;
       }
       trailing_or_unfit("the next problem (its title and option card echo)");
@@ -1192,6 +1227,44 @@ std::vector<std::string> split_lines(const std::string& text, bool* ends_with_ne
   return out;
 }
 
+// The warnings that may stand between any two statements of a report (a
+// slip of a card, an implied decimal point, an ionic strength beyond the
+// range of the activity equations) and the keyword hint after an unknown
+// card: their lines are taken out of the lines to read (left blank, so that
+// line numbers hold) and kept as warnings.  The LOOK MIN warnings have
+// layouts of their own and stay.
+std::vector<Message> take_warnings(std::vector<std::string>& L) {
+  static const std::string kWarn = " ***** WARNING:  ";
+  static const std::string kHint = " KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ";
+  const auto starts = [](const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; };
+  const auto ours = [&](const std::string& s) {
+    if (!starts(s, kWarn)) return false;
+    const std::string t = s.substr(kWarn.size());
+    return starts(t, "NO DECIMAL POINT") || starts(t, "IONIC STRENGTH") || starts(t, "SOLUTION 1 CARD") ||
+           starts(t, "SOLUTION 2 CARD");
+  };
+  const auto more = [](const std::string& s) {
+    return s.size() > 17 && s.find_first_not_of(' ') == 17;
+  };
+  std::vector<Message> out;
+  for (std::size_t k = 0; k < L.size(); ++k) {
+    if (starts(L[k], kHint)) {
+      out.push_back({static_cast<int>(k) + 1, 0, "warning", trim(L[k])});
+      L[k].clear();
+      continue;
+    }
+    if (!ours(L[k])) continue;
+    Message m{static_cast<int>(k) + 1, 0, "warning", trim(L[k])};
+    L[k].clear();
+    while (k + 1 < L.size() && more(L[k + 1])) {
+      m.text += "\n" + trim(L[k + 1]);
+      L[++k].clear();
+    }
+    out.push_back(m);
+  }
+  return out;
+}
+
 ReadResult read_report(const std::string& name, const std::string& text) {
   ReadResult res;
   res.report.name = name;
@@ -1200,6 +1273,7 @@ ReadResult read_report(const std::string& name, const std::string& text) {
   const std::vector<std::string> raw = split_lines(text, &nl);
   rd.L.reserve(raw.size());
   for (const std::string& s : raw) rd.L.push_back(rtrim(s));
+  std::vector<Message> warnings = take_warnings(rd.L);
   res.report.lines = static_cast<int>(raw.size());
   // A last line without its line end was cut short: it is left out, and
   // the report counts as truncated where it ends.
@@ -1244,6 +1318,26 @@ ReadResult read_report(const std::string& name, const std::string& text) {
   }
   for (Problem& p : res.report.problems)
     if (p.status == "computed" && p.calcs.empty()) p.status = "no calculation";
+  // The warnings taken out, each with the problem it stands in, in line
+  // order.  A warning on the option card stands before its problem's title
+  // (the card is read before the title is echoed): one that only blank
+  // lines separate from a title belongs to that problem.
+  for (Message& m : warnings) {
+    for (const Problem& p : res.report.problems) {
+      if (p.line <= m.line) {
+        m.problem = p.number;
+        continue;
+      }
+      bool blank_between = true;
+      for (int k = m.line; k < p.line - 1 && blank_between; ++k)
+        blank_between = rd.L[static_cast<std::size_t>(k)].empty();
+      if (blank_between) m.problem = p.number;
+      break;
+    }
+    res.report.messages.push_back(m);
+  }
+  std::stable_sort(res.report.messages.begin(), res.report.messages.end(),
+                   [](const Message& a, const Message& b) { return a.line < b.line; });
   return res;
 }
 

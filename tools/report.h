@@ -106,7 +106,7 @@ struct Problem {
   std::string options;         // the ten option digits as echoed
   int iopt[11] = {};           // IOPT(1..10)
   Num nsteps, nrxn, vol1;
-  std::string status;          // "computed", "skipped", "stopped"
+  std::string status;          // "computed", "skipped", "stopped", "failed" (passed over)
   std::string lacked;          // the keyword of a TERMINAL ERROR: INPUT LACKED
   int line = 0;                // report line of the title echo
   bool listing = false;        // the data-file listing stands before it

@@ -133,11 +133,13 @@ TEST(UNITS, TotalSaltAboveOneMillionEndsTheRun) {
     status = s.status;
   }
   const std::string stars = " " + std::string(78, '*') + "\n";
-  EXPECT_EQ(rep.text(), "\n\n\n\n\n" + stars + "\n TERMINAL ERROR:\n"
-                        " TOTAL SALT PPM GREATER THAN 1 MILLION!\n"
-                        " CHECK CONCENTRATION UNITS AND ELEMENT GRAM FORMULA WEIGHT INPUT\n\n" + stars);
+  const std::string message = "\n\n\n\n\n" + stars + "\n TERMINAL ERROR:\n"
+                              " TOTAL SALT PPM GREATER THAN 1 MILLION!\n"
+                              " CHECK CONCENTRATION UNITS AND ELEMENT GRAM FORMULA WEIGHT INPUT\n\n" + stars;
+  EXPECT_EQ(rep.text(), message);
   EXPECT_NE(status, 0);
-  EXPECT_EQ(con.text(), "Stop - Program terminated.\n");
+  // The reason stands on the console too, before the stop line.
+  EXPECT_EQ(con.text(), message + "Stop - Program terminated.\n");
 }
 
 }  // namespace

@@ -34,24 +34,27 @@ namespace fs = std::filesystem;
 struct Example {
   const char* name;   // examples/NAME.inp and examples/NAME.out
   int calculations;   // equilibrium calculations the run makes
+  int beyond = 0;     // solutions whose ionic strength lies beyond the range of
+                      // the activity equations of some species (a warning each)
   const char* data = nullptr;  // a data file of the source tree copied in as GELVARN.THM
 };
 
 // One row per example; the count of calculations makes sure that the check
 // below has really seen every solution and step.
 const Example kExamples[] = {
-    {"seawater", 1},   // speciation of standard seawater
+    {"seawater", 1, 1},  // speciation of standard seawater (I = 0.68)
     {"river", 1},      // mean river water in mg/L with alkalinity
     {"balance", 3},    // pH of a rain water; Na of a spring water (two passes)
-    {"mixing", 10},    // seawater and river water, 2 solutions and 8 mixtures
+    {"mixing", 10, 2},  // seawater and river water, 2 solutions and 8 mixtures
+                        // (seawater and the mixture above I = 0.5)
     {"titration", 16}, // 0.1 molal HCl, the ground water, 14 volumes of acid
     {"calcite", 13},   // calcite into a soil water in 12 equal steps
     {"dolomite", 2},   // the soil water at calcite, dolomite and soil CO2
     {"boundary", 2},   // CO2 stripped to calcite saturation
     {"heating", 9},    // a hard water heated in 8 steps at calcite equilibrium
     {"ironredox", 11}, // O2 into a ferrous water, ferrihydrite precipitating
-    {"minewater", 1, "GELVARN-MINE.THM"},  // acid mine drainage at pH 3
-    {"zincwater", 1, "GELVARN-MINE.THM"},  // Zn carbonate complexes, smithsonite
+    {"minewater", 1, 0, "GELVARN-MINE.THM"},  // acid mine drainage at pH 3
+    {"zincwater", 1, 0, "GELVARN-MINE.THM"},  // Zn carbonate complexes, smithsonite
 };
 
 // Named in the test log by its deck.
@@ -151,9 +154,26 @@ TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
   EXPECT_NE(r.console.find(" DONE!"), std::string::npos) << r.console;
 
   EXPECT_TRUE(r.report == kept) << ex.name << ".out: " << first_difference(r.report, kept);
-  // A kept report is one without messages of trouble.
+  // A kept report is one without messages of trouble, save the warnings
+  // that a solution's ionic strength lies beyond the range of activity
+  // equations (each up to the blank line after it).  The console summary
+  // counts them.
+  std::string rest = r.report;
+  int beyond = 0;
+  for (std::size_t at; (at = rest.find(" ***** WARNING:  IONIC STRENGTH ")) != std::string::npos; ++beyond)
+    rest.erase(at, rest.find("\n\n", at) - at);
+  EXPECT_EQ(beyond, ex.beyond) << ex.name;
+  // The shipped data file and the decks raise no other warning.
+  if (ex.beyond == 0) {
+    EXPECT_NE(r.console.find("please wait... DONE!\n"), std::string::npos) << r.console;
+  }
+  if (ex.beyond > 0) {
+    std::string counted = std::to_string(ex.beyond);
+    counted += ex.beyond == 1 ? " WARNING; " : " WARNINGS; ";
+    EXPECT_NE(r.console.find(counted), std::string::npos) << r.console;
+  }
   for (const char* bad : {"ERROR", "WARNING", "INPUT UNKNOWN", "TERMINA", "TROUBLE", "IMPOSSIBLE"})
-    EXPECT_EQ(r.report.find(bad), std::string::npos) << ex.name << ".out holds " << bad;
+    EXPECT_EQ(rest.find(bad), std::string::npos) << ex.name << ".out holds " << bad;
 
   EXPECT_EQ(seen.calculations, ex.calculations);
   EXPECT_TRUE(seen.failures.empty()) << join(seen.failures);

@@ -367,6 +367,53 @@ TEST(FormatRead, TheWholeMessageOfAMalformedField) {
 
 // ---- the end of the file ----
 
+// A real field without a decimal point keeps the value of its implied
+// point; where that value is not the digits as written, the report gets a
+// warning naming the file, line, columns, text and value, and the warning
+// is counted.  The text of the report is checked for the warned cases.
+TEST(FormatRead, AnImpliedPointThatChangesTheValueIsReported) {
+  struct Case {
+    const char* fmt;
+    const char* text;
+    std::vector<Val> want;
+    const char* says;  // "" when no warning is due
+  };
+  const Case kCases[] = {
+      {" (F10.3)", "        48\n", {r4(0.048f)},
+       "\n ***** WARNING:  NO DECIMAL POINT IN FILE deck.inp, LINE 1, COLUMNS 1-10:\n"
+       "                 \"48\" READS AS 0.048 UNDER F10.3, WHOSE LAST 3 DIGITS ARE THE\n"
+       "                 FRACTION: WRITE THE DECIMAL POINT IF ANOTHER VALUE WAS MEANT.\n"},
+      {" (2X,F8.1)", "  -25\n", {r8(-2.5)},
+       "\n ***** WARNING:  NO DECIMAL POINT IN FILE deck.inp, LINE 1, COLUMNS 3-10:\n"
+       "                 \"-25\" READS AS -2.5 UNDER F8.1, WHOSE LAST 1 DIGIT IS THE\n"
+       "                 FRACTION: WRITE THE DECIMAL POINT IF ANOTHER VALUE WAS MEANT.\n"},
+      {" (D11.3)", "   15E2\n", {r8(1.5)}, "\"15E2\" READS AS 1.5 UNDER D11.3"},
+      {" (F10.3)", "       48.\n", {r4(48.0f)}, ""},   // the point written
+      {" (F10.0)", "        25\n", {r4(25.0f)}, ""},   // no implied fraction
+      {" (F10.3)", "         0\n", {r4(0.0f)}, ""},    // zero either way
+      {" (F10.3)", "          \n", {r4(0.0f)}, ""},    // a blank field
+      {" (I5)", "   48\n", {i2(48)}, ""},              // integers have no point
+  };
+  for (const Case& c : kCases) {
+    MemState m;
+    m.input(1, c.text, "deck.inp");
+    const Format f = FORMAT(c.fmt);
+    std::vector<Slot> sl = slots_of(c.want);
+    std::vector<Target> t = targets_of(sl);
+    EXPECT_TRUE(READF(*m.st, 1, f, std::span<const Target>(t.data(), t.size()))) << c.fmt << c.text;
+    EXPECT_EQ(repr(sl[0]), repr(c.want[0])) << c.fmt << c.text;  // the value stands
+    const std::string rep = m.report();
+    if (*c.says == '\0') {
+      EXPECT_EQ(rep, "") << c.fmt << c.text;
+      EXPECT_EQ(m.st->tally.warnings, 0);
+    } else {
+      EXPECT_NE(rep.find(c.says), std::string::npos) << c.fmt << c.text << "\n" << rep;
+      EXPECT_EQ(m.st->tally.warnings, 1);
+      EXPECT_EQ(m.st->tally.lines[0], 2) << "the warning's first line follows a blank one";
+    }
+  }
+}
+
 TEST(FormatRead, EndOfFileTakesTheBranchOnlyWhereTheFirstRecordIsDue) {
   // With the branch, at the end: false, the targets unchanged.
   Outcome o = read_one("(20A4)", "", std::vector<Val>(20, txt("1234")), true);

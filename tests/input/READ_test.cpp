@@ -154,7 +154,9 @@ TEST(READ, EmptyInputEndsNormallyAfterTheDataFile) {
   Deck x = run("");
   EXPECT_EQ(x.r.status, 0);
   EXPECT_EQ(x.body, kHead);
-  EXPECT_TRUE(ends_with(x.r.console, "please wait... DONE!\n" + kStop)) << x.r.console;
+  // The summary says that the file held no problem; the status stays 0.
+  EXPECT_TRUE(ends_with(x.r.console, "please wait...\n THE INPUT FILE HELD NO PROBLEM\n DONE!\n" + kStop))
+      << x.r.console;
 }
 
 TEST(READ, DataFileWithOnlyEndWritesOnlyItsHeading) {
@@ -170,13 +172,14 @@ TEST(READ, ReportsOfDecks) {
   struct Case {
     const char* what;
     std::string deck, want;
-    bool ok;                       // exit status 0
+    int status;                    // exit status: 0 all computed, 1 a stop, 2 a skip or
+                                   // a card not understood
     void (*check)(const State&);  // the state after the run, or null
   };
   const std::string opt0 = " 0000000000 0 0         0.00000\n";
   const Case kCases[] = {
       {"title and option card", lines({"A TITLE OF SEVERAL WORDS", "0000000000 3 2      2.5", "END"}),
-       title("A TITLE OF SEVERAL WORDS") + " 0000000000 3 2         2.50000\n", true,
+       title("A TITLE OF SEVERAL WORDS") + " 0000000000 3 2         2.50000\n", 0,
        [](const State& st) {
          EXPECT_EQ(st.NSTEPS, 3);
          EXPECT_EQ(st.NRXN, 2);
@@ -197,7 +200,7 @@ TEST(READ, ReportsOfDecks) {
            title("STEPS IGNORED FOR EQUILIBRIUM WITH MINERALS") + " 0050000000 2 0         0.00000\n" +
            " **        0 **  INPUT UNKNOWN\n" + lacked("MINERALS") + title("THE CARD AFTER END IS A TITLE") +
            opt0,
-       true, nullptr},
+       2, nullptr},
       // A letter, a point or a digit in column 10 of a card read as a
       // keyword: an unknown keyword, not a malformed number.
       {"column 10 is a number only for SOLUTION",
@@ -206,27 +209,29 @@ TEST(READ, ReportsOfDecks) {
            " ** THIS IS  **  INPUT UNKNOWN\n"
            " **       1. **  INPUT UNKNOWN\n"
            " ** TEMPERAT **  INPUT UNKNOWN\n",
-       true, nullptr},
+       2, nullptr},
       {"keywords are whole 8-column texts",
        lines({"NEAR MISSES", "0000000000", "temp", " TEMP", "LOOK  MIN", "ENDING", "END"}),
        title("NEAR MISSES") + opt0 +
            " ** temp     **  INPUT UNKNOWN\n"
+           " KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN TEMP?\n"
            " **  TEMP    **  INPUT UNKNOWN\n"
+           " KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN TEMP?\n"
            " ** LOOK  MI **  INPUT UNKNOWN\n"
            " ** ENDING   **  INPUT UNKNOWN\n",
-       true, nullptr},
+       2, nullptr},
       {"a NEUTRAL card of an earlier problem counts",
        lines({"GIVES NEUTRAL", "0000000000", "NEUTRAL", "    4    5", "END", "USES IT", "0200000000", "END"}),
        title("GIVES NEUTRAL") + opt0 + " NEUTRAL\n     4    5\n" + title("USES IT") +
            " 0200000000 0 0         0.00000\n",
-       true,
+       0,
        [](const State& st) {
          EXPECT_EQ(st.NEUNEG, 4);
          EXPECT_EQ(st.NEUPOS, 5);
        }},
       {"missing blocks stop the run when the result was to be kept",
        lines({"KEEPS ITS RESULT", "0001001000", "END", "NEVER READ", "0000000000", "END"}),
-       title("KEEPS ITS RESULT") + " 0001001000 0 0         0.00000\n" + lacked("TEMP    "), false, nullptr},
+       title("KEEPS ITS RESULT") + " 0001001000 0 0         0.00000\n" + lacked("TEMP    "), 1, nullptr},
       // Species 33 does not balance in charge: the message follows the
       // block, the cards after it are still read, and END stops the run
       // without a further word.
@@ -242,7 +247,7 @@ TEST(READ, ReportsOfDecks) {
            "   4  1.000  5  1.000\n\n   0\n"
            "\n ***** ERROR IN SPECIES NUMBER  33  CACL+    REACTION DOES NOT CHARGE BALANCE!\n"
            " NEUTRAL\n     4    5\n",
-       false, nullptr},
+       1, nullptr},
       {"temperatures of each step, eight to a card",
        lines({"TEN TEMPERATURES", "000300000010", "TEMP",
               "      10.0      20.0      30.0      40.0      50.0      60.0      70.0      80.0",
@@ -251,7 +256,7 @@ TEST(READ, ReportsOfDecks) {
            " TEMP\n"
            "   10.0      20.0      30.0      40.0      50.0      60.0      70.0      80.0    \n"
            "   90.0      100.    \n",
-       true,
+       0,
        [](const State& st) {
          for (int K = 1; K <= 10; ++K) EXPECT_EQ(st.TEMPV[K], 10.0f * K) << K;
        }},
@@ -263,7 +268,7 @@ TEST(READ, ReportsOfDecks) {
            " REACTION\n"
            "    4   1.000   2.000   0  -2.000   0.000  31   0.500   4.000  31   0.250  -2.000\n"
            "    6   1.500   4.000\n",
-       true,
+       0,
        [](const State& st) {
          // THOR of one mole: 1 x 2 + 0 + 0.5 x 4 + 0.25 x (-2) + 1.5 x 4.
          EXPECT_EQ(st.RTHOR, 9.5f);
@@ -293,7 +298,7 @@ TEST(READ, ReportsOfDecks) {
            " TOTAL CA   2\n"
            "    4  33\n"
            "            0\n",
-       true,
+       0,
        [](const State& st) {
          EXPECT_EQ(st.GFW[10], 24.305f);
          EXPECT_EQ(st.NLOOK, 2);
@@ -315,9 +320,12 @@ TEST(READ, ReportsOfDecks) {
            "\n"
            "  6  6 0     7.50     -2.00      10.0      1.00    \n"
            "    4  1.000D-03   5  2.000D-03   6  5.000D-04   7  3.000D-03   4  4.000D-03\n"
-           "    1  3.000D-01\n" +
+           "    1  3.000D-01\n"
+           "\n ***** WARNING:  SOLUTION 2 CARD, LINE 6 OF {DECK}:\n"
+           "                 ELEMENT 4 (CA) IS GIVEN TWICE, IN PAIR 1 (0.001) AND PAIR 5\n"
+           "                 (0.004); THE LAST VALUE IS KEPT.\n" +
            lacked("TEMP    "),
-       true,
+       2,
        [](const State& st) {
          EXPECT_EQ(st.SAVTOT(2, 4), 0.004);  // a repeated element keeps the last value
          EXPECT_EQ(st.SAVTOT(2, 5), 0.002);
@@ -348,7 +356,7 @@ TEST(READ, ReportsOfDecks) {
            "   1.0000E+00  2.0000E-03  0.0000E+00  0.0000E+00  0.0000E+00\n"
            "            0     0.00      0.00      0.00         0              0.000\n"
            "\n ***** ERROR IN MINERAL NUMBER   2  UNBAL    REACTION DOES NOT CHARGE BALANCE!\n",
-       false,
+       1,
        [](const State& st) {
          EXPECT_EQ(st.NMIN, 2);
          EXPECT_EQ(st.NELMN[1], 3);
@@ -362,8 +370,11 @@ TEST(READ, ReportsOfDecks) {
   };
   for (const Case& c : kCases) {
     Deck x = run(c.deck);
-    EXPECT_EQ(x.r.status == 0, c.ok) << c.what;
-    EXPECT_EQ(x.body, kHead + c.want) << c.what;
+    EXPECT_EQ(x.r.status, c.status) << c.what;
+    std::string want = c.want;  // {DECK} stands for the deck's path, named by warnings
+    if (const std::size_t at = want.find("{DECK}"); at != std::string::npos)
+      want.replace(at, 6, x.r.dir + "/deck.inp");
+    EXPECT_EQ(x.body, kHead + want) << c.what;
     EXPECT_TRUE(ends_with(x.r.console, kStop)) << c.what;
     if (c.check != nullptr) c.check(*x.st);
   }
@@ -395,7 +406,7 @@ TEST(READ, EndChecksNameTheLastMissingBlock) {
   for (const Case& c : kCases) {
     const std::string deck = "LACKING\n" + c.options + "\n" + c.blocks + "END\nNEXT\n0000000000\nEND\n";
     Deck x = run(deck);
-    EXPECT_EQ(x.r.status, 0) << c.what;
+    EXPECT_EQ(x.r.status, 2) << c.what;  // a problem was skipped
     // The banner comes right after the echo of the problem's last block;
     // the next card is the next problem's title.
     const std::string tail = lacked(c.missing) + title("NEXT") + " 0000000000 0 0         0.00000\n";
@@ -471,7 +482,7 @@ TEST(READ, UnitsCodesWithADensityOtherThanOne) {
     const std::string deck = "UNITS\n0001000000\nSOLUTION 1\nT\n 2  0" + std::string(c.code) +
                              "         7.00      4.00      25.0     1.025\n" + pairs + "\nEND\n";
     Deck x = run(deck);
-    EXPECT_EQ(x.r.status, 0) << c.code << x.body;
+    EXPECT_EQ(x.r.status, 2) << c.code << x.body;  // skipped: read, not computed
     EXPECT_NEAR(x.st->SAVTOT(1, 4) / c.want_ca, 1.0, 1.0e-6) << "code" << c.code;
     EXPECT_NEAR(x.st->SAVTOT(1, 5) / c.want_cl, 1.0, 1.0e-6) << "code" << c.code;
   }
@@ -736,9 +747,13 @@ TEST(READ, UnknownKeywordInTheDataFileIsReported) {
   std::string thm = kThm;
   thm.insert(thm.find("LOOK MIN"), "COMMENT: THIS IS NOT A KEYWORD\n");
   Deck x = run("", thm);
-  EXPECT_EQ(x.r.status, 0);
+  EXPECT_EQ(x.r.status, 2);  // a card not understood, in the data file too
   EXPECT_EQ(x.body, "\n\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n"
                     " ELEMENTS\n SPECIES\n ** COMMENT: **  INPUT UNKNOWN\n LOOK MIN\n");
+  EXPECT_TRUE(ends_with(x.r.console, " THE INPUT FILE HELD NO PROBLEM, 1 CARD NOT UNDERSTOOD; SEE REPORT LINE " +
+                                         std::to_string(std::count(x.r.report.begin(), x.r.report.end(), '\n') - 1) +
+                                         "\n DONE!\n" + kStop))
+      << x.r.console;
 }
 
 // ---------------------------------------------------------------------------
@@ -773,7 +788,7 @@ TEST(READ, LimitsAndRefusedValues) {
   const std::string sol = "SOLUTION 1\nT\n";
   const std::string spc = "SPECIES\n 40\n";
   std::string many_min;
-  for (int I = 1; I <= 21; ++I) many_min += mineral("M", 1, "2.00") + "   4      1.000\n";
+  for (int I = 1; I <= 21; ++I) many_min += mineral(("M" + std::to_string(I)).c_str(), 1, "2.00") + "   4      1.000\n";
   std::string many_sums;
   for (int I = 1; I <= 11; ++I) many_sums += "S          1\n   4\n";
   const Case kCases[] = {
@@ -808,7 +823,7 @@ TEST(READ, LimitsAndRefusedValues) {
                               " 1  0 3         7.00      4.00      25.0\n  12      1.000\n",
        "ELEMENT 12 (ZERO) HAS A CONCENTRATION OF 1 IN UNITS CODE 3, BUT ITS GRAM FORMULA WEIGHT"},
       {"21 minerals", "MINERALS\n" + many_min,
-       "MINERAL M IS MINERAL 21 OF THE BLOCK, ABOVE THE LIMIT OF 20 MINERALS."},
+       "MINERAL M21 IS MINERAL 21 OF THE BLOCK, ABOVE THE LIMIT OF 20 MINERALS."},
       {"11 mineral components", "MINERALS\n" + mineral("BIG", 11, "0.00"),
        "MINERAL BIG: THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12) IS 11, ABOVE THE LIMIT OF 10."},
       {"negative mineral components", "MINERALS\n" + mineral("NEG", -1, "0.00"),
@@ -852,6 +867,109 @@ TEST(READ, LimitsAndRefusedValues) {
     EXPECT_NE(flat(x.body).find(c.says), std::string::npos) << c.what << "\n" << x.body;
     EXPECT_TRUE(ends_with(x.body, "\n CALCULATION TERMINATED!\n")) << c.what << "\n" << x.body;
     EXPECT_TRUE(ends_with(x.r.console, kStop)) << c.what;
+  }
+}
+
+// Slips that the design would accept without a word are refused: the
+// message names the card, the field and the value, after the echo.
+TEST(READ, SlipsAreRefusedWithCardFieldAndValue) {
+  struct Case {
+    const char* what;
+    std::string deck;  // a whole problem
+    const char* says;
+  };
+  const std::string calcite = mineral("CALCITE", 2, "4.00", "-8.30") + "   4      1.000   6      1.000\n";
+  const Case kCases[] = {
+      {"IOPT(3) = 7", "P\n0070000000 1\nEND\n",
+       "OPTION CARD, LINE 2 OF {DECK}: IOPT(3) (COLUMN 3) IS 7; IT MUST BE 0 TO 6 (0 NO STEPS,"},
+      {"IOPT(3) = 9", "P\n0090000000\nEND\n", "IOPT(3) (COLUMN 3) IS 9; IT MUST BE 0 TO 6"},
+      {"a species without a reaction",
+       "P\n0000000000\nSPECIES\n 40\nNONE          0     1.000     0.000     0.000     0.000     0.000     0.000\n  0\nEND\n",
+       "SPECIES 40 CARD, LINE 5 OF {DECK}: SPECIES NONE: THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS 0; A "
+       "SPECIES NEEDS A REACTION OF 1 TO 6 COMPONENTS"},
+      {"a species whose coefficients are all 0",
+       "P\n0000000000\nSPECIES\n 40\nNULL        200     0.000     0.000     0.000     0.000     0.000     0.000\n"
+       "     1.000     0.000\n  4  0.000  5  0.000\n  0\nEND\n",
+       "SPECIES 40 CARD, LINE 7 OF {DECK}: SPECIES NULL: THE COEFFICIENT OF EVERY ONE OF ITS 2 COMPONENTS"},
+      {"a mineral whose coefficients are all 0",
+       "P\n0000000000\nMINERALS\n" + mineral("NOTHING", 2, "0.00") + "   4      0.000   5      0.000\n           0\nEND\n",
+       "MINERALS CARD, LINE 5 OF {DECK}: MINERAL NOTHING: THE COEFFICIENT OF EVERY ONE OF ITS 2 COMPONENTS "
+       "(COLUMNS 5-15, 20-30, ... OF THE REACTION CARDS) IS 0"},
+      {"a mineral named twice in a block", "P\n0000000000\nMINERALS\n" + calcite + calcite + "           0\nEND\n",
+       "MINERALS CARD, LINE 6 OF {DECK}: MINERAL CALCITE (COLUMNS 1-8) IS NAMED TWICE IN THIS MINERALS BLOCK, "
+       "AS MINERAL 1 AND AS MINERAL 2"},
+      {"a REACTION element no ELEMENTS card defined", "P\n0000000000 0 2\nREACTION\n   4   1.000   2.000  12   1.000   2.000\nEND\n",
+       "REACTION CARD, LINE 4 OF {DECK}: COMPONENT 2 (COLUMNS 21-24): THE COMPONENT NUMBER IS 12, ELEMENT 12, "
+       "WHICH NO ELEMENTS CARD HAS DEFINED."},
+      {"a REACTION element that a later ELEMENTS card defines is accepted",
+       "P\n0000000000 0 1\nREACTION\n  12   1.000   2.000\nELEMENTS\nNI        12       58.69\n           0\nEND\n"
+       "Q\n0070000000\nEND\n",
+       "IOPT(3) (COLUMN 3) IS 7"},
+      {"a phase boundary without a mineral",
+       "P\n0060000000 1 1\nMINERALS\n           0\nREACTION\n   6   1.000   4.000\nEND\n",
+       "OPTION CARD, LINE 2 OF {DECK}: IOPT(3) (COLUMN 3) IS 6: THE REACTION IS ADDED UNTIL THE FIRST MINERAL "
+       "OF THE MINERALS BLOCK REACHES ITS PHASE BOUNDARY, BUT THE MINERALS BLOCK OF THIS PROBLEM HOLDS NO MINERAL."},
+  };
+  for (const Case& c : kCases) {
+    Deck x = run(c.deck + "NEVER READ\n0000000000\nEND\n");
+    EXPECT_EQ(x.r.status, 1) << c.what;
+    std::string says = c.says;
+    if (says.find("{DECK}") != std::string::npos) says.replace(says.find("{DECK}"), 6, x.r.dir + "/deck.inp");
+    EXPECT_NE(flat(x.body).find(says), std::string::npos) << c.what << "\n" << x.body;
+    EXPECT_NE(flat(x.r.console).find(says), std::string::npos) << c.what << "\n" << x.r.console;
+    EXPECT_TRUE(ends_with(x.body, "\n CALCULATION TERMINATED!\n")) << c.what << "\n" << x.body;
+    EXPECT_EQ(x.body.find("NEVER READ"), std::string::npos) << c.what;
+  }
+}
+
+// The same run of slips that stay as designed: an element given twice
+// keeps its last value, a negative concentration leaves the element out;
+// each gets a warning naming the card and the pairs, and the run goes on.
+TEST(READ, ElementGivenTwiceAndNegativeConcentrationAreWarned) {
+  Deck x = run("P\n0000000000\nSOLUTION 1\nT\n 4  0 0         7.00      4.00      25.0\n"
+               "   4      0.001   5     -0.002   4      0.003   7      0.001\nEND\n");
+  EXPECT_EQ(x.r.status, 0);
+  EXPECT_EQ(x.st->SAVTOT(1, 4), 0.003);
+  EXPECT_EQ(x.st->SAVTOT(1, 5), -0.002);
+  EXPECT_EQ(x.st->tally.warnings, 2);
+  const std::string deck = x.r.dir + "/deck.inp";
+  EXPECT_NE(x.body.find("    4  1.000D-03   5 -2.000D-03   4  3.000D-03   7  1.000D-03\n"
+                        "\n ***** WARNING:  SOLUTION 1 CARD, LINE 6 OF " + deck + ":\n"
+                        "                 ELEMENT 4 (CA) IS GIVEN TWICE, IN PAIR 1 (0.001) AND PAIR 3\n"
+                        "                 (0.003); THE LAST VALUE IS KEPT.\n"
+                        "\n ***** WARNING:  SOLUTION 1 CARD, LINE 6 OF " + deck + ":\n"
+                        "                 ELEMENT 5 (CL) HAS A NEGATIVE CONCENTRATION, -0.002 (PAIR 2);\n"
+                        "                 THE ELEMENT IS LEFT OUT OF THE CALCULATION.\n"
+                        "\n SOLUTION NUMBER 1\n"),
+            std::string::npos)
+      << x.body;
+  // Chloride is left out: only calcium and sodium are in the totals.
+  EXPECT_EQ(x.st->IEQ[5], 0);
+  EXPECT_NE(x.r.console.find("\n 2 WARNINGS; SEE REPORT LINES "), std::string::npos) << x.r.console;
+}
+
+// An unknown card that is a keyword in lower case or away from column 1
+// gets a hint; other unknown cards do not.
+TEST(READ, KeywordHintForLowerCaseOrShiftedKeywords) {
+  struct Case {
+    const char* card;
+    const char* hint;  // "" for none
+  };
+  const Case kCases[] = {
+      {"solution 1", "SOLUTION"}, {"  Minerals", "MINERALS"}, {"look min", "LOOK MIN"},
+      {" END", "END"},            {"Sums", "SUMS"},           {"   NEUTRAL", "NEUTRAL"},
+      {"SOLUTES", ""},            {"LOOKMIN", ""},            {"ENDING", ""},
+      {"   4      1.000", ""},     {"THE END", ""},
+  };
+  for (const Case& c : kCases) {
+    Deck x = run(std::string("P\n0000000000\n") + c.card + "\nEND\n");
+    EXPECT_EQ(x.r.status, 2) << c.card;
+    const std::string hint = std::string(" KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ") + c.hint + "?\n";
+    if (*c.hint != '\0') {
+      EXPECT_TRUE(ends_with(x.body, " **  INPUT UNKNOWN\n" + hint)) << c.card << "\n" << x.body;
+    } else {
+      EXPECT_EQ(x.body.find("DID YOU MEAN"), std::string::npos) << c.card << "\n" << x.body;
+    }
   }
 }
 

@@ -100,6 +100,7 @@ std::unique_ptr<State> described() {
   st->NSPEC = 33;
   for (int I = 1; I <= 33; ++I) st->M[I] = std::pow(10.0, st->LM[I]);
   st->M[1] = 5.0e-9;
+  st->AION[1] = 9.0f;  // H+ on the extended Debye-Hueckel equation, within its range
   return st;
 }
 
@@ -131,6 +132,69 @@ TEST(PTOT, DescriptionAndSpecies) {
   EXPECT_EQ(st->LG[2], 0.0);
   EXPECT_EQ(st->LM[2], -4.0);
   EXPECT_EQ(st->LM[3], 0.0);
+}
+
+// The warning after the description when the ionic strength lies beyond
+// the range of the activity equation of some charged species in the model.
+TEST(PTOT, IonicStrengthBeyondTheActivityEquations) {
+  struct Case {
+    const char* what;
+    R8 mu;
+    I2 iopt6;
+    R4 aion_h;      // ion size of H+ (0: the limiting law)
+    I2 igam_ca;     // 1: Ca+2 on the Truesdell-Jones form
+    const char* says;  // "" for no warning
+  };
+  // Ca+2 (ion size 6) and CaCl+ (no ion size: Davies) are charged; Mg+2 is
+  // made uncharged and MgOH+ is out of the model, so neither counts.
+  const Case kCases[] = {
+      {"dilute", 0.0123, 0, 9.0f, 0, ""},
+      {"H+ on the limiting law", 0.0123, 0, 0.0f, 0,
+       "1 CHARGED SPECIES: THE DEBYE-HUECKEL LIMITING LAW (1 SPECIES, TO ABOUT 0.005)"},
+      {"just within the Davies equation", 0.5, 0, 9.0f, 0, ""},
+      {"beyond the Davies equation only", 0.7, 0, 9.0f, 0,
+       "IONIC STRENGTH 0.7000 LIES BEYOND THE RANGE OF THE ACTIVITY EQUATIONS OF 1 CHARGED SPECIES: "
+       "DAVIES (1 SPECIES, TO ABOUT 0.5); THEIR ACTIVITY COEFFICIENTS ARE UNCERTAIN."},
+      {"beyond the extended equation", 1.3, 0, 9.0f, 0,
+       "OF 3 CHARGED SPECIES: EXTENDED DEBYE-HUECKEL (2 SPECIES, TO ABOUT 1), DAVIES (1 SPECIES, TO ABOUT 0.5);"},
+      {"option 6 puts all on Davies", 0.7, 1, 9.0f, 0, "OF 3 CHARGED SPECIES: DAVIES (3 SPECIES, TO ABOUT 0.5);"},
+      {"two-parameter form within its range", 0.7, 1, 9.0f, 1, "OF 2 CHARGED SPECIES: DAVIES (2 SPECIES, TO ABOUT 0.5);"},
+      {"a brine", 6.15, 1, 9.0f, 1,
+       "IONIC STRENGTH 6.1500 LIES BEYOND THE RANGE OF THE ACTIVITY EQUATIONS OF 3 CHARGED SPECIES: DAVIES "
+       "(2 SPECIES, TO ABOUT 0.5), TRUESDELL-JONES (1 SPECIES, TO ABOUT 2);"},
+  };
+  for (const Case& c : kCases) {
+    auto st = described();
+    st->MU = c.mu;
+    st->IOPT[6] = c.iopt6;
+    st->AION[1] = c.aion_h;
+    st->Z[4] = 2.0f;
+    st->AION[4] = 6.0f;
+    st->IGAM[4] = c.igam_ca;
+    st->Z[33] = 1.0f;
+    st->Z[32] = 1.0f;  // MgOH+, not in the model
+    Capture cap(*st);
+    PTOT(*st, 2);
+    // The report's lines joined, each run of blanks and line ends as one
+    // blank, so that the wrapped warning reads as one text.
+    std::string flat;
+    for (char ch : cap.report()) {
+      const char k = ch == '\n' ? ' ' : ch;
+      if (k == ' ' && !flat.empty() && flat.back() == ' ') continue;
+      flat += k;
+    }
+    if (*c.says == '\0') {
+      EXPECT_EQ(flat.find("WARNING"), std::string::npos) << c.what << "\n" << cap.report();
+      EXPECT_EQ(st->tally.warnings, 0) << c.what;
+      continue;
+    }
+    EXPECT_NE(flat.find(c.says), std::string::npos) << c.what << "\n" << cap.report();
+    EXPECT_EQ(st->tally.warnings, 1) << c.what;
+    // It stands after the description, before the distribution of species.
+    const std::size_t w = cap.report().find("\n\n ***** WARNING:  IONIC STRENGTH ");
+    EXPECT_EQ(w, cap.report().find("ITERATIONS =   7\n") + 16) << c.what;
+    EXPECT_LT(w, cap.report().find("DISTRIBUTION OF SPECIES")) << c.what;
+  }
 }
 
 TEST(PTOT, CarbonAndNeutralLines) {

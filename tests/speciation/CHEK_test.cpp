@@ -228,6 +228,7 @@ TEST(CHEK, The201stPassEndsTheRunEvenInBalance) {
     const std::string banner =
         "\n\n " + stars + "\n\n CALCULATIONS TERMINATED AT 200 ITERATIONS\n\n " + stars + "\n";
     EXPECT_EQ(r.report.substr(0, banner.size()), banner);
+    EXPECT_EQ(r.console.substr(0, banner.size()), banner);  // the reason on the console too
     // The partial report of an initial solution shows the total held.
     EXPECT_EQ(st->SAVTOT(2, 4), istep == 0 ? 1.0e-3 : 2.0e-3) << istep;
   }

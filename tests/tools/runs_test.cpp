@@ -144,6 +144,51 @@ TEST(Runs, TablesHoldEverySolutionStepAndDigitOfTheReport) {
 
 // The report of each deck, cut at problem boundaries, run part by part and
 // joined, is the report of the whole run, line for line.
+// A report with the warnings of the reader and of the description, and a
+// run that kept going past two failed problems: every problem is read, the
+// failed ones with status "failed" and their messages, the warnings as
+// messages of their problems.
+TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
+  const std::string river =
+      "RIVER\n 9 15 2          7.5      8.45      15.0       1.0\n"
+      "   4       15.0   5        4.1   6        6.3   7        2.3  13       13.1\n"
+      "  14        7.8  15       58.4  16       11.2  17      0.226\n";
+  const std::string deck =
+      "GOOD\n0000000000 0 0\nsolution 1\nSOLUTION 1\n" + river + "END\n" +
+      "REFUSED\n0100000000 0 0\nSOLUTION 1\n" + river + "END\n" +
+      "SLIPS OF A SOLUTION\n0000000000 0 0\nSOLUTION 2\nNACL\n"
+      " 3  0 0          7.0       4.0      25.0\n   6      0.002   6      0.001  14        5\nEND\n" +
+      "NEEDS THE FAILED SLOT\n0050000000 0 0         5\nMINERALS\n"
+      "Calcite    2          6.0     -8.48    -2.297     0                0.0\n"
+      "   4        1.0  15        1.0\n           0\nEND\n";
+  auto st = std::make_unique<State>();
+  st->io.keep_going = true;
+  const RunResult run = run_deck(*st, "", deck);
+  ASSERT_EQ(run.status, 3) << run.console;
+  const gvt::ReadResult r = gvt::read_report("keep.rep", run.report);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.report.status, "complete");
+  ASSERT_EQ(r.report.problems.size(), 4u);
+  const char* want[] = {"computed", "failed", "computed", "failed"};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(r.report.problems[k].status, want[k]) << k + 1;
+  // The hint and the unknown card of problem 1; the slips of problem 3
+  // (implied point: 5 reads 0.005, element 6 twice); VOL1 of problem 4
+  // without its point, whose warning stands before the problem's title.
+  std::vector<std::string> texts;
+  for (const gvt::Message& m : r.report.messages)
+    texts.push_back(std::to_string(m.problem) + " " + m.kind + " " + m.text.substr(0, 40));  // its start
+  const std::vector<std::string> expect = {
+      "1 warning ** solution **  INPUT UNKNOWN",
+      "1 warning KEYWORDS ARE UPPER CASE FROM COLUMN 1: D",
+      "2 stop IT IS THEORETICALLY IMPOSSIBLE TO FIX TH",
+      "3 warning ***** WARNING:  NO DECIMAL POINT IN FILE",
+      "3 warning ***** WARNING:  SOLUTION 2 CARD, LINE 23",
+      "4 warning ***** WARNING:  NO DECIMAL POINT IN FILE",  // VOL1, before the title
+      "4 stop PROBLEM 4 NEEDS SOLUTION 1, WHICH PROBLE",
+  };
+  EXPECT_EQ(texts, expect);
+}
+
 TEST(Runs, SplitRunAndJoinGiveTheReportOfTheWholeRun) {
   for (const std::string& name : decks()) {
     const std::string deck = slurp(name);
