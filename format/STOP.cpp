@@ -1,8 +1,10 @@
 // STOP, FATAL, FAIL: the one way a run ends.  The stop line goes to the
-// console, every open output is flushed and closed (so nothing written
-// before the stop is lost), and the run unwinds to the entry point with its
-// exit status.  A write error found while closing the report turns any end
-// into a failure: a truncated report is never passed off as complete.
+// console in the dialog (argument mode has none, and sends its messages to
+// standard error, st.io.con_err), every open output is flushed and closed
+// (so nothing written before the stop is lost), and the run unwinds to the
+// entry point with its exit status.  A write error found while closing the
+// report turns any end into a failure: a truncated report is never passed
+// off as complete.
 #include <cerrno>
 #include <cstring>
 
@@ -45,13 +47,18 @@ void close_input(Unit& u) {
   bool lst_ok = close_output(io.lst, err_lst);
   close_input(io.in);
   close_input(io.thm);
-  if (io.con_out != nullptr) {
+  std::FILE* err = io.con_err != nullptr ? io.con_err : io.con_out;
+  if (err != nullptr) {
     if (!rep_ok)
-      std::fprintf(io.con_out, "\n ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
+      std::fprintf(err, "\n ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
                    io.rep.name.c_str(), std::strerror(err_rep ? err_rep : EIO));
     if (!lst_ok)
-      std::fprintf(io.con_out, "\n ERROR: THE LISTING FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
+      std::fprintf(err, "\n ERROR: THE LISTING FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
                    io.lst.name.c_str(), std::strerror(err_lst ? err_lst : EIO));
+    std::fflush(err);
+  }
+  // The stop line belongs to the console dialog; argument mode has none.
+  if (io.con_out != nullptr && io.dialog) {
     std::fputs("Stop - Program terminated.\n", io.con_out);
     std::fflush(io.con_out);
   }
@@ -61,6 +68,13 @@ void close_input(Unit& u) {
 
 [[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items) {
   WRITE(st, 2, f, items);
+  // In argument mode the message goes to standard error as well: the
+  // console has no stop line there to send the user to the report.
+  if (st.io.con_err != nullptr) {
+    const std::string text = record_text(f, std::span<const Item>(items.begin(), items.size()));
+    std::fputs(text.c_str(), st.io.con_err);
+    std::fflush(st.io.con_err);
+  }
   STOP(st, 1);
 }
 
@@ -86,10 +100,12 @@ void close_input(Unit& u) {
     std::fputs(text.c_str(), u->fp);
     ++u->line;
   }
-  if (io.con_out != nullptr) {
-    if (io.lst.fp == nullptr) {}  // the listing channel never carries messages
-    std::fputs("\n", io.con_out);
-    std::fputs(text.c_str(), io.con_out);
+  // On the console (the listing channel never carries messages).  The
+  // dialog's running notice leaves its line open: the message starts anew.
+  std::FILE* err = io.con_err != nullptr ? io.con_err : io.con_out;
+  if (err != nullptr) {
+    if (io.dialog) std::fputs("\n", err);
+    std::fputs(text.c_str(), err);
   }
   STOP(st, 1);
 }
