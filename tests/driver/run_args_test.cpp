@@ -283,13 +283,20 @@ TEST(RunArgs, MissingFilesAreNamedWithStatusOne) {
       {{"-d", "nosuch.thm", "deck.inp"}, "CANNOT OPEN THE DATA FILE nosuch.thm: No such file"},
       {{"deck.inp", "no/such/dir.rep"}, "CANNOT OPEN THE REPORT FILE no/such/dir.rep"},
       {{"-d", ".", "deck.inp"}, "CANNOT OPEN THE DATA FILE .: Is a directory"},
+      // A FIFO is refused at once, never waited on.
+      {{"-d", "fifo.thm", "deck.inp"}, "CANNOT OPEN THE DATA FILE fifo.thm: it is not a regular file"},
+      // The default report of kept.out is kept.out itself.
+      {{"kept.out"}, "THE OUTPUT FILE kept.out IS THE INPUT FILE"},
   };
+  ::mkfifo("fifo.thm", 0600);
+  s.put("kept.out", kDeck);
   for (const auto& c : cases) {
     const Call r = run(c.args);
     EXPECT_EQ(r.status, 1) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  EXPECT_EQ(slurp("kept.out"), kDeck);
 }
 
 TEST(RunArgs, ListingGoesToTheFileNamedWithoutAsking) {
