@@ -49,11 +49,12 @@ void close_input(Unit& u) {
   close_input(io.thm);
   std::FILE* err = io.con_err != nullptr ? io.con_err : io.con_out;
   if (err != nullptr) {
+    const char* nl = io.dialog ? "\n" : "";  // the dialog's notice left its line open
     if (!rep_ok)
-      std::fprintf(err, "\n ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
+      std::fprintf(err, "%s ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n", nl,
                    io.rep.name.c_str(), std::strerror(err_rep ? err_rep : EIO));
     if (!lst_ok)
-      std::fprintf(err, "\n ERROR: THE LISTING FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
+      std::fprintf(err, "%s ERROR: THE LISTING FILE %s COULD NOT BE WRITTEN IN FULL: %s\n", nl,
                    io.lst.name.c_str(), std::strerror(err_lst ? err_lst : EIO));
     std::fflush(err);
   }

@@ -148,6 +148,19 @@ TEST(RunArgs, DashReportGoesToStandardOutput) {
   EXPECT_FALSE(fs::exists("seawater.out"));
 }
 
+TEST(RunArgs, DashReportOnAFullDeviceIsAFailure) {
+  Scratch s;
+  s.put("deck.inp", kDeck);
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  auto st = std::make_unique<State>();
+  const Call c = run(*st, {"deck.inp", "-"}, full);
+  std::fclose(full);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("(standard output)"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("No space left on device"), std::string::npos) << c.err;
+}
+
 TEST(RunArgs, StandardOutputThatIsTheInputFileIsRefused) {
   Scratch s;
   s.put("deck.inp", kDeck);
