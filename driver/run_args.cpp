@@ -287,7 +287,12 @@ int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::
   io.prog_fp = nullptr;
   Sink sink{&st, err};
   std::FILE* tty = nullptr;
-  if (!a.quiet && err != nullptr && ::fileno(err) >= 0 && ::isatty(::fileno(err))) {
+  // No progress line when the report itself goes to the terminal: the two
+  // would run into each other there.
+  const bool report_on_tty =
+      st.OUTNAME == "-" && out != nullptr && ::fileno(out) >= 0 && ::isatty(::fileno(out));
+  if (!a.quiet && !report_on_tty && err != nullptr && ::fileno(err) >= 0 &&
+      ::isatty(::fileno(err))) {
     cookie_io_functions_t fns{};
     fns.write = sink_write;
     tty = ::fopencookie(&sink, "w", fns);

@@ -523,25 +523,35 @@ TEST(RunArgs, ReportNamedGelvarnThmHereIsRefused) {
 TEST(RunArgs, ProgressLineOnATerminalIsShownThenCleared) {
   Scratch s;
   s.put("deck.inp", "WELL 4812\n0000000000\nEND\nWELL 4813\n0000000000\nEND\n");
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  std::FILE* tty = std::fopen(::ptsname(master), "w");
-  ASSERT_NE(tty, nullptr);
-  auto st = std::make_unique<State>();
-  st->io.prog_after = 0;  // at once, not after a second
-  std::vector<const char*> argv{"gelvarn", "deck.inp", "deck.rep"};
-  const int status = run_args(*st, 3, argv.data(), stdout, tty);
-  std::fclose(tty);
-  std::string seen;
-  ::fcntl(master, F_SETFL, O_NONBLOCK);
-  char buf[4096];
-  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, n);
-  ::close(master);
+  // Runs with standard error on a pseudo-terminal (and standard output too
+  // when tty_out); returns what the terminal received.
+  auto on_terminal = [](const char* report, bool tty_out, int& status) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    std::string seen;
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return seen;
+    std::FILE* tty = std::fopen(::ptsname(master), "w");
+    if (tty == nullptr) return seen;
+    auto st = std::make_unique<State>();
+    st->io.prog_after = 0;  // at once, not after a second
+    std::vector<const char*> argv{"gelvarn", "deck.inp", report};
+    status = run_args(*st, 3, argv.data(), tty_out ? tty : stdout, tty);
+    std::fclose(tty);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buf[65536];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, n);
+    ::close(master);
+    return seen;
+  };
+  int status = -1;
+  EXPECT_EQ(on_terminal("deck.rep", false, status),
+            "\rproblem 1 \u00b7 WELL 4812\033[K\r\033[K DONE!\r\n");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(seen, "\rproblem 1 \u00b7 WELL 4812\033[K\r\033[K DONE!\r\n");
   EXPECT_EQ(slurp("deck.rep").find("problem 1"), std::string::npos);
+  // The report on that terminal as well: no progress line to run into it.
+  const std::string both = on_terminal("-", true, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(both.find("WELL 4813"), std::string::npos) << both;
+  EXPECT_EQ(both.find("problem 1"), std::string::npos) << both;
 }
 
 // ---- SHA-256 ----
