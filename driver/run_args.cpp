@@ -201,6 +201,16 @@ std::string with_extension(const std::string& name, const std::string& ext) {
   return name.substr(0, dot) + ext;
 }
 
+// True when everything written to standard output reached it; otherwise
+// says why on standard error.
+bool flushed(std::FILE* out, std::FILE* err) {
+  errno = 0;
+  if (std::fflush(out) == 0 && !std::ferror(out)) return true;
+  std::fprintf(err, "gelvarn: cannot write to standard output: %s\n",
+               std::strerror(errno != 0 ? errno : EIO));
+  return false;
+}
+
 // --version: the program and the data file a run here would read.
 int version(State& st, std::FILE* out, std::FILE* err) {
   std::fprintf(out, "gelvarn %s\n", GELVARN_VERSION);
@@ -266,11 +276,11 @@ int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::
   if (a.data_given) st.io.thm_path = a.data;
   if (a.help) {
     std::fputs(kUsage, out);
-    return std::fflush(out) == 0 ? 0 : 1;
+    return flushed(out, err) ? 0 : 1;
   }
   if (a.version) {
     const int status = version(st, out, err);
-    return std::fflush(out) == 0 ? status : 1;
+    return flushed(out, err) ? status : 1;
   }
 
   IO& io = st.io;

@@ -131,7 +131,7 @@ bool thm_search(State& st, std::string& path, std::string& why) {
     case Entry::FILE: path = "GELVARN.THM"; return true;
     case Entry::BAD:
       why = "THE DATA FILE GELVARN.THM IN THE CURRENT DIRECTORY CANNOT BE READ: " + reason +
-            ".\nREMOVE IT, OR MAKE IT THE DATA FILE TO USE.";
+            ".\nREMOVE OR RENAME IT, OR NAME THE DATA FILE WITH --data FILE OR GELVARN_THM.";
       return false;
     case Entry::NONE: list += "   " + absolute("GELVARN.THM") + ": " + reason + "\n"; break;
   }

@@ -14,6 +14,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 head -n 1 out | grep -qx 'Usage: gelvarn \[OPTIONS\] INPUT \[REPORT\]' || fail "--help: $(head -n 1 out)"
 [ ! -s err ] || fail "--help wrote to standard error"
 
+status=0; "$g" --help > /dev/full 2> err || status=$?
+[ "$status" = 1 ] || fail "--help to a full device: status $status"
+grep -q 'cannot write to standard output: No space left on device' err || fail "--help: $(cat err)"
+
 "$g" -V > out 2> err || fail "-V: status $?"
 grep -qx "data file: $src/GELVARN.THM" out || fail "-V names $(cat out)"
 
