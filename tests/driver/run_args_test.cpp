@@ -427,6 +427,18 @@ TEST(RunArgs, NoDataFileAnywhereListsEveryPlace) {
   EXPECT_FALSE(fs::exists("deck.out")) << "a report was made for a run that could not start";
 }
 
+TEST(RunArgs, EnvironmentNamesTheDataFileOfTheDialogToo) {
+  Scratch s;
+  s.put("deck.inp", kDeck);
+  s.put("GELVARN.THM", "END\n");
+  s.put("env.thm", "END\n");
+  auto st = std::make_unique<State>();
+  st->io.thm_env = "env.thm";
+  const RunResult r = run_console(*st, "deck.inp\ndeck.rep\n");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(st->io.thm_name, "env.thm");
+}
+
 TEST(RunArgs, EnvironmentNamingAMissingFileIsAnError) {
   Scratch s;
   s.put("deck.inp", kDeck);
