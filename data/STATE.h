@@ -87,7 +87,7 @@ struct IO {
   // The progress line of argument mode on a terminal (driver/progress).
   std::FILE* prog_fp = nullptr;  // the terminal, or null: no progress line
   double prog_after = 1.0;       // seconds of run before the line first shows
-  double prog_t0 = 0, prog_last = 0;  // start of the run, last update (steady clock, s)
+  double prog_t0 = 0, prog_last = 0;  // first problem begun, last update (steady clock, s)
   long prog_problem = 0;         // problems begun so far
   bool prog_shown = false;       // the line is on the terminal and must be cleared
   std::string read_buf;  // the record being read

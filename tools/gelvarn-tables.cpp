@@ -49,7 +49,7 @@ bool write_file(const std::filesystem::path& p, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool json = false;
+  [[maybe_unused]] bool json = false;  // read only when built with JSON
   std::vector<std::string> args;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
