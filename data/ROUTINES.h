@@ -11,6 +11,24 @@ void note_line(State& st, long line); // a report line the console summary names
 void summary(State& st);              // the console summary before DONE! (when any)
 int end_status(const State& st);      // exit status of the normal end: 0, 2 or 3
 void failed_problem(State& st);       // keep going: the current problem failed
+// The command line (driver/run_args.cpp): no arguments, the console dialog;
+// otherwise gelvarn [OPTIONS] INPUT [REPORT].  out and err are standard
+// output and standard error.  Returns the exit status (64: a usage error).
+#include <cstdio>
+int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+// The report's default name: INPUT with its last extension replaced by .out
+// (or .out appended when it has none).
+#include <string>
+std::string default_report(const std::string& input);
+// The progress line of argument mode (driver/progress.cpp): called as each
+// problem begins; progress_clear takes the line off the terminal.
+void progress(State& st);
+void progress_clear(State& st);
+// SHA-256 of a text and of a file, as 64 hex digits (driver/sha256.cpp);
+// sha256_file is false, with errno set, when the file cannot be read.
+#include <string_view>
+std::string sha256_text(std::string_view text);
+bool sha256_file(const std::string& path, std::string& hex);
 // input/
 void READ(State& st, I2 ISEL);        // 1 next problem, 2 data file
 void MINCON(State& st);               // mineral reactions in master species
@@ -43,5 +61,8 @@ void PTOT(State& st, I2 ISEL);        // report sections 1..7
 // input/
 #include <string>
 std::string THMPATH(State& st);       // the data file to read
+// The search behind THMPATH, without settling or stopping: true with the
+// path found, or false with the message that says why none can be read.
+bool thm_search(State& st, std::string& path, std::string& why);
 // temperature/
 bool TEMPOK(R4 TC);                   // the water formulas hold at TC (deg C)

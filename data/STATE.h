@@ -74,13 +74,25 @@ struct IO {
   Unit rep;     // unit 2, the report
   Unit thm;     // unit 3, the thermodynamic data file
   Unit lst;     // unit 20, the solver's listing channel
-  std::string thm_path;  // when not empty, the data file to use (tests, fuzzers)
+  std::string thm_path;  // -d: the data file to use, as given (also tests, fuzzers)
+  std::string thm_env;   // GELVARN_THM as the entry found it ("" when not set)
+  std::string exe;       // the program's own path ("" : /proc/self/exe)
+  std::string thm_name;  // the data file as settled by THMPATH, once per run
   // Set before MAIN from the command line; the dialog leaves them as they are.
   bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
   std::string lst_name;     // -l: the solver listing's file; empty: asked on first write
   bool con_open = false;    // the last console statement left its record open (a prompt)
   bool computing = false;   // MAIN is computing a problem (set between its READ and the next)
   bool io_fault = false;    // the stop under way comes from an output that cannot be written
+  bool dialog = true;       // false in argument mode: no banner, prompts or stop line
+  std::FILE* con_err = nullptr;  // argument mode: where errors go (null: con_out)
+  std::FILE* std_out = nullptr;  // argument mode: standard output, the report named "-"
+  // The progress line of argument mode on a terminal (driver/progress).
+  std::FILE* prog_fp = nullptr;  // the terminal, or null: no progress line
+  double prog_after = 1.0;       // seconds of run before the line first shows
+  double prog_t0 = 0, prog_last = 0;  // first problem begun, last update (steady clock, s)
+  long prog_problem = 0;         // problems begun so far
+  bool prog_shown = false;       // the line is on the terminal and must be cleared
   std::string read_buf;  // the record being read
   std::string write_buf; // the record being written
 };

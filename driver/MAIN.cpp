@@ -1,10 +1,15 @@
-// MAIN: the run.  Asks for the input and report file names, writes the
-// banner, sets the limits, has the data file read, then computes the
+// MAIN: the run.  Asks for the input and report file names (in argument
+// mode they come from the command line, without banner or prompts), writes
+// the banner, sets the limits, has the data file read, then computes the
 // problems of the input file one after another: up to two initial solutions
 // and, when the problem asks for it, its reaction steps.  MAIN never
 // returns: the run ends in READ at the end of the input file, or at a stop.
 // When the run keeps going (st.io.keep_going), a problem whose calculation
 // stops is passed over and the run goes on with the next problem.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "data/ROUTINES.h"
@@ -109,6 +114,32 @@ void compute(State& st) {
     if (st.SLOTOK[N] != 0) st.slotfail[N] = 0;
 }
 
+// The report name must not destroy a file the run or a later run reads.
+// A report "-" in argument mode is standard output: it must not be the
+// input file or the data file either (a shell's >> onto one of them).
+void refuse_report(State& st, const std::string& thm) {
+  const std::string& out = st.OUTNAME;
+  if (!st.io.dialog && out == "-" && st.io.std_out != nullptr) {
+    struct stat so, sf;
+    if (::fstat(::fileno(st.io.std_out), &so) == 0)
+      for (const std::string* f : {static_cast<const std::string*>(&st.INNAME), &thm})
+        if (::stat(f->c_str(), &sf) == 0 && so.st_dev == sf.st_dev && so.st_ino == sf.st_ino)
+          FAIL(st, "THE STANDARD OUTPUT IS THE FILE " + *f + ", WHICH THE RUN READS;\n" +
+                       "WRITING THE REPORT THERE WOULD DESTROY IT.");
+    return;
+  }
+  if (SAME_FILE(out, st.INNAME) || SAME_FILE(out, thm))
+    FAIL(st, "THE OUTPUT FILE " + out + " IS THE INPUT FILE OR THE DATA FILE ITSELF;\n" +
+                 "WRITING THE REPORT WOULD DESTROY IT.  GIVE ANOTHER NAME.");
+  // GELVARN.THM in the current directory is the data file of every later
+  // run there: a report under that name would be read as one.
+  const std::filesystem::path p(out);
+  const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+  if (p.filename() == "GELVARN.THM" && SAME_FILE(dir, "."))
+    FAIL(st, "THE OUTPUT FILE " + out + " WOULD BECOME THE DATA FILE GELVARN.THM OF THE\n" +
+                 "CURRENT DIRECTORY, WHICH EVERY LATER RUN HERE READS.  GIVE ANOTHER NAME.");
+}
+
 }  // namespace
 
 void MAIN(State& st) {
@@ -117,20 +148,26 @@ void MAIN(State& st) {
   static const Format F_RUNNING =
       FORMAT(" (/1X,'The program is now running...please wait...',\\)");
 
-  banner(st, 0);
-  WRITE(st, 0, F_ASKIN);
-  st.INNAME = ask_name(st, "INPUT");
+  // In argument mode the names come from the command line (run_args) and
+  // the console shows neither the banner nor the prompts.
+  if (st.io.dialog) {
+    banner(st, 0);
+    WRITE(st, 0, F_ASKIN);
+    st.INNAME = ask_name(st, "INPUT");
+  }
   OPEN_UNIT(st, 1, st.INNAME);
-  WRITE(st, 0, F_ASKOUT);
-  st.OUTNAME = ask_name(st, "OUTPUT");
-  // The report is opened for writing, which empties it: it must not be the
-  // input file or the data file.
+  if (st.io.dialog) {
+    WRITE(st, 0, F_ASKOUT);
+    st.OUTNAME = ask_name(st, "OUTPUT");
+  }
+  // The data file is settled here, once, before the report exists; READ(2)
+  // opens this same path.  The report is opened for writing, which empties
+  // it: it must not be the input file or the data file, nor become the next
+  // run's data file.
   const std::string thm = THMPATH(st);
-  if (SAME_FILE(st.OUTNAME, st.INNAME) || SAME_FILE(st.OUTNAME, thm))
-    FAIL(st, "THE OUTPUT FILE " + st.OUTNAME + " IS THE INPUT FILE OR THE DATA FILE ITSELF;\n" +
-                 "WRITING THE REPORT WOULD DESTROY IT.  GIVE ANOTHER NAME.");
+  refuse_report(st, thm);
   OPEN_UNIT(st, 2, st.OUTNAME);
-  WRITE(st, 0, F_RUNNING);
+  if (st.io.dialog) WRITE(st, 0, F_RUNNING);
   banner(st, 2);
 
   st.IPRTHM = 0;
@@ -148,6 +185,7 @@ void MAIN(State& st) {
   // made may be faulty, and where its cards end is not known).
   for (;;) {
     READ(st, 1);
+    progress(st);
     st.io.computing = true;
     try {
       compute(st);

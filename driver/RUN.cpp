@@ -7,6 +7,7 @@ int RUN(State& st) {
   try {
     MAIN(st);
   } catch (const StopRun& s) {
+    progress_clear(st);  // the terminal's progress line, when one was shown
     return s.status;
   }
   return 1;  // not reached: MAIN ends only by a stop

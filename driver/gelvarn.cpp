@@ -1,9 +1,12 @@
-// gelvarn: the program entry.  One fresh state, one run.
+// gelvarn: the program entry.  One fresh state, one run: the console dialog
+// without arguments, else the command line (driver/run_args.cpp).
+#include <cstdlib>
 #include <memory>
 
 #include "data/ROUTINES.h"
 
-int main() {
+int main(int argc, char** argv) {
   auto st = std::make_unique<State>();
-  return RUN(*st);
+  if (const char* thm = std::getenv("GELVARN_THM")) st->io.thm_env = thm;
+  return run_args(*st, argc, argv, stdout, stderr);
 }

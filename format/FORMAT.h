@@ -84,6 +84,9 @@ inline void WRITE(State& st, int unit, const Format& f,
   WRITE(st, unit, f, std::span<const Item>(items.begin(), items.size()));
 }
 
+// The text WRITE would write for one statement (records ended by line ends).
+std::string record_text(const Format& f, std::span<const Item> items);
+
 // Reads one statement into the targets.  When eof_branch is true and the
 // unit is at its end where the first record is due, returns false and
 // changes nothing; every other end of file, and every malformed field, ends

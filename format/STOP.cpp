@@ -1,5 +1,6 @@
 // STOP, FATAL, FAIL: the one way a run ends.  The stop line goes to the
-// console, every open output is flushed and closed (so nothing written
+// console in the dialog (argument mode has none, and sends its messages to
+// standard error, st.io.con_err), every open output is flushed and closed (so nothing written
 // before the stop is lost), and the run unwinds to the entry point with its
 // exit status.  A write error found while closing the report turns any end
 // into a failure: a truncated report is never passed off as complete.
@@ -8,6 +9,7 @@
 // Also TELL, REPORT_TEXT and CONSOLE_TEXT, the messages that go with them.
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "format/FORMAT.h"
 
@@ -39,6 +41,10 @@ void close_input(Unit& u) {
   u.fp = nullptr;
 }
 
+// Where messages go: standard error in argument mode (also under -q, which
+// silences only the console's own lines), the console in the dialog.
+std::FILE* error_stream(const IO& io) { return io.con_err != nullptr ? io.con_err : io.con_out; }
+
 }  // namespace
 
 [[noreturn]] void STOP(State& st, int status) {
@@ -47,7 +53,7 @@ void close_input(Unit& u) {
   // the stop line is not written; MAIN passes over the problem.  A stop
   // from an output that cannot be written always ends the run.
   if (status != 0 && io.keep_going && io.computing && !io.io_fault && !io.rep.failed &&
-      !io.lst.failed && io.con_out != nullptr) {
+      !io.lst.failed) {
     if (io.rep.fp != nullptr) std::fflush(io.rep.fp);
     throw StopRun{status, true};
   }
@@ -56,16 +62,22 @@ void close_input(Unit& u) {
   bool lst_ok = close_output(io.lst, err_lst);
   close_input(io.in);
   close_input(io.thm);
-  if (io.con_out != nullptr) {
+  std::FILE* err = error_stream(io);
+  if (err != nullptr) {
     // The stop line stands on a line of its own, also after a prompt.
-    if (io.con_open) std::fputc('\n', io.con_out);
+    if (io.con_open && err == io.con_out) std::fputc('\n', err);
     io.con_open = false;
+    const char* nl = io.dialog ? "\n" : "";  // the dialog's notice left its line open
     if (!rep_ok)
-      std::fprintf(io.con_out, "\n ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
+      std::fprintf(err, "%s ERROR: THE REPORT FILE %s COULD NOT BE WRITTEN IN FULL: %s\n", nl,
                    io.rep.name.c_str(), std::strerror(err_rep ? err_rep : EIO));
     if (!lst_ok)
-      std::fprintf(io.con_out, "\n ERROR: THE LISTING FILE %s COULD NOT BE WRITTEN IN FULL: %s\n",
+      std::fprintf(err, "%s ERROR: THE LISTING FILE %s COULD NOT BE WRITTEN IN FULL: %s\n", nl,
                    io.lst.name.c_str(), std::strerror(err_lst ? err_lst : EIO));
+    std::fflush(err);
+  }
+  // The stop line belongs to the console dialog; argument mode has none.
+  if (io.con_out != nullptr && io.dialog) {
     std::fputs("Stop - Program terminated.\n", io.con_out);
     std::fflush(io.con_out);
   }
@@ -76,10 +88,17 @@ void close_input(Unit& u) {
 void TELL(State& st, const Format& f, std::initializer_list<Item> items) {
   IO& io = st.io;
   if (io.rep.fp != nullptr && !io.rep.failed) WRITE(st, 2, f, items);
-  if (io.con_out == nullptr) return;
-  if (io.con_open) std::fputc('\n', io.con_out);
+  std::FILE* err = error_stream(io);
+  if (err == nullptr) return;
+  if (io.con_open && err == io.con_out) std::fputc('\n', err);
   io.con_open = false;
-  WRITE(st, 0, f, items);
+  if (err == io.con_out && io.dialog) {
+    WRITE(st, 0, f, items);  // the console, with its own write checks
+    return;
+  }
+  const std::string text = record_text(f, std::span<const Item>(items.begin(), items.size()));
+  std::fputs(text.c_str(), err);
+  std::fflush(err);
 }
 
 [[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items) {
@@ -130,11 +149,12 @@ void REPORT_TEXT(State& st, const std::string& message) {
 
 void CONSOLE_TEXT(State& st, const std::string& message) {
   IO& io = st.io;
-  if (io.con_out == nullptr) return;
-  if (io.con_open) std::fputc('\n', io.con_out);
+  std::FILE* err = error_stream(io);
+  if (err == nullptr) return;
+  if (io.con_open && err == io.con_out) std::fputc('\n', err);
   io.con_open = false;
-  std::fputs(records(message).c_str(), io.con_out);
-  std::fflush(io.con_out);
+  std::fputs(records(message).c_str(), err);
+  std::fflush(err);
 }
 
 [[noreturn]] void FAIL(State& st, const std::string& message) {
@@ -142,10 +162,13 @@ void CONSOLE_TEXT(State& st, const std::string& message) {
   const std::string text = records(message);
   // The report counts every line of the message (the summary names lines).
   report_records(st, text, count_lines(text));
-  if (io.con_out != nullptr) {
-    std::fputs("\n", io.con_out);
-    std::fputs(text.c_str(), io.con_out);
-    io.con_open = false;
+  // On the console (the listing channel never carries messages).  The
+  // dialog's running notice leaves its line open: the message starts anew.
+  std::FILE* err = error_stream(io);
+  if (err != nullptr) {
+    if (io.dialog) std::fputs("\n", err);
+    std::fputs(text.c_str(), err);
+    if (err == io.con_out) io.con_open = false;
   }
   STOP(st, 1);
 }

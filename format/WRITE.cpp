@@ -364,3 +364,10 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
   u->line += records;
   u->open_record = open;
 }
+
+std::string record_text(const Format& f, std::span<const Item> items) {
+  std::string b;
+  bool open = false;
+  build(b, f, items, open);
+  return b;
+}

@@ -1,32 +1,176 @@
-// THMPATH: where the thermodynamic data file GELVARN.THM is read from.
-// The current directory first; when it holds none, the copy installed with
-// the program, then the copy in the source tree the program was built from.
-// A test or fuzzer may name the file itself (st.io.thm_path).
+// THMPATH: which thermodynamic data file the run reads.  The path is
+// settled once per run, on the first call, and every later call returns it,
+// so that the file opened is the file that was looked at (a report written
+// meanwhile under the same name is never taken for it).  The places, in
+// order:
+//   1. the file named with --data (st.io.thm_path), taken as given;
+//   2. the file named by the environment variable GELVARN_THM;
+//   3. GELVARN.THM in the current directory;
+//   4. the copy installed beside the program, ../share/gelvarn/GELVARN.THM
+//      from the directory of the executable, so that a moved install works;
+//   5. the copy in the source tree, for a program run from its build tree.
+// From place 2 on, an entry that exists is the data file: when it cannot be
+// read as a file (a dangling or looping symbolic link, a FIFO, a directory,
+// no permission) the run stops with a message naming it and the reason; it
+// is never passed over for the next place.  When no place holds a file,
+// the message lists every place and why it failed.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
-#ifndef GELVARN_THM_INSTALLED
-#define GELVARN_THM_INSTALLED ""
-#endif
 #ifndef GELVARN_THM_SOURCE
 #define GELVARN_THM_SOURCE ""
 #endif
+#ifndef GELVARN_BUILD_DIR
+#define GELVARN_BUILD_DIR ""
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
-bool is_file(const std::string& p) {
-  struct stat sb;
-  return !p.empty() && ::stat(p.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+
+enum class Entry { NONE, FILE, BAD };
+
+// What stands at path p: nothing, a readable file, or an entry that cannot
+// be read as a file (why says what it is).
+Entry look(const std::string& p, std::string& why) {
+  struct stat lsb, sb;
+  if (::lstat(p.c_str(), &lsb) != 0) {
+    why = std::strerror(errno);
+    return errno == ENOENT || errno == ENOTDIR ? Entry::NONE : Entry::BAD;
+  }
+  if (::stat(p.c_str(), &sb) != 0) {
+    const int err = errno;
+    if (S_ISLNK(lsb.st_mode) && err == ENOENT) {
+      std::error_code ec;
+      why = "it is a symbolic link to " + fs::read_symlink(p, ec).string() + ", which does not exist";
+    } else if (err == ELOOP) {
+      why = "it is a symbolic link that loops";
+    } else {
+      why = std::strerror(err);
+    }
+    return Entry::BAD;
+  }
+  if (S_ISDIR(sb.st_mode)) {
+    why = "it is a directory, not a file";
+    return Entry::BAD;
+  }
+  if (S_ISFIFO(sb.st_mode)) {
+    why = "it is a FIFO (named pipe), not a file";
+    return Entry::BAD;
+  }
+  if (!S_ISREG(sb.st_mode)) {
+    why = "it is not a regular file";
+    return Entry::BAD;
+  }
+  if (::access(p.c_str(), R_OK) != 0) {
+    why = std::strerror(errno);
+    return Entry::BAD;
+  }
+  return Entry::FILE;
 }
+
+std::string absolute(const std::string& p) {
+  std::error_code ec;
+  const fs::path a = fs::absolute(p, ec);
+  return ec ? p : a.lexically_normal().string();
+}
+
+// The directory of the running program ("" when it cannot be told).
+fs::path exe_dir(const State& st) {
+  std::error_code ec;
+  fs::path exe = st.io.exe.empty() ? fs::read_symlink("/proc/self/exe", ec) : fs::path(st.io.exe);
+  if (ec || exe.empty()) return {};
+  return fs::absolute(exe, ec).lexically_normal().parent_path();
+}
+
+// True when dir lies inside the build tree the program was compiled in.
+bool in_build_tree(const fs::path& dir) {
+  const std::string build = GELVARN_BUILD_DIR;
+  if (build.empty() || dir.empty()) return false;
+  std::error_code ec;
+  const fs::path b = fs::weakly_canonical(build, ec);
+  if (ec) return false;
+  const fs::path d = fs::weakly_canonical(dir, ec);
+  if (ec) return false;
+  auto bi = b.begin(), di = d.begin();
+  for (; bi != b.end(); ++bi, ++di)
+    if (di == d.end() || *bi != *di) return false;
+  return true;
+}
+
 }  // namespace
 
+bool thm_search(State& st, std::string& path, std::string& why) {
+  path.clear();
+  why.clear();
+  if (!st.io.thm_path.empty()) {
+    path = st.io.thm_path;
+    return true;
+  }
+  std::string reason;
+  if (!st.io.thm_env.empty()) {
+    if (look(st.io.thm_env, reason) == Entry::FILE) {
+      path = st.io.thm_env;
+      return true;
+    }
+    why = "THE DATA FILE " + st.io.thm_env + " NAMED BY GELVARN_THM CANNOT BE READ: " + reason + ".";
+    return false;
+  }
+  std::string list = "   --data FILE: not given\n   GELVARN_THM: not set\n";
+
+  switch (look("GELVARN.THM", reason)) {
+    case Entry::FILE: path = "GELVARN.THM"; return true;
+    case Entry::BAD:
+      why = "THE DATA FILE GELVARN.THM IN THE CURRENT DIRECTORY CANNOT BE READ: " + reason +
+            ".\nREMOVE OR RENAME IT, OR NAME THE DATA FILE WITH --data FILE OR GELVARN_THM.";
+      return false;
+    case Entry::NONE: list += "   " + absolute("GELVARN.THM") + ": " + reason + "\n"; break;
+  }
+
+  const fs::path dir = exe_dir(st);
+  if (dir.empty()) {
+    list += "   the copy installed beside the program: the program's own path is unknown\n";
+  } else {
+    const std::string inst = (dir / ".." / "share" / "gelvarn" / "GELVARN.THM").lexically_normal();
+    switch (look(inst, reason)) {
+      case Entry::FILE: path = inst; return true;
+      case Entry::BAD:
+        why = "THE INSTALLED DATA FILE " + inst + " CANNOT BE READ: " + reason + ".";
+        return false;
+      case Entry::NONE: list += "   " + inst + " (installed beside the program): " + reason + "\n"; break;
+    }
+  }
+
+  const std::string src = GELVARN_THM_SOURCE;
+  if (src.empty() || !in_build_tree(dir)) {
+    list += "   the source tree's copy: not looked at, the program does not run from its build tree\n";
+  } else {
+    switch (look(src, reason)) {
+      case Entry::FILE: path = src; return true;
+      case Entry::BAD:
+        why = "THE SOURCE TREE'S DATA FILE " + src + " CANNOT BE READ: " + reason + ".";
+        return false;
+      case Entry::NONE: list += "   " + src + " (the source tree): " + reason + "\n"; break;
+    }
+  }
+  why = "NO DATA FILE GELVARN.THM WAS FOUND.  THE PLACES LOOKED AT, IN ORDER:\n" + list +
+        "NAME ONE WITH --data FILE OR THE ENVIRONMENT VARIABLE GELVARN_THM.";
+  return false;
+}
+
 std::string THMPATH(State& st) {
-  if (!st.io.thm_path.empty()) return st.io.thm_path;
-  for (const std::string& p : {std::string("GELVARN.THM"), std::string(GELVARN_THM_INSTALLED),
-                              std::string(GELVARN_THM_SOURCE)})
-    if (is_file(p)) return p;
-  return "GELVARN.THM";  // not found anywhere: the open names it in its message
+  if (!st.io.thm_name.empty()) return st.io.thm_name;
+  std::string path, why;
+  if (!thm_search(st, path, why)) FAIL(st, why);
+  st.io.thm_name = path;
+  return path;
 }

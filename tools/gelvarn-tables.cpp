@@ -49,11 +49,16 @@ bool write_file(const std::filesystem::path& p, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool json = false;
+  [[maybe_unused]] bool json = false;  // read only when built with JSON
   std::vector<std::string> args;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--json") {
+#ifndef GELVARN_JSON
+      std::cerr << "gelvarn-tables: --json: this build has no JSON output (built without "
+                   "nlohmann-json)\n";
+      return 1;
+#endif
       json = true;
     } else if (a == "-h" || a == "--help") {
       usage();
@@ -84,10 +89,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+#ifdef GELVARN_JSON
   if (json && dir == "-") {
     std::cout << gvt::json_document(res.report);
     std::cout.flush();
-  } else {
+  } else
+#endif
+  {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -95,10 +103,13 @@ int main(int argc, char** argv) {
                 << "\n";
       return 1;
     }
+#ifdef GELVARN_JSON
     if (json) {
       if (!write_file(std::filesystem::path(dir) / "tables.json", gvt::json_document(res.report)))
         return 1;
-    } else {
+    } else
+#endif
+    {
       for (const auto& [name, text] : gvt::csv_tables(res.report))
         if (!write_file(std::filesystem::path(dir) / name, text)) return 1;
     }

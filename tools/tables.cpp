@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#ifdef GELVARN_JSON
 #include <nlohmann/json.hpp>
+#endif
 #include <vector>
 
 namespace gvt {
@@ -59,7 +61,8 @@ int count_calcs(const Report& r) {
   return k;
 }
 
-// ---- JSON ----
+#ifdef GELVARN_JSON
+// ---- JSON (built when nlohmann-json is there) ----
 
 using J = nlohmann::ordered_json;
 
@@ -74,6 +77,7 @@ J jint(const Num& v) {
   return std::atol(v.text.c_str());
 }
 J jstr(const std::string& s) { return s.empty() ? J(nullptr) : J(s); }
+#endif
 
 }  // namespace
 
@@ -185,6 +189,7 @@ std::map<std::string, std::string> csv_tables(const Report& r) {
   return out;
 }
 
+#ifdef GELVARN_JSON
 std::string json_document(const Report& r) {
   J doc;
   doc["report"] = r.name;
@@ -315,5 +320,6 @@ std::string json_document(const Report& r) {
   doc["messages"] = jm;
   return doc.dump() + "\n";
 }
+#endif
 
 }  // namespace gvt

@@ -12,8 +12,10 @@ namespace gvt {
 // File name -> contents of every CSV table of the report.
 std::map<std::string, std::string> csv_tables(const Report& r);
 
-// The same content as one JSON document.
+#ifdef GELVARN_JSON
+// The same content as one JSON document (when built with nlohmann-json).
 std::string json_document(const Report& r);
+#endif
 
 // One CSV field, quoted when it holds a comma, a quote or a line end.
 std::string csv_field(const std::string& s);

@@ -179,6 +179,51 @@ TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
   EXPECT_TRUE(seen.failures.empty()) << join(seen.failures);
 }
 
+// The same deck from the command line, gelvarn NAME.inp NAME.out, gives the
+// dialog's report byte for byte, with nothing on standard output.
+TEST_P(ExampleRun, CommandLineGivesTheSameReport) {
+  const Example& ex = GetParam();
+  const std::string base = std::string(GELVARN_SOURCE_DIR) + "/examples/" + ex.name;
+  const std::string kept = slurp(base + ".out");
+  ASSERT_FALSE(kept.empty()) << base << ".out";
+  std::string dir = (fs::temp_directory_path() / "gelvarn-example-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  { std::ofstream(dir + "/" + ex.name + ".inp", std::ios::binary) << slurp(base + ".inp"); }
+  if (ex.data) {
+    std::ofstream(dir + "/GELVARN.THM", std::ios::binary)
+        << slurp(std::string(GELVARN_SOURCE_DIR) + "/" + ex.data);
+  }
+  const fs::path home = fs::current_path();
+  fs::current_path(dir);
+  char *obuf = nullptr, *ebuf = nullptr;
+  std::size_t olen = 0, elen = 0;
+  std::FILE* out = ::open_memstream(&obuf, &olen);
+  std::FILE* err = ::open_memstream(&ebuf, &elen);
+  const std::string inp = std::string(ex.name) + ".inp", rep = std::string(ex.name) + ".out";
+  const char* argv[] = {"gelvarn", inp.c_str(), rep.c_str()};
+  auto st = std::make_unique<State>();
+  const int status = run_args(*st, 3, argv, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string report = slurp(rep), o(obuf, olen), e(ebuf, elen);
+  std::free(obuf);
+  std::free(ebuf);
+  fs::current_path(home);
+  fs::remove_all(dir);
+  EXPECT_EQ(status, 0) << e;
+  EXPECT_EQ(o, "");
+  // Standard error holds DONE!, after the summary line when the run warned.
+  if (ex.beyond == 0) {
+    EXPECT_EQ(e, " DONE!\n");
+  } else {
+    const std::string counted = " " + std::to_string(ex.beyond) +
+                                (ex.beyond > 1 ? " WARNINGS; SEE REPORT LINES " : " WARNING; SEE REPORT LINE ");
+    EXPECT_TRUE(e.starts_with(counted)) << e;
+    EXPECT_TRUE(e.ends_with("\n DONE!\n")) << e;
+  }
+  EXPECT_TRUE(report == kept) << ex.name << ".out: " << first_difference(report, kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, ::testing::ValuesIn(kExamples),
                          [](const ::testing::TestParamInfo<Example>& info) {
                            return std::string(info.param.name);

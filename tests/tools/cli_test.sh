@@ -55,7 +55,7 @@ grep -q 'problem 2 ("B") depends on problem 1 ("A")' "$work/err" || fail "refusa
 [ "$(ls "$work/x"/p*.inp | wc -l)" = 1 ] || fail "keep-together: one deck"
 
 # Plots, when matplotlib is there (exit 77: skipped).
-if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
+if [ -x "$bin/gelvarn-plot" ] && /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
   "$bin/gelvarn-plot" "$work/t" -o "$work/p.png" > /dev/null || fail "plot png"
   "$bin/gelvarn-plot" "$data/path.rep" --problem 1 -o "$work/p.svg" > /dev/null || fail "plot svg"
   head -c 8 "$work/p.png" | od -c | grep -q 'P   N   G' || fail "not a PNG"
