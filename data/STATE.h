@@ -6,6 +6,8 @@
 // Everything starts zeroed; names and titles start as zero bytes.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,11 @@ inline constexpr int kMAXLK = 40;   // LOOK MIN entries
 inline constexpr int kMAXSUM = 10;  // sums of species
 inline constexpr int kMAXSUMSP = 50;  // species in one sum
 inline constexpr int kMAXSTEP = 50;   // steps and temperatures
+// Columns of a line that the card reader keeps: more than any reading
+// format reaches.  The rest of a longer line is read past, not stored.
+inline constexpr int kRECMAX = 1024;
+// Bytes of a file name typed at the console: a longer answer is refused.
+inline constexpr int kNAMEMAX = 4096;
 inline constexpr int kMAXRXN = 30;    // reaction components
 inline constexpr int kMAXCSP = 6;     // components of a species reaction
 inline constexpr int kMAXCMN = 10;    // components of a mineral reaction
@@ -65,6 +72,12 @@ struct Unit {
   bool owned = false;       // closed by the stop routine
   bool open_record = false; // a record was left open by a trailing backslash
   bool failed = false;      // a write to it failed: never written again
+  bool at_start = true;     // no record read yet (a byte-order mark may stand first)
+  bool cut = false;         // the last record read was longer than the columns kept
+  long blank_ahead = 0;     // blank lines read ahead, still to be read as records
+  bool have_ahead = false;  // a line read ahead after them, in `ahead`
+  bool ahead_cut = false;   //   and whether it was longer than the columns kept
+  std::string ahead;
 };
 
 struct IO {
@@ -78,7 +91,11 @@ struct IO {
   // Set before MAIN from the command line; the dialog leaves them as they are.
   bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
   std::string lst_name;     // -l: the solver listing's file; empty: asked on first write
-  std::string read_buf;  // the record being read
+  bool con_started = false;  // a line has been read from the console
+  // The actions of SIGTERM, SIGINT and SIGPIPE before the run, put back at its end.
+  struct sigaction old_term {}, old_int {}, old_pipe {};
+  bool signals_caught = false;
+  std::string read_buf;  // the record being read (at most kRECMAX columns)
   std::string write_buf; // the record being written
 };
 

@@ -64,7 +64,7 @@ void close_input(Unit& u) {
   STOP(st, 1);
 }
 
-[[noreturn]] void FAIL(State& st, const std::string& message) {
+[[noreturn]] void FAIL(State& st, const std::string& message, int status) {
   IO& io = st.io;
   // Each line of the message is a record with a blank carriage-control column.
   std::string text;
@@ -91,5 +91,5 @@ void close_input(Unit& u) {
     std::fputs("\n", io.con_out);
     std::fputs(text.c_str(), io.con_out);
   }
-  STOP(st, 1);
+  STOP(st, status);
 }

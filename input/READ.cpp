@@ -941,8 +941,10 @@ void READ(State& st, I2 ISEL) {
     st.NSUMS = st.NSUMSS;
     for (int K = 1; K <= 8; ++K) st.SEEN[K] = 0;
 
-    if (!READF(st, 1, F_TITLE, title_targets(st.TITLE), true)) {
-      WRITE(st, 0, F_DONE);  // the end of the input file: the normal end
+    // The end of the input file is the normal end; so are blank lines after
+    // the last problem, which an editor may leave there.
+    if (!READF(st, 1, F_TITLE, title_targets(st.TITLE), true) || BLANK_REST(st, 1)) {
+      WRITE(st, 0, F_DONE);
       STOP(st, 0);
     }
     auto& O = st.IOPT;
