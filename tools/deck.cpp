@@ -427,10 +427,18 @@ std::string deck_text(const Deck& d, const Cut& c) {
 
 bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
                   bool check, std::string* out, std::string* why,
-                  std::vector<std::string>* notes) {
+                  std::vector<std::string>* notes, bool* cut) {
   out->clear();
+  if (cut) *cut = false;
   std::vector<std::string> head;  // the beginning every report shares
   for (std::size_t k = 0; k < texts.size(); ++k) {
+    // A killed run or a full disk leaves a last line without its line end.
+    if (!texts[k].empty() && texts[k].back() != '\n') {
+      *why = names[k] + ": the report is cut short: its last line has no line end (a run "
+                        "killed, or a full disk); run its deck again";
+      if (cut) *cut = true;
+      return false;
+    }
     // Lines with their line ends, as written.
     std::vector<std::string> lines;
     std::size_t a = 0;
@@ -469,6 +477,12 @@ bool join_reports(const std::vector<std::string>& names, const std::vector<std::
       const ReadResult res = read_report(names[k], texts[k]);
       if (!res.ok) {
         *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error;
+        return false;
+      }
+      if (res.report.status == "truncated") {
+        *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error +
+               "; run its deck again";
+        if (cut) *cut = true;
         return false;
       }
       if (res.report.status != "complete") {

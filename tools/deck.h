@@ -63,9 +63,11 @@ std::string deck_text(const Deck& d, const Cut& c);
 // whole run: the first report whole, each later one without the banner and
 // data-file headings that every report begins with.  With check, each
 // report is read by its layout: a report whose run stopped ends the join
-// there (the whole run would have stopped there too), noted in notes.
+// there (the whole run would have stopped there too), noted in notes.  A
+// report cut short (its last line without its line end, or, with check,
+// ending inside a section) is refused, and *cut set.
 bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
                   bool check, std::string* out, std::string* why,
-                  std::vector<std::string>* notes);
+                  std::vector<std::string>* notes, bool* cut = nullptr);
 
 }  // namespace gvt
