@@ -1,6 +1,7 @@
 // The files of the companion programs; see files.h.
 #include "tools/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,17 @@ bool id_of_path(const std::string& path, struct stat* sb) {
 
 }  // namespace
 
+void keep_std_fds() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int n = ::open("/dev/null", O_RDONLY);
+    if (n >= 0 && n != fd) {
+      ::dup2(n, fd);
+      ::close(n);
+    }
+  }
+}
+
 std::string reason(int err) {
   if (err == EISDIR) return "is a directory";
   return std::strerror(err ? err : EIO);
@@ -33,6 +45,13 @@ std::string clash(const std::string& output, const std::vector<Input>& inputs) {
       return (output == "-" ? std::string("the standard output") : output) + ": is the " +
              in.role + " " + in.path + " (one file); writing it would destroy it";
   }
+  return "";
+}
+
+std::string is_directory(const std::string& output) {
+  struct stat sb;
+  if (output != "-" && ::stat(output.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode))
+    return output + ": is a directory; the output cannot be written there";
   return "";
 }
 

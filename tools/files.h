@@ -9,6 +9,12 @@
 
 namespace gvt {
 
+// Called first in main: a standard descriptor (0, 1, 2) that is closed is
+// opened on /dev/null for reading, so that no file the program opens later
+// takes its number: a report opened as descriptor 1 would otherwise be
+// the standard output.  Writing to a closed standard output still fails.
+void keep_std_fds();
+
 // A file a program reads, and what it is to the program ("input deck",
 // "report"), for messages.
 struct Input {
@@ -20,6 +26,9 @@ struct Input {
 // inode, links followed): the message that refuses it, else "".  "-" is
 // the standard output, checked when it is a regular file.
 std::string clash(const std::string& output, const std::vector<Input>& inputs);
+
+// An output path that names a directory: the message that refuses it, else "".
+std::string is_directory(const std::string& output);
 
 // Reads a whole file; false with the message in why (a directory is named
 // as one).

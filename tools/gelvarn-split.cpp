@@ -87,7 +87,8 @@ int join(const std::vector<std::string>& names, const std::string& out_name, boo
   std::vector<gvt::Input> inputs;
   for (const std::string& n : names) inputs.push_back({n, "report"});
   const std::string out_path = out_name.empty() ? "-" : out_name;
-  const std::string c = gvt::clash(out_path, inputs);
+  std::string c = gvt::clash(out_path, inputs);
+  if (c.empty()) c = gvt::is_directory(out_path);
   if (!c.empty()) return error(c);
   std::vector<std::string> texts(names.size());
   std::string why;
@@ -129,11 +130,15 @@ int split(const std::string& name, const std::string& dir, int per_deck, int par
   // No output may be the input deck, under any name or link.
   const std::vector<gvt::Input> inputs = {{name, "input deck"}};
   for (const std::string& n : deck_names) {
-    const std::string c = gvt::clash((std::filesystem::path(dir) / (n + ".inp")).string(), inputs);
+    const std::string out = (std::filesystem::path(dir) / (n + ".inp")).string();
+    std::string c = gvt::clash(out, inputs);
+    if (c.empty()) c = gvt::is_directory(out);
     if (!c.empty()) return error(c);
   }
   const std::string manifest_path = (std::filesystem::path(dir) / "manifest.csv").string();
-  if (const std::string c = gvt::clash(manifest_path, inputs); !c.empty()) return error(c);
+  if (std::string c = gvt::clash(manifest_path, inputs); !c.empty() ||
+      !(c = gvt::is_directory(manifest_path)).empty())
+    return error(c);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return error(dir + ": cannot make the directory: " + ec.message());
@@ -161,6 +166,7 @@ int split(const std::string& name, const std::string& dir, int per_deck, int par
 int main(int argc, char** argv) {
   // A closed pipe is then a write error with its message, not a silent end.
   ::signal(SIGPIPE, SIG_IGN);
+  gvt::keep_std_fds();
   std::vector<std::string> args;
   int per_deck = 1, parts = 0;
   bool keep = false, do_join = false, do_list = false, check = true;

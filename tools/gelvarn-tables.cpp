@@ -109,6 +109,7 @@ void copy(std::FILE* from, gvt::OutFile& to) {
 int main(int argc, char** argv) {
   // A closed pipe is then a write error with its message, not a silent end.
   ::signal(SIGPIPE, SIG_IGN);
+  gvt::keep_std_fds();
   bool json = false;
   std::vector<std::string> args;
   for (int k = 1; k < argc; ++k) {
@@ -145,11 +146,14 @@ int main(int argc, char** argv) {
     for (const std::string& n : gvt::csv_names())
       names.push_back((std::filesystem::path(dir) / n).string());
   const std::vector<gvt::Input> inputs = {{report, "report"}};
-  for (const std::string& n : names)
-    if (const std::string c = gvt::clash(n, inputs); !c.empty()) {
+  for (const std::string& n : names) {
+    std::string c = gvt::clash(n, inputs);
+    if (c.empty()) c = gvt::is_directory(n);
+    if (!c.empty()) {
       std::fclose(in);
       return error(c);
     }
+  }
 
   std::string why;
   bool made_dir = false;
