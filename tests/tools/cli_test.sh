@@ -140,6 +140,31 @@ if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
   if "$bin/gelvarn-plot" "$data/seawater.rep" -o "$work/n.png" 2>/dev/null; then
     fail "plot of a report without steps"
   fi
+  # Errors: one line each, 1 for usage and files, 2 for input it cannot draw from.
+  echo x > "$work/afile"
+  expect 1 "$work/afile/p.png: cannot write it: Not a directory" \
+    "$bin/gelvarn-plot" "$work/t" -o "$work/afile/p.png"
+  ln -s /dev/full "$work/full.png"
+  expect 1 "$work/full.png: cannot write it: No space left on device" \
+    "$bin/gelvarn-plot" "$work/t" -o "$work/full.png"
+  expect 1 "-o p.jpg: the picture file must end in .png or .svg" "$bin/gelvarn-plot" "$work/t" -o p.jpg
+  expect 1 "argument --problem: invalid int value: 'x'" "$bin/gelvarn-plot" "$work/t" --problem x
+  expect 1 "the standard output: cannot write it: Bad file descriptor" \
+    sh -c "exec \"$bin/gelvarn-plot\" \"$work/t\" -o \"$work/p2.svg\" >&-"
+  mkdir "$work/bogus"; printf 'a,b\n1,2\n' > "$work/bogus/description.csv"
+  expect 2 "$work/bogus/description.csv: not a table of gelvarn-tables (no column problem" \
+    "$bin/gelvarn-plot" "$work/bogus" -o "$work/b.png"
+  printf 'problem,problem_title,kind,number,ph\nx,T,step,1,7.0\n' > "$work/bogus/description.csv"
+  expect 2 "$work/bogus/description.csv: row 2: the problem 'x' is not a whole number" \
+    "$bin/gelvarn-plot" "$work/bogus" -o "$work/b.png"
+  mkdir "$work/nothing"
+  expect 2 "$work/nothing: no description.csv: not a directory of tables of gelvarn-tables" \
+    "$bin/gelvarn-plot" "$work/nothing" -o "$work/b.png"
+  expect 2 "$work/edited.rep:80: line 80 does not fit the layout" \
+    "$bin/gelvarn-plot" "$work/edited.rep" -o "$work/b.png"
+  expect 2 "the report has no reaction steps" "$bin/gelvarn-plot" "$data/seawater.rep" -o "$work/b.png"
+  expect 1 "$work/t/d.png: is the input $work/t/description.csv (one file)" \
+    sh -c "ln -s description.csv \"$work/t/d.png\" && exec \"$bin/gelvarn-plot\" \"$work/t\" -o \"$work/t/d.png\""
   echo "PASS"
 else
   echo "PASS (plots skipped: no matplotlib)"
