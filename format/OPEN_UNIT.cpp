@@ -101,6 +101,15 @@ void open_output(State& st, Unit& u, int unit, const std::string& name) {
   }
   struct stat sb, si;
   if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) {
+    // A file this run reads: held by its own shared lock, which would
+    // otherwise be taken for another run's.
+    for (const Unit* in : {&st.io.in, &st.io.thm}) {
+      struct stat sr;
+      if (in->fp != nullptr && ::fstat(::fileno(in->fp), &sr) == 0 && sr.st_dev == sb.st_dev &&
+          sr.st_ino == sb.st_ino)
+        refuse(st, fd, "THE " + what + " " + name + " IS THE " + what_file(in == &st.io.in ? 1 : 3) +
+                           " " + in->name + ";\nWRITING IT WOULD DESTROY IT.  GIVE ANOTHER NAME.");
+    }
     if (stdin_file(st, si) && si.st_dev == sb.st_dev && si.st_ino == sb.st_ino)
       refuse(st, fd, "THE " + what + " " + name +
                          " IS THE FILE ON STANDARD INPUT, WHICH HOLDS THE ANSWERS TO THE CONSOLE;\n"

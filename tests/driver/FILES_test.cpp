@@ -18,6 +18,7 @@
 
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
+#include "format/FORMAT.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +167,33 @@ TEST(Files, AReportThatAnotherRunHoldsIsRefusedUntouched) {
   EXPECT_NE(r.console.find("THE INPUT FILE " + s.path("deck.inp") + " IS BEING WRITTEN BY ANOTHER RUN"),
             std::string::npos)
       << r.console;
+}
+
+TEST(Files, AnOutputThatIsAFileOfTheRunItselfIsRefused) {
+  // Named directly (a listing given on the command line), not by the dialog.
+  Scratch s;
+  const std::string deck = slurp(s.path("deck.inp"));
+  ::link(s.path("deck.inp").c_str(), s.path("same.lst").c_str());
+  auto st = std::make_unique<State>();
+  char* buf = nullptr;
+  std::size_t len = 0;
+  st->io.con_out = ::open_memstream(&buf, &len);
+  int status = -1;
+  try {
+    OPEN_UNIT(*st, 1, s.path("deck.inp"));
+    OPEN_UNIT(*st, 20, s.path("same.lst"));
+  } catch (const StopRun& r) {
+    status = r.status;
+  }
+  std::fclose(st->io.con_out);
+  const std::string console(buf, len);
+  std::free(buf);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(console.find("THE LISTING FILE OF UNIT 20 " + s.path("same.lst") + " IS THE INPUT FILE " +
+                         s.path("deck.inp")),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(slurp(s.path("deck.inp")), deck);
 }
 
 struct Raise {
