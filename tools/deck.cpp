@@ -2,9 +2,14 @@
 // see deck.h.
 #include "tools/deck.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 
+#include "tools/files.h"
 #include "tools/layout.h"
 #include "tools/report.h"
 
@@ -500,6 +505,182 @@ bool join_reports(const std::vector<std::string>& names, const std::vector<std::
     }
   }
   return true;
+}
+
+namespace {
+
+// One report of a join, opened for reading again and again: a file that
+// cannot be read twice (a pipe) is first copied to a temporary file.
+struct Part {
+  std::FILE* f = nullptr;
+  bool last_nl = true;   // its last byte is a line end (or it is empty)
+  int start = -1;        // the line of its first problem
+  std::vector<std::string> head;  // its lines before that, with their line ends
+  ~Part() {
+    if (f) std::fclose(f);
+  }
+};
+
+// One line with its line end (the last may have none); false at the end.
+// Only the first `keep` bytes are kept.
+bool get_line(std::FILE* f, std::string* line, std::size_t keep) {
+  line->clear();
+  int c;
+  bool any = false;
+  while ((c = getc_unlocked(f)) != EOF) {
+    any = true;
+    if (line->size() < keep) *line += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return any;
+}
+
+int open_part(const std::string& name, Part* p, std::string* why) {
+  p->f = std::fopen(name.c_str(), "rb");
+  if (p->f == nullptr) {
+    *why = name + ": cannot read it: " + reason(errno);
+    return 1;
+  }
+  struct stat sb;
+  if (::fstat(::fileno(p->f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    *why = name + ": is a directory, not a file";
+    return 1;
+  }
+  if (!S_ISREG(sb.st_mode)) {
+    std::FILE* t = std::tmpfile();
+    if (t == nullptr) {
+      *why = "a temporary file: cannot write it: " + reason(errno);
+      return 1;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p->f)) > 0)
+      if (std::fwrite(buf, 1, n, t) != n) {
+        *why = "a temporary file: cannot write it: " + reason(errno);
+        std::fclose(t);
+        return 1;
+      }
+    std::fclose(p->f);
+    p->f = t;
+  }
+  // Its last byte.
+  std::rewind(p->f);
+  char buf[65536];
+  std::size_t n;
+  char last = '\n';
+  while ((n = std::fread(buf, 1, sizeof buf, p->f)) > 0) last = buf[n - 1];
+  if (std::ferror(p->f)) {
+    *why = name + ": cannot read it: " + reason(errno);
+    return 1;
+  }
+  p->last_nl = last == '\n';
+  // Its head: the lines before its first problem (a few dozen in a report).
+  std::rewind(p->f);
+  std::vector<std::string> bare;
+  std::string line;
+  constexpr std::size_t kHeadLines = 100000, kKeep = 1 << 20;
+  while (bare.size() < kHeadLines && get_line(p->f, &line, kKeep)) {
+    p->head.push_back(line);
+    std::string t = line;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    bare.push_back(t);
+    // The problem is found once the line after its title echo is read.
+    if (bare.size() >= 2) {
+      const int s = first_problem_line(bare);
+      if (s >= 0 && static_cast<std::size_t>(s) + 1 < bare.size()) {
+        p->start = s;
+        break;
+      }
+    }
+  }
+  if (p->start < 0) p->start = first_problem_line(bare);
+  if (p->start >= 0) p->head.resize(static_cast<std::size_t>(p->start));
+  return 0;
+}
+
+}  // namespace
+
+int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
+                      bool check, std::string* why, std::vector<std::string>* notes) {
+  std::vector<Part> parts(names.size());
+  std::size_t joined = names.size();  // the reports that are joined
+  for (std::size_t k = 0; k < names.size() && k < joined; ++k) {
+    Part& p = parts[k];
+    if (const int st = open_part(names[k], &p, why); st != 0) return st;
+    if (!p.last_nl) {
+      *why = names[k] + ": the report is cut short: its last line has no line end (a run "
+                        "killed, or a full disk); run its deck again";
+      return 3;
+    }
+    if (p.start < 0) {
+      *why = names[k] + ": the report holds no problem (it ends before its first title echo)";
+      return 2;
+    }
+    if (k > 0 && p.head != parts[0].head) {
+      *why = names[k] + ": its first " + std::to_string(p.start) +
+             " lines (banner and data-file headings) differ from those of " + names[0] +
+             ": it was run with another data file or program";
+      return 2;
+    }
+    if (!check) continue;
+    std::rewind(p.f);
+    const ReadResult res = read_report_file(names[k], p.f, Sink{});
+    if (res.read_error != 0) {
+      *why = names[k] + ": cannot read it: " + reason(res.read_error);
+      return 1;
+    }
+    if (!res.ok) {
+      *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error;
+      return 2;
+    }
+    if (res.report.status == "truncated") {
+      *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error +
+             "; run its deck again";
+      return 3;
+    }
+    if (res.report.status != "complete") {
+      if (k + 1 < names.size()) {
+        notes->push_back(names[k] + ": the run stopped (" + res.report.message +
+                         "); the whole run would end there, so " +
+                         std::to_string(names.size() - k - 1) + " later report(s) are not joined");
+        joined = k + 1;
+      } else {
+        notes->push_back(names[k] + ": the run " + res.report.status + " (" +
+                         res.report.message + ")");
+      }
+    }
+  }
+  // Every report has passed: now the copy.
+  OutFile out;
+  if (out_path == "-") {
+    out.fp = stdout;
+    out.path = "the standard output";
+  } else if (!open_out(out, out_path, why)) {
+    return 1;
+  }
+  for (std::size_t k = 0; k < joined; ++k) {
+    Part& p = parts[k];
+    std::rewind(p.f);
+    std::string line;
+    for (int skip = k == 0 ? 0 : p.start; skip > 0; --skip) get_line(p.f, &line, 0);
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p.f)) > 0) out.put(buf, n);
+    if (std::ferror(p.f)) {
+      *why = names[k] + ": cannot read it: " + reason(errno);
+      if (out.fp != stdout) close_out(out, why);
+      return 1;
+    }
+  }
+  if (out.fp == stdout) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || out.failed) {
+      *why = "the standard output: cannot write it: " + reason(out.failed ? out.err : errno);
+      return 1;
+    }
+    return 0;
+  }
+  return close_out(out, why) ? 0 : 1;
 }
 
 }  // namespace gvt

@@ -70,4 +70,14 @@ bool join_reports(const std::vector<std::string>& names, const std::vector<std::
                   bool check, std::string* out, std::string* why,
                   std::vector<std::string>* notes, bool* cut = nullptr);
 
+// The same join, of report files read as they stream, written to the file
+// out_path ("-": the standard output): the memory it takes does not grow
+// with the reports.  Each report is read once to check it (its end, its
+// head and, with check, its layout) and once more to copy it, so nothing
+// is written before every report has passed.  0 when joined; else why
+// holds the message and the status is 1 (a file that cannot be read or
+// written), 2 (reports that do not join) or 3 (a report cut short).
+int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
+                      bool check, std::string* why, std::vector<std::string>* notes);
+
 }  // namespace gvt

@@ -90,18 +90,11 @@ int join(const std::vector<std::string>& names, const std::string& out_name, boo
   std::string c = gvt::clash(out_path, inputs);
   if (c.empty()) c = gvt::is_directory(out_path);
   if (!c.empty()) return error(c);
-  std::vector<std::string> texts(names.size());
   std::string why;
-  for (std::size_t k = 0; k < names.size(); ++k)
-    if (!gvt::read_file(names[k], &texts[k], &why)) return error(why);
-  std::string out;
   std::vector<std::string> notes;
-  bool cut = false;
-  if (!gvt::join_reports(names, texts, check, &out, &why, &notes, &cut))
-    return error(why, cut ? 3 : 2);
+  const int status = gvt::join_report_files(names, out_path, check, &why, &notes);
   for (const std::string& n : notes) std::cerr << "gelvarn-split: note: " << n << "\n";
-  const bool ok = out_path == "-" ? gvt::write_stdout(out, &why) : gvt::write_file(out_path, out, &why);
-  return ok ? 0 : error(why);
+  return status == 0 ? 0 : error(why, status);
 }
 
 int split(const std::string& name, const std::string& dir, int per_deck, int parts,
