@@ -321,6 +321,10 @@ void find_dependencies(Deck& d) {
 
 }  // namespace
 
+namespace {
+void read_problems(Deck& d);
+}  // namespace
+
 Deck read_deck(const std::string& text) {
   Deck d;
   std::size_t a = 0;
@@ -330,6 +334,59 @@ Deck read_deck(const std::string& text) {
     d.lines.push_back(text.substr(a, b - a + 1));
     a = b + 1;
   }
+  read_problems(d);
+  return d;
+}
+
+Deck read_deck_file(std::FILE* f, int* read_error) {
+  Deck d;
+  constexpr std::size_t kKeep = 4096;  // more than any card reads
+  std::string line;
+  std::size_t at = 0;
+  int c;
+  *read_error = 0;
+  for (;;) {
+    line.clear();
+    std::size_t n = 0;
+    while ((c = getc_unlocked(f)) != EOF) {
+      ++n;
+      if (c == '\n') break;
+      if (line.size() < kKeep) line += static_cast<char>(c);
+    }
+    if (n == 0) break;
+    if (c == '\n') line += '\n';
+    d.offsets.push_back(at);
+    d.lines.push_back(line);
+    at += n;
+    if (c == EOF) break;
+  }
+  if (std::ferror(f)) *read_error = errno ? errno : EIO;
+  d.offsets.push_back(at);
+  read_problems(d);
+  return d;
+}
+
+bool copy_deck(const Deck& d, const Cut& c, std::FILE* from, OutFile& out) {
+  const std::size_t first =
+      static_cast<std::size_t>(d.problems[static_cast<std::size_t>(c.first - 1)].first_line);
+  const std::size_t end = c.last == static_cast<int>(d.problems.size())
+                              ? d.lines.size()
+                              : static_cast<std::size_t>(
+                                    d.problems[static_cast<std::size_t>(c.last)].first_line);
+  if (::fseeko(from, static_cast<off_t>(d.offsets[first]), SEEK_SET) != 0) return false;
+  std::size_t left = d.offsets[end] - d.offsets[first];
+  char buf[65536];
+  while (left > 0) {
+    const std::size_t n = std::fread(buf, 1, std::min(left, sizeof buf), from);
+    if (n == 0) return false;
+    out.put(buf, n);
+    left -= n;
+  }
+  return true;
+}
+
+namespace {
+void read_problems(Deck& d) {
   CardReader r{d};
   while (!r.eof()) {
     DeckProblem p;
@@ -359,8 +416,8 @@ Deck read_deck(const std::string& text) {
                         d.problems[k].run_stops + "; the problems after it stay with it");
       break;
     }
-  return d;
 }
+}  // namespace
 
 bool plan_cuts(const Deck& d, int per_deck, bool keep_together, std::vector<Cut>* cuts,
                std::string* why) {

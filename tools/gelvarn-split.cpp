@@ -16,6 +16,7 @@
 // reports that do not join); 3 a report to join is cut short.  Every error
 // is one line: the program, the file, what is wrong.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -39,7 +40,10 @@ int usage() {
   return 1;
 }
 
-int error(const std::string& what, int status = 1) {
+// One line on standard error: the program, the file, what is wrong.
+int error(std::string what, int status = 1) {
+  for (char& c : what)
+    if (c == '\n') c = ' ';
   std::cerr << "gelvarn-split: " << what << "\n";
   return status;
 }
@@ -55,10 +59,52 @@ int to_count(const std::string& s) {
   return static_cast<int>(v);
 }
 
+// The input deck, opened to be read as it streams (and read again for the
+// decks): a pipe is first copied to a temporary file.
+std::FILE* open_deck(const std::string& name, std::string* why) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) {
+    *why = name + ": cannot read it: " + gvt::reason(errno);
+    return nullptr;
+  }
+  struct stat sb;
+  if (::fstat(::fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    std::fclose(f);
+    *why = name + ": is a directory, not a file";
+    return nullptr;
+  }
+  if (S_ISREG(sb.st_mode)) return f;
+  std::FILE* t = std::tmpfile();
+  char buf[65536];
+  std::size_t n;
+  bool ok = t != nullptr;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) ok = std::fwrite(buf, 1, n, t) == n;
+  std::fclose(f);
+  if (!ok) {
+    if (t) std::fclose(t);
+    *why = "a temporary file: cannot write it: " + gvt::reason(errno);
+    return nullptr;
+  }
+  std::rewind(t);
+  return t;
+}
+
+// The deck read from its file; false with why.
+bool read_deck(const std::string& name, std::FILE* f, gvt::Deck* d, std::string* why) {
+  int err = 0;
+  *d = gvt::read_deck_file(f, &err);
+  if (err != 0) *why = name + ": cannot read it: " + gvt::reason(err);
+  return err == 0;
+}
+
 int list(const std::string& name) {
-  std::string text, why;
-  if (!gvt::read_file(name, &text, &why)) return error(why);
-  const gvt::Deck d = gvt::read_deck(text);
+  std::string why;
+  std::FILE* f = open_deck(name, &why);
+  if (f == nullptr) return error(why);
+  gvt::Deck d;
+  const bool ok = read_deck(name, f, &d, &why);
+  std::fclose(f);
+  if (!ok) return error(why);
   std::cout << "problem,title,first_line,last_line,options,depends_on,what\n";
   for (const gvt::DeckProblem& p : d.problems) {
     std::string opts;
@@ -97,11 +143,24 @@ int join(const std::vector<std::string>& names, const std::string& out_name, boo
   return status == 0 ? 0 : error(why, status);
 }
 
+int split_file(const std::string& name, std::FILE* f, const std::string& dir, int per_deck,
+               int parts, bool keep_together);
+
 int split(const std::string& name, const std::string& dir, int per_deck, int parts,
           bool keep_together) {
-  std::string text, why;
-  if (!gvt::read_file(name, &text, &why)) return error(why);
-  const gvt::Deck d = gvt::read_deck(text);
+  std::string why;
+  std::FILE* f = open_deck(name, &why);
+  if (f == nullptr) return error(why);
+  const int status = split_file(name, f, dir, per_deck, parts, keep_together);
+  std::fclose(f);
+  return status;
+}
+
+int split_file(const std::string& name, std::FILE* f, const std::string& dir, int per_deck,
+               int parts, bool keep_together) {
+  std::string why;
+  gvt::Deck d;
+  if (!read_deck(name, f, &d, &why)) return error(why);
   for (const std::string& n : d.notes) std::cerr << "gelvarn-split: note: " << n << "\n";
   const int np = static_cast<int>(d.problems.size());
   if (parts > np && np > 0)
@@ -138,8 +197,13 @@ int split(const std::string& name, const std::string& dir, int per_deck, int par
   std::string manifest = "deck,input,report,first_problem,last_problem,first_line,last_line\r\n";
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     const std::string in = deck_names[k] + ".inp", rep = deck_names[k] + ".out";
-    if (!gvt::write_file((std::filesystem::path(dir) / in).string(), gvt::deck_text(d, cuts[k]), &why))
-      return error(why);
+    gvt::OutFile out;
+    if (!gvt::open_out(out, (std::filesystem::path(dir) / in).string(), &why)) return error(why);
+    if (!gvt::copy_deck(d, cuts[k], f, out)) {
+      gvt::close_out(out, &why);
+      return error(name + ": cannot read it again: " + gvt::reason(errno));
+    }
+    if (!gvt::close_out(out, &why)) return error(why);
     const gvt::DeckProblem& a = d.problems[static_cast<std::size_t>(cuts[k].first - 1)];
     const int last_line = cuts[k].last == np
                               ? static_cast<int>(d.lines.size())

@@ -44,7 +44,10 @@ int usage() {
   return 1;
 }
 
-int error(const std::string& what, int status = 1) {
+// One line on standard error: the program, the file, what is wrong.
+int error(std::string what, int status = 1) {
+  for (char& c : what)
+    if (c == '\n') c = ' ';
   std::cerr << "gelvarn-tables: " << what << "\n";
   return status;
 }

@@ -45,6 +45,14 @@ grep -q ',stopped,' "$work/s/run.csv" || fail "stop200: run.csv"
 cat "$work/d"/p*.inp | cmp - "$data/paths.inp" || fail "decks do not make up the input file"
 grep -q '^7,p00007.inp,p00007.out,7,7,' "$work/d/manifest.csv" || fail "manifest"
 
+# A title card with 10 MB more, and a deck read from a pipe: the decks are the input.
+{ head -n 1 "$data/paths.inp" | tr -d '\n'; head -c 10000000 /dev/zero | tr '\0' x; echo
+  tail -n +2 "$data/paths.inp"; } > "$work/long.inp"
+"$bin/gelvarn-split" "$work/long.inp" "$work/dl" 2>/dev/null || fail "split long.inp"
+cat "$work/dl"/p*.inp | cmp - "$work/long.inp" || fail "decks do not make up the long input file"
+cat "$data/paths.inp" | "$bin/gelvarn-split" /dev/stdin "$work/dp" 2>/dev/null || fail "split a pipe"
+cat "$work/dp"/p*.inp | cmp - "$data/paths.inp" || fail "decks do not make up the piped input file"
+
 # A deck with a dependency is refused, naming the problem.
 printf 'A\n0000000000 0 0          0.\nSUMS\nDIC         1\n  15\n           0\nEND\nB\n0000000000 0 0          0.\nEND\n' > "$work/dep.inp"
 status=0; "$bin/gelvarn-split" "$work/dep.inp" "$work/x" 2> "$work/err" || status=$?
