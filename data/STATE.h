@@ -6,6 +6,8 @@
 // Everything starts zeroed; names and titles start as zero bytes.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,11 @@ inline constexpr int kMAXLK = 40;   // LOOK MIN entries
 inline constexpr int kMAXSUM = 10;  // sums of species
 inline constexpr int kMAXSUMSP = 50;  // species in one sum
 inline constexpr int kMAXSTEP = 50;   // steps and temperatures
+// Columns of a line that the card reader keeps: more than any reading
+// format reaches.  The rest of a longer line is read past, not stored.
+inline constexpr int kRECMAX = 1024;
+// Bytes of a file name typed at the console: a longer answer is refused.
+inline constexpr int kNAMEMAX = 4096;
 inline constexpr int kMAXRXN = 30;    // reaction components
 inline constexpr int kMAXCSP = 6;     // components of a species reaction
 inline constexpr int kMAXCMN = 10;    // components of a mineral reaction
@@ -65,6 +72,12 @@ struct Unit {
   bool owned = false;       // closed by the stop routine
   bool open_record = false; // a record was left open by a trailing backslash
   bool failed = false;      // a write to it failed: never written again
+  bool at_start = true;     // no record read yet (a byte-order mark may stand first)
+  bool cut = false;         // the last record read was longer than the columns kept
+  long blank_ahead = 0;     // blank lines read ahead, still to be read as records
+  bool have_ahead = false;  // a line read ahead after them, in `ahead`
+  bool ahead_cut = false;   //   and whether it was longer than the columns kept
+  std::string ahead;
 };
 
 struct IO {
@@ -93,7 +106,11 @@ struct IO {
   double prog_t0 = 0, prog_last = 0;  // first problem begun, last update (steady clock, s)
   long prog_problem = 0;         // problems begun so far
   bool prog_shown = false;       // the line is on the terminal and must be cleared
-  std::string read_buf;  // the record being read
+  bool con_started = false;  // a line has been read from the console
+  // The actions of SIGTERM, SIGINT and SIGPIPE before the run, put back at its end.
+  struct sigaction old_term {}, old_int {}, old_pipe {};
+  bool signals_caught = false;
+  std::string read_buf;  // the record being read (at most kRECMAX columns)
   std::string write_buf; // the record being written
 };
 

@@ -4,11 +4,14 @@
 #include "format/FORMAT.h"
 
 int RUN(State& st) {
+  catch_signals(st);
+  int status = 1;  // kept only if MAIN returned, which it never does
   try {
     MAIN(st);
   } catch (const StopRun& s) {
     progress_clear(st);  // the terminal's progress line, when one was shown
-    return s.status;
+    status = s.status;
   }
-  return 1;  // not reached: MAIN ends only by a stop
+  restore_signals(st);
+  return status;
 }

@@ -119,6 +119,21 @@ bool SAME_FILE(const std::string& a, const std::string& b);
 bool READ_LINE(State& st, std::string& line);
 // Rewinds a unit that is open for reading (the data file, for its listing).
 void REWIND(State& st, int unit);
+// True when the record last read from unit 1 or 3 is blank and so is every
+// line after it to the end of the file.  The lines it reads ahead to find
+// out are read again by the next READF.
+bool BLANK_REST(State& st, int unit);
+
+// SIGTERM and SIGINT during a run: catch_signals (at the start of a run)
+// makes either one set a flag; check_interrupt, called between records,
+// ends the run there when it is set, with a last line on the report and
+// the console saying so, and the exit status 128 + the signal number.
+// restore_signals (at the end of the run) puts back what was there before.
+// SIGPIPE is ignored during the run, so that a closed pipe is a write error
+// with its message rather than a silent end.
+void catch_signals(State& st);
+void check_interrupt(State& st);
+void restore_signals(State& st);
 
 // The stop routine: writes "Stop - Program terminated." on the console,
 // flushes and closes every open output, and unwinds to the entry point with
@@ -145,5 +160,6 @@ void warn(State& st, const std::string& what);
 // console (TELL), then STOP.
 [[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items = {});
 // A fatal condition of the program's own wording: each line on the report
-// (when it is open) and on the console, then STOP with status 1.
-[[noreturn]] void FAIL(State& st, const std::string& message);
+// (when it is open) and on the console, then STOP with the status (1 unless
+// given).
+[[noreturn]] void FAIL(State& st, const std::string& message, int status = 1);

@@ -3,17 +3,22 @@
 // (the report) is created, or emptied when it exists; in argument mode a
 // report named "-" is standard output.  The data file must be a regular
 // file: it is opened without waiting, so that a FIFO under its name is
-// refused instead of blocking the run.  Unit 20, the solver's listing, is
-// connected when its first record is written: to the file named on the
-// command line (-l), or else the console asks for the file name
-// (" UNIT 20?") and repeats the request while the answer is blank.  A name
-// that is the input file, the data file or the report is refused, so that
-// the listing never overwrites them nor mixes into the report.  A file that
-// cannot be opened, or console input that ends before a name is given, ends
-// the run with a message naming the file and the reason.  Also REWIND (a
-// unit open for reading back to its first line) and SAME_FILE (two names
-// for one existing file).
+// refused instead of blocking the run.  Two runs never write
+// one file at once: each run locks its report and listing (exclusive) and
+// its input and data file (shared) before anything is emptied, and a file
+// that another run holds is refused; so is a report that is the file on
+// standard input.  Unit 20, the solver's
+// listing, is connected when its first record is written: to the file named
+// on the command line (-l), or else the console asks for the file name (" UNIT 20?"), repeats the request while the answer is
+// blank, and refuses a name that is the input file, the data file, the
+// report or the file on standard input, so that the listing never
+// overwrites them nor mixes into the report.  A file that cannot be
+// opened, or console input that ends before
+// a name is given, ends the run with a message naming the file and the
+// reason.  Also REWIND (a unit open for reading back to its first line)
+// and SAME_FILE (two names for one existing file).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,48 +45,109 @@ void close_unit(Unit& u) {
   u = Unit{};
 }
 
-// The data file is opened without waiting (a FIFO would block the open) and
-// must be a regular file: it is read twice when the option card lists it.
-std::FILE* open_data(const std::string& name, int& err) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return nullptr;
-  }
-  struct stat sb;
-  const bool st_ok = ::fstat(fd, &sb) == 0;
-  if (!st_ok || !S_ISREG(sb.st_mode)) {
-    err = !st_ok ? errno : S_ISDIR(sb.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* fp = ::fdopen(fd, "r");
-  if (fp == nullptr) {
-    err = errno;
-    ::close(fd);
-  }
-  return fp;
+// The file on standard input, when it is a regular file (the console's
+// answers given as a file): its device and inode, else false.
+bool stdin_file(const State& st, struct stat& sb) {
+  if (st.io.con_in == nullptr) return false;
+  const int fd = ::fileno(st.io.con_in);
+  return fd >= 0 && ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
 }
 
-void open_file(State& st, Unit& u, int unit, const std::string& name, const char* mode) {
+[[noreturn]] void refuse(State& st, int fd, const std::string& message) {
+  ::close(fd);
+  FAIL(st, message);
+}
+
+// Unit 1 or 3, for reading.  A regular file is held with a shared lock for
+// the run, so that another run cannot take it as its report meanwhile; one
+// that another run is writing as its report is refused.
+// The data file is opened without waiting (a FIFO would block the open) and
+// must be a regular file: it is read twice when the option card lists it.
+void open_input(State& st, Unit& u, int unit, const std::string& name) {
   close_unit(u);
-  errno = 0;
-  int err = 0;
-  std::FILE* fp = unit == 3 ? open_data(name, err) : std::fopen(name.c_str(), mode);
-  if (unit != 3) err = errno;
-  if (fp != nullptr && mode[0] == 'r') {
-    // A directory opens for reading but reads as an error: refuse it here.
-    struct stat sb;
-    if (::fstat(::fileno(fp), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-      std::fclose(fp);
-      fp = nullptr;
-      err = EISDIR;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | (unit == 3 ? O_NONBLOCK : 0));
+  if (fd < 0) {
+    const int err = errno;
+    FAIL(st, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name + ": " +
+                 std::strerror(err ? err : EIO));
+  }
+  struct stat sb;
+  if (::fstat(fd, &sb) != 0) {
+    const int err = errno;
+    refuse(st, fd, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name + ": " +
+                       std::strerror(err ? err : EIO));
+  }
+  if (S_ISDIR(sb.st_mode))  // opens, but reads as an error
+    refuse(st, fd, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name + ": " +
+                       std::strerror(EISDIR));
+  if (unit == 3) {
+    if (!S_ISREG(sb.st_mode))
+      refuse(st, fd, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name +
+                         ": it is not a regular file");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  if (S_ISREG(sb.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    refuse(st, fd, std::string("THE ") + what_file(unit) + " " + name +
+                       " IS BEING WRITTEN BY ANOTHER RUN; WAIT UNTIL IT HAS ENDED.");
+  std::FILE* fp = ::fdopen(fd, "r");
+  if (fp == nullptr) {
+    const int err = errno;
+    refuse(st, fd, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name + ": " +
+                       std::strerror(err ? err : EIO));
+  }
+  u.fp = fp;
+  u.name = name;
+  u.owned = true;
+}
+
+// Unit 2 or 20, for writing.  The file is opened without emptying it, then
+// checked: the file on standard input is refused (the answers of the
+// console), and so is a regular file that another run holds, by the lock
+// that every run takes on its report and listing (exclusive) and on its
+// input and data file (shared).  Only then is it emptied.  The lock stays
+// until the file is closed at the end of the run.  A device or a FIFO is
+// written as it is, with no lock and nothing emptied.
+void open_output(State& st, Unit& u, int unit, const std::string& name) {
+  close_unit(u);
+  const std::string what = what_file(unit);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    FAIL(st, "CANNOT OPEN THE " + what + " " + name + ": " + std::strerror(err ? err : EIO));
+  }
+  struct stat sb, si;
+  if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) {
+    // A file this run reads: held by its own shared lock, which would
+    // otherwise be taken for another run's.
+    for (const Unit* in : {&st.io.in, &st.io.thm}) {
+      struct stat sr;
+      if (in->fp != nullptr && ::fstat(::fileno(in->fp), &sr) == 0 && sr.st_dev == sb.st_dev &&
+          sr.st_ino == sb.st_ino)
+        refuse(st, fd, "THE " + what + " " + name + " IS THE " + what_file(in == &st.io.in ? 1 : 3) +
+                           " " + in->name + ";\nWRITING IT WOULD DESTROY IT.  GIVE ANOTHER NAME.");
+    }
+    if (stdin_file(st, si) && si.st_dev == sb.st_dev && si.st_ino == sb.st_ino)
+      refuse(st, fd, "THE " + what + " " + name +
+                         " IS THE FILE ON STANDARD INPUT, WHICH HOLDS THE ANSWERS TO THE CONSOLE;\n"
+                         "WRITING IT WOULD DESTROY IT.  GIVE ANOTHER NAME.");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      // Held: by a run that writes it, or only by runs that read it.
+      const bool readers = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+      refuse(st, fd, "THE " + what + " " + name +
+                         (readers ? " IS BEING READ BY ANOTHER RUN (ITS INPUT OR DATA FILE);\n"
+                                    "WRITING IT WOULD CHANGE THAT RUN'S INPUT.  GIVE ANOTHER NAME."
+                                  : " IS BEING WRITTEN BY ANOTHER RUN"));
+    }
+    if (::ftruncate(fd, 0) != 0) {
+      const int err = errno;
+      refuse(st, fd, "CANNOT EMPTY THE " + what + " " + name + ": " + std::strerror(err));
     }
   }
-  if (fp == nullptr)
-    FAIL(st, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name + ": " +
-                 (err == EINVAL ? "it is not a regular file" : std::strerror(err ? err : EIO)));
+  std::FILE* fp = ::fdopen(fd, "w");
+  if (fp == nullptr) {
+    const int err = errno;
+    refuse(st, fd, "CANNOT OPEN THE " + what + " " + name + ": " + std::strerror(err ? err : EIO));
+  }
   u.fp = fp;
   u.name = name;
   u.owned = true;
@@ -93,6 +159,10 @@ const char* listing_clash(State& st, const std::string& name) {
   if (SAME_FILE(name, st.io.in.name)) clash = "INPUT FILE";
   if (SAME_FILE(name, st.io.thm.name)) clash = "DATA FILE";
   if (SAME_FILE(name, st.io.rep.name)) clash = "REPORT FILE";
+  struct stat sn, si;
+  if (stdin_file(st, si) && ::stat(name.c_str(), &sn) == 0 && sn.st_dev == si.st_dev &&
+      sn.st_ino == si.st_ino)
+    clash = "FILE ON STANDARD INPUT";
   return clash;
 }
 
@@ -126,8 +196,8 @@ std::string ask_listing_name(State& st) {
 void OPEN_UNIT(State& st, int unit, const std::string& name) {
   IO& io = st.io;
   switch (unit) {
-    case 1: return open_file(st, io.in, 1, name, "r");
-    case 3: return open_file(st, io.thm, 3, name, "r");
+    case 1: return open_input(st, io.in, 1, name);
+    case 3: return open_input(st, io.thm, 3, name);
     case 2:
       if (!io.dialog && name == "-" && io.std_out != nullptr) {  // the report on standard output
         close_unit(io.rep);
@@ -136,19 +206,24 @@ void OPEN_UNIT(State& st, int unit, const std::string& name) {
         io.rep.owned = false;
         return;
       }
-      return open_file(st, io.rep, 2, name, "w");
+      return open_output(st, io.rep, 2, name);
     case 20: {
       // The name given on the command line (-l), or asked for now.
-      std::string file = name.empty() ? io.lst_name : name;
-      if (file.empty()) {
-        file = ask_listing_name(st);
-      } else {
-        const char* clash = listing_clash(st, file);
-        if (clash != nullptr)
+      std::string file = name;
+      if (file.empty() && !io.lst_name.empty()) {
+        file = io.lst_name;
+        if (const char* clash = listing_clash(st, file)) {
+          const std::string& other = std::strcmp(clash, "INPUT FILE") == 0  ? io.in.name
+                                     : std::strcmp(clash, "DATA FILE") == 0 ? io.thm.name
+                                     : std::strcmp(clash, "REPORT FILE") == 0 ? io.rep.name
+                                                                              : file;
           FAIL(st, "THE LISTING FILE " + file + " IS THE " + clash +
-                       "; WRITING THE LISTING WOULD DESTROY IT.  GIVE ANOTHER NAME.");
+                       (other == file ? std::string() : " " + other) +
+                       ";\nWRITING THE LISTING WOULD DESTROY IT.  GIVE ANOTHER NAME.");
+        }
       }
-      return open_file(st, io.lst, 20, file, "w");
+      if (file.empty()) file = ask_listing_name(st);
+      return open_output(st, io.lst, 20, file);
     }
     default:
       std::fprintf(stderr, "GELVARN: OPEN_UNIT OF UNIT %d, WHICH THE PROGRAM DOES NOT HAVE\n",
@@ -166,6 +241,9 @@ void REWIND(State& st, int unit) {
   if (u->fp == nullptr) return;
   std::rewind(u->fp);
   u->line = 0;
+  u->at_start = true;
+  u->blank_ahead = 0;
+  u->have_ahead = false;
 }
 
 bool SAME_FILE(const std::string& a, const std::string& b) {

@@ -1,8 +1,10 @@
 // READF: reads one statement from unit 1 (the input file) or unit 3 (the
 // data file): one record at the start, one more at each '/' and at each
 // format reversion.  Columns past the end of a short line read as blanks;
-// a CR before the line end is dropped; columns the format does not reach
-// are ignored.  Also READ_LINE: one whole line typed at the console.
+// a CR before the line end is dropped, and a UTF-8 byte-order mark at the
+// start of the file; columns the format does not reach are ignored and
+// past the first kRECMAX not even kept.  Also READ_LINE: one whole line
+// typed at the console, and BLANK_REST: whether only blank lines remain.
 //
 // Numeric fields: blanks are ignored wherever they stand and a blank field
 // is zero; a field holds an optional sign, digits with at most one point,
@@ -34,27 +36,67 @@ namespace {
   std::abort();
 }
 
-// One record into b (without its line end); false at the end of the file.
-// The line is found with getline, which scans the stream's buffer for the
-// line end in blocks and keeps every byte, a NUL included: reading the data
-// file is most of the work of a short run.  Its buffer is kept from record
-// to record and grows to the longest line read.
-bool next_record(State& st, Unit& u, std::string& b) {
-  static char* line = nullptr;
-  static std::size_t cap = 0;
+// One line of the file into b: at most kRECMAX bytes are kept, and the
+// rest of a longer line is read past, so that memory does not follow the
+// length of a line.  cut is true when a byte other than a blank was passed
+// over (blanks past the kept columns read as blanks anyway).  The line end
+// is not kept, nor a CR before it, nor a UTF-8 byte-order mark at the start
+// of the file.  Every byte is kept, a NUL included.  False at the end of the
+// file; a read error ends the run.
+bool read_line(State& st, Unit& u, std::string& b, bool& cut) {
   b.clear();
+  cut = false;
+  std::FILE* fp = u.fp;
+  bool any = false, cr = false, skipped = false;
+  int c;
   errno = 0;
-  const ssize_t n = getline(&line, &cap, u.fp);
-  if (n > 0) b.assign(line, static_cast<std::size_t>(n));
-  const bool any = n > 0;
-  if (any && b.back() == '\n') b.pop_back();
-  if (std::ferror(u.fp)) {
+  while ((c = getc_unlocked(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (b.size() < static_cast<std::size_t>(kRECMAX)) {
+      b += static_cast<char>(c);
+    } else {
+      skipped = true;
+      if (cr) cut = true;  // a CR inside the line, not before its end
+      cr = (c == '\r');
+      if (c != ' ' && c != '\r') cut = true;
+    }
+  }
+  if (std::ferror(fp)) {
     const int err = errno;
-    FAIL(st, "ERROR READING FILE " + u.name + " AFTER LINE " + std::to_string(u.line) + ": " +
-                 std::strerror(err ? err : EIO));
+    check_interrupt(st);  // a read broken off by a signal: the run was interrupted
+    FAIL(st, "ERROR READING FILE " + u.name + " AFTER LINE " +
+                 std::to_string(u.line + u.blank_ahead) + ": " + std::strerror(err ? err : EIO));
   }
   if (!any) return false;
-  if (!b.empty() && b.back() == '\r') b.pop_back();
+  if (!skipped && !b.empty() && b.back() == '\r') b.pop_back();
+  if (u.at_start) {
+    u.at_start = false;
+    if (b.compare(0, 3, "\xEF\xBB\xBF") == 0) b.erase(0, 3);
+  }
+  return true;
+}
+
+bool blank_line(const std::string& b, bool cut) {
+  if (cut) return false;
+  for (const char c : b)
+    if (c != ' ') return false;
+  return true;
+}
+
+// One record into b: the lines read ahead first, then the file.
+bool next_record(State& st, Unit& u, std::string& b) {
+  if (u.blank_ahead > 0) {
+    --u.blank_ahead;
+    b.clear();
+    u.cut = false;
+  } else if (u.have_ahead) {
+    u.have_ahead = false;
+    b = u.ahead;
+    u.cut = u.ahead_cut;
+  } else if (!read_line(st, u, b, u.cut)) {
+    return false;
+  }
   ++u.line;
   return true;
 }
@@ -304,6 +346,8 @@ void read_text(const std::string& b, int col, int w, const Target& tg) {
 // One data descriptor into one target at column col, which it advances.
 void read_field(State& st, const Unit& u, const Format& f, const FmtNode& nd,
                 const std::string& b, int& col, const Target& tg) {
+  if (u.cut && col + (nd.w == 0 ? tg.len : nd.w) > kRECMAX)
+    fault(f, "A FIELD PAST THE COLUMNS THE CARD READER KEEPS");
   if (nd.kind == FmtNode::A) {
     if (tg.kind != Target::TEXT) fault(f, "A DESCRIPTOR FOR A TARGET THAT IS NOT TEXT");
     const int w = nd.w == 0 ? tg.len : nd.w;
@@ -337,6 +381,7 @@ bool READF(State& st, int unit, const Format& f, std::span<const Target> targets
   if (up == nullptr) fault(f, "NOT AN INPUT UNIT");
   Unit& u = *up;
   if (u.fp == nullptr) fault(f, "THE UNIT IS NOT OPEN");
+  check_interrupt(st);
   std::string& b = st.io.read_buf;
   if (!next_record(st, u, b)) {
     if (eof_branch) return false;
@@ -384,18 +429,52 @@ done:
 }
 
 bool READ_LINE(State& st, std::string& line) {
+  check_interrupt(st);
   line.clear();
   std::FILE* in = st.io.con_in;
   if (in == nullptr) return false;
   int c;
-  bool any = false;
+  bool any = false, longer = false;
   while ((c = std::getc(in)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line += static_cast<char>(c);
+    if (line.size() < static_cast<std::size_t>(kNAMEMAX)) {
+      line += static_cast<char>(c);
+    } else if (c != ' ' && c != '\r') {
+      longer = true;  // read on to the line end, keeping nothing
+    }
   }
-  if (!any) return false;
+  if (!any) {
+    check_interrupt(st);  // a console read broken off by a signal
+    return false;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A byte-order mark before the first answer, as some editors save files.
+  if (!st.io.con_started && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  st.io.con_started = true;
   while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (longer)
+    FAIL(st, "A LINE TYPED AT THE CONSOLE IS LONGER THAN " + std::to_string(kNAMEMAX) +
+                 " CHARACTERS; NO FILE NAME IS THAT LONG.");
+  return true;
+}
+
+bool BLANK_REST(State& st, int unit) {
+  Unit* up = unit == 1 ? &st.io.in : unit == 3 ? &st.io.thm : nullptr;
+  if (up == nullptr || up->fp == nullptr) return false;
+  Unit& u = *up;
+  if (!blank_line(st.io.read_buf, u.cut)) return false;
+  if (u.blank_ahead > 0 || u.have_ahead) return false;  // already read ahead: not blank to the end
+  std::string b;
+  bool cut = false;
+  while (read_line(st, u, b, cut)) {
+    if (!blank_line(b, cut)) {
+      u.ahead = b;
+      u.ahead_cut = cut;
+      u.have_ahead = true;
+      return false;
+    }
+    ++u.blank_ahead;
+  }
   return true;
 }

@@ -52,7 +52,8 @@ std::FILE* error_stream(const IO& io) { return io.con_err != nullptr ? io.con_er
   // A problem that fails while the run keeps going: nothing is closed and
   // the stop line is not written; MAIN passes over the problem.  A stop
   // from an output that cannot be written always ends the run.
-  if (status != 0 && io.keep_going && io.computing && !io.io_fault && !io.rep.failed &&
+  // An interrupted run (status 128 + the signal) always ends.
+  if (status == 1 && io.keep_going && io.computing && !io.io_fault && !io.rep.failed &&
       !io.lst.failed) {
     if (io.rep.fp != nullptr) std::fflush(io.rep.fp);
     throw StopRun{status, true};
@@ -157,7 +158,7 @@ void CONSOLE_TEXT(State& st, const std::string& message) {
   std::fflush(err);
 }
 
-[[noreturn]] void FAIL(State& st, const std::string& message) {
+[[noreturn]] void FAIL(State& st, const std::string& message, int status) {
   IO& io = st.io;
   const std::string text = records(message);
   // The report counts every line of the message (the summary names lines).
@@ -170,5 +171,5 @@ void CONSOLE_TEXT(State& st, const std::string& message) {
     std::fputs(text.c_str(), err);
     if (err == io.con_out) io.con_open = false;
   }
-  STOP(st, 1);
+  STOP(st, status);
 }

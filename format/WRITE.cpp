@@ -307,6 +307,7 @@ done:
 
 void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
   IO& io = st.io;
+  check_interrupt(st);  // a run asked to end stops here, between two statements
   Unit* u = nullptr;
   if (unit == 2) u = &io.rep;
   if (unit == 20) {
@@ -346,9 +347,19 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
     if (std::fwrite(b.data(), 1, b.size(), io.con_out) != b.size() ||
         std::fflush(io.con_out) != 0 || std::ferror(io.con_out)) {
       const int err = errno;
-      io.con_out = nullptr;  // nothing more can be shown there
+      check_interrupt(st);
+      // Nothing more can be shown there: say why on standard error, the
+      // one channel left (standard output closed, a full device, a pipe
+      // whose reader has gone).
+      io.con_out = nullptr;
       io.io_fault = true;
-      FAIL(st, std::string("ERROR WRITING TO THE CONSOLE: ") + std::strerror(err ? err : EIO));
+      const std::string why =
+          std::string("ERROR WRITING TO THE CONSOLE ") +
+          (io.dialog ? "(STANDARD OUTPUT): " : "(STANDARD ERROR): ") +
+          std::strerror(err ? err : EIO);
+      std::fprintf(stderr, "GELVARN: %s\n", why.c_str());
+      std::fflush(stderr);
+      FAIL(st, why);
     }
     io.con_open = open;
     return;
@@ -357,6 +368,7 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
   if (std::fwrite(b.data(), 1, b.size(), u->fp) != b.size() || std::ferror(u->fp)) {
     const int err = errno;
     u->failed = true;
+    check_interrupt(st);
     io.io_fault = true;
     FAIL(st, "ERROR WRITING FILE " + u->name + " AFTER LINE " + std::to_string(u->line) + ": " +
                  std::strerror(err ? err : EIO));

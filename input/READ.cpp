@@ -1080,9 +1080,10 @@ void READ(State& st, I2 ISEL) {
     st.NSUMS = st.NSUMSS;
     for (int K = 1; K <= 8; ++K) st.SEEN[K] = 0;
 
-    if (!READF(st, 1, F_TITLE, title_targets(st.TITLE), true)) {
-      // The end of the input file: the normal end, with the summary of
-      // what the run met and the status that says it.
+    // The end of the input file is the normal end; so are blank lines after
+    // the last problem, which an editor may leave there.  The summary of
+    // what the run met, and the status that says it.
+    if (!READF(st, 1, F_TITLE, title_targets(st.TITLE), true) || BLANK_REST(st, 1)) {
       summary(st);
       WRITE(st, 0, F_DONE);
       STOP(st, end_status(st));

@@ -2,9 +2,14 @@
 // see deck.h.
 #include "tools/deck.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 
+#include "tools/files.h"
 #include "tools/layout.h"
 #include "tools/report.h"
 
@@ -316,6 +321,10 @@ void find_dependencies(Deck& d) {
 
 }  // namespace
 
+namespace {
+void read_problems(Deck& d);
+}  // namespace
+
 Deck read_deck(const std::string& text) {
   Deck d;
   std::size_t a = 0;
@@ -325,6 +334,59 @@ Deck read_deck(const std::string& text) {
     d.lines.push_back(text.substr(a, b - a + 1));
     a = b + 1;
   }
+  read_problems(d);
+  return d;
+}
+
+Deck read_deck_file(std::FILE* f, int* read_error) {
+  Deck d;
+  constexpr std::size_t kKeep = 4096;  // more than any card reads
+  std::string line;
+  std::size_t at = 0;
+  int c;
+  *read_error = 0;
+  for (;;) {
+    line.clear();
+    std::size_t n = 0;
+    while ((c = getc_unlocked(f)) != EOF) {
+      ++n;
+      if (c == '\n') break;
+      if (line.size() < kKeep) line += static_cast<char>(c);
+    }
+    if (n == 0) break;
+    if (c == '\n') line += '\n';
+    d.offsets.push_back(at);
+    d.lines.push_back(line);
+    at += n;
+    if (c == EOF) break;
+  }
+  if (std::ferror(f)) *read_error = errno ? errno : EIO;
+  d.offsets.push_back(at);
+  read_problems(d);
+  return d;
+}
+
+bool copy_deck(const Deck& d, const Cut& c, std::FILE* from, OutFile& out) {
+  const std::size_t first =
+      static_cast<std::size_t>(d.problems[static_cast<std::size_t>(c.first - 1)].first_line);
+  const std::size_t end = c.last == static_cast<int>(d.problems.size())
+                              ? d.lines.size()
+                              : static_cast<std::size_t>(
+                                    d.problems[static_cast<std::size_t>(c.last)].first_line);
+  if (::fseeko(from, static_cast<off_t>(d.offsets[first]), SEEK_SET) != 0) return false;
+  std::size_t left = d.offsets[end] - d.offsets[first];
+  char buf[65536];
+  while (left > 0) {
+    const std::size_t n = std::fread(buf, 1, std::min(left, sizeof buf), from);
+    if (n == 0) return false;
+    out.put(buf, n);
+    left -= n;
+  }
+  return true;
+}
+
+namespace {
+void read_problems(Deck& d) {
   CardReader r{d};
   while (!r.eof()) {
     DeckProblem p;
@@ -354,8 +416,8 @@ Deck read_deck(const std::string& text) {
                         d.problems[k].run_stops + "; the problems after it stay with it");
       break;
     }
-  return d;
 }
+}  // namespace
 
 bool plan_cuts(const Deck& d, int per_deck, bool keep_together, std::vector<Cut>* cuts,
                std::string* why) {
@@ -427,10 +489,18 @@ std::string deck_text(const Deck& d, const Cut& c) {
 
 bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
                   bool check, std::string* out, std::string* why,
-                  std::vector<std::string>* notes) {
+                  std::vector<std::string>* notes, bool* cut) {
   out->clear();
+  if (cut) *cut = false;
   std::vector<std::string> head;  // the beginning every report shares
   for (std::size_t k = 0; k < texts.size(); ++k) {
+    // A killed run or a full disk leaves a last line without its line end.
+    if (!texts[k].empty() && texts[k].back() != '\n') {
+      *why = names[k] + ": the report is cut short: its last line has no line end (a run "
+                        "killed, or a full disk); run its deck again";
+      if (cut) *cut = true;
+      return false;
+    }
     // Lines with their line ends, as written.
     std::vector<std::string> lines;
     std::size_t a = 0;
@@ -471,6 +541,12 @@ bool join_reports(const std::vector<std::string>& names, const std::vector<std::
         *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error;
         return false;
       }
+      if (res.report.status == "truncated") {
+        *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error +
+               "; run its deck again";
+        if (cut) *cut = true;
+        return false;
+      }
       if (res.report.status != "complete") {
         if (k + 1 < texts.size()) {
           notes->push_back(names[k] + ": the run " +
@@ -486,6 +562,182 @@ bool join_reports(const std::vector<std::string>& names, const std::vector<std::
     }
   }
   return true;
+}
+
+namespace {
+
+// One report of a join, opened for reading again and again: a file that
+// cannot be read twice (a pipe) is first copied to a temporary file.
+struct Part {
+  std::FILE* f = nullptr;
+  bool last_nl = true;   // its last byte is a line end (or it is empty)
+  int start = -1;        // the line of its first problem
+  std::vector<std::string> head;  // its lines before that, with their line ends
+  ~Part() {
+    if (f) std::fclose(f);
+  }
+};
+
+// One line with its line end (the last may have none); false at the end.
+// Only the first `keep` bytes are kept.
+bool get_line(std::FILE* f, std::string* line, std::size_t keep) {
+  line->clear();
+  int c;
+  bool any = false;
+  while ((c = getc_unlocked(f)) != EOF) {
+    any = true;
+    if (line->size() < keep) *line += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return any;
+}
+
+int open_part(const std::string& name, Part* p, std::string* why) {
+  p->f = std::fopen(name.c_str(), "rb");
+  if (p->f == nullptr) {
+    *why = name + ": cannot read it: " + reason(errno);
+    return 1;
+  }
+  struct stat sb;
+  if (::fstat(::fileno(p->f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    *why = name + ": is a directory, not a file";
+    return 1;
+  }
+  if (!S_ISREG(sb.st_mode)) {
+    std::FILE* t = std::tmpfile();
+    if (t == nullptr) {
+      *why = "a temporary file: cannot write it: " + reason(errno);
+      return 1;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p->f)) > 0)
+      if (std::fwrite(buf, 1, n, t) != n) {
+        *why = "a temporary file: cannot write it: " + reason(errno);
+        std::fclose(t);
+        return 1;
+      }
+    std::fclose(p->f);
+    p->f = t;
+  }
+  // Its last byte.
+  std::rewind(p->f);
+  char buf[65536];
+  std::size_t n;
+  char last = '\n';
+  while ((n = std::fread(buf, 1, sizeof buf, p->f)) > 0) last = buf[n - 1];
+  if (std::ferror(p->f)) {
+    *why = name + ": cannot read it: " + reason(errno);
+    return 1;
+  }
+  p->last_nl = last == '\n';
+  // Its head: the lines before its first problem (a few dozen in a report).
+  std::rewind(p->f);
+  std::vector<std::string> bare;
+  std::string line;
+  constexpr std::size_t kHeadLines = 100000, kKeep = 1 << 20;
+  while (bare.size() < kHeadLines && get_line(p->f, &line, kKeep)) {
+    p->head.push_back(line);
+    std::string t = line;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    bare.push_back(t);
+    // The problem is found once the line after its title echo is read.
+    if (bare.size() >= 2) {
+      const int s = first_problem_line(bare);
+      if (s >= 0 && static_cast<std::size_t>(s) + 1 < bare.size()) {
+        p->start = s;
+        break;
+      }
+    }
+  }
+  if (p->start < 0) p->start = first_problem_line(bare);
+  if (p->start >= 0) p->head.resize(static_cast<std::size_t>(p->start));
+  return 0;
+}
+
+}  // namespace
+
+int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
+                      bool check, std::string* why, std::vector<std::string>* notes) {
+  std::vector<Part> parts(names.size());
+  std::size_t joined = names.size();  // the reports that are joined
+  for (std::size_t k = 0; k < names.size() && k < joined; ++k) {
+    Part& p = parts[k];
+    if (const int st = open_part(names[k], &p, why); st != 0) return st;
+    if (!p.last_nl) {
+      *why = names[k] + ": the report is cut short: its last line has no line end (a run "
+                        "killed, or a full disk); run its deck again";
+      return 3;
+    }
+    if (p.start < 0) {
+      *why = names[k] + ": the report holds no problem (it ends before its first title echo)";
+      return 2;
+    }
+    if (k > 0 && p.head != parts[0].head) {
+      *why = names[k] + ": its first " + std::to_string(p.start) +
+             " lines (banner and data-file headings) differ from those of " + names[0] +
+             ": it was run with another data file or program";
+      return 2;
+    }
+    if (!check) continue;
+    std::rewind(p.f);
+    const ReadResult res = read_report_file(names[k], p.f, Sink{});
+    if (res.read_error != 0) {
+      *why = names[k] + ": cannot read it: " + reason(res.read_error);
+      return 1;
+    }
+    if (!res.ok) {
+      *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error;
+      return 2;
+    }
+    if (res.report.status == "truncated") {
+      *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error +
+             "; run its deck again";
+      return 3;
+    }
+    if (res.report.status != "complete") {
+      if (k + 1 < names.size()) {
+        notes->push_back(names[k] + ": the run stopped (" + res.report.message +
+                         "); the whole run would end there, so " +
+                         std::to_string(names.size() - k - 1) + " later report(s) are not joined");
+        joined = k + 1;
+      } else {
+        notes->push_back(names[k] + ": the run " + res.report.status + " (" +
+                         res.report.message + ")");
+      }
+    }
+  }
+  // Every report has passed: now the copy.
+  OutFile out;
+  if (out_path == "-") {
+    out.fp = stdout;
+    out.path = "the standard output";
+  } else if (!open_out(out, out_path, why)) {
+    return 1;
+  }
+  for (std::size_t k = 0; k < joined; ++k) {
+    Part& p = parts[k];
+    std::rewind(p.f);
+    std::string line;
+    for (int skip = k == 0 ? 0 : p.start; skip > 0; --skip) get_line(p.f, &line, 0);
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p.f)) > 0) out.put(buf, n);
+    if (std::ferror(p.f)) {
+      *why = names[k] + ": cannot read it: " + reason(errno);
+      if (out.fp != stdout) close_out(out, why);
+      return 1;
+    }
+  }
+  if (out.fp == stdout) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || out.failed) {
+      *why = "the standard output: cannot write it: " + reason(out.failed ? out.err : errno);
+      return 1;
+    }
+    return 0;
+  }
+  return close_out(out, why) ? 0 : 1;
 }
 
 }  // namespace gvt

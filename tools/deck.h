@@ -3,6 +3,7 @@
 // (and the joining of their reports into the report of the whole run).
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Dependency {
 
 struct Deck {
   std::vector<std::string> lines;     // the lines of the file, each with its line end
+                                      // (read_deck_file: at most their first 4096 bytes)
+  std::vector<std::size_t> offsets;   // read_deck_file: where each line begins in the
+                                      // file, and after the last one its end
   std::vector<DeckProblem> problems;
   std::vector<Dependency> deps;
   std::vector<std::string> notes;     // what the reader noticed (not errors)
@@ -44,6 +48,12 @@ struct Deck {
 // file inside a problem, ends the run there: that problem then holds every
 // later line of the file.
 Deck read_deck(const std::string& text);
+
+// The same from a file: each line keeps only as much as a card reads, so
+// that a line of any length takes little memory; the decks are then copied
+// from the file (copy_deck), not from lines.  *read_error is the errno of
+// a failed read, else 0.
+Deck read_deck_file(std::FILE* f, int* read_error);
 
 // The decks: groups of consecutive problems, first and last problem number.
 struct Cut {
@@ -59,13 +69,30 @@ bool plan_cuts(const Deck& d, int per_deck, bool keep_together, std::vector<Cut>
 // The text of one deck: the lines of its problems, exactly as in the file.
 std::string deck_text(const Deck& d, const Cut& c);
 
+struct OutFile;
+// The same text copied from the file a deck was read from by read_deck_file
+// (seekable); false when it cannot be read back.
+bool copy_deck(const Deck& d, const Cut& c, std::FILE* from, OutFile& out);
+
 // Joins the reports of the decks, in deck order, into the report of the
 // whole run: the first report whole, each later one without the banner and
 // data-file headings that every report begins with.  With check, each
 // report is read by its layout: a report whose run stopped ends the join
-// there (the whole run would have stopped there too), noted in notes.
+// there (the whole run would have stopped there too), noted in notes.  A
+// report cut short (its last line without its line end, or, with check,
+// ending inside a section) is refused, and *cut set.
 bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
                   bool check, std::string* out, std::string* why,
-                  std::vector<std::string>* notes);
+                  std::vector<std::string>* notes, bool* cut = nullptr);
+
+// The same join, of report files read as they stream, written to the file
+// out_path ("-": the standard output): the memory it takes does not grow
+// with the reports.  Each report is read once to check it (its end, its
+// head and, with check, its layout) and once more to copy it, so nothing
+// is written before every report has passed.  0 when joined; else why
+// holds the message and the status is 1 (a file that cannot be read or
+// written), 2 (reports that do not join) or 3 (a report cut short).
+int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
+                      bool check, std::string* why, std::vector<std::string>* notes);
 
 }  // namespace gvt

@@ -11,16 +11,20 @@
 //   gelvarn-split --join [-o OUT] [--no-check] REPORT...
 //       the report of the whole run from the reports of the decks, in order.
 //
-// Exit status: 0 done; 2 refused (a dependency, or reports that do not
-// join); 1 usage or file errors.
+// Exit status: 0 done; 1 usage, or a file that cannot be read or written,
+// or an output that is one of the inputs; 2 refused (a dependency, or
+// reports that do not join); 3 a report to join is cut short.  Every error
+// is one line: the program, the file, what is wrong.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "tools/deck.h"
+#include "tools/files.h"
 #include "tools/tables.h"
 
 namespace {
@@ -36,40 +40,71 @@ int usage() {
   return 1;
 }
 
-bool slurp(const std::string& name, std::string* text) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    std::cerr << "gelvarn-split: cannot read " << name << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  std::stringstream b;
-  b << in.rdbuf();
-  *text = b.str();
-  return true;
+// One line on standard error: the program, the file, what is wrong.
+int error(std::string what, int status = 1) {
+  for (char& c : what)
+    if (c == '\n') c = ' ';
+  std::cerr << "gelvarn-split: " << what << "\n";
+  return status;
 }
 
-bool spill(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) {
-    std::cerr << "gelvarn-split: cannot write " << p.string() << "\n";
-    return false;
-  }
-  return true;
-}
-
+// A count given on the command line: a whole number of at least 1; 0 when
+// it is not one.
 int to_count(const std::string& s) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(s.c_str(), &end, 10);
-  if (end == s.c_str() || *end != '\0' || v < 1 || v > 100000000) return 0;
+  if (s.empty() || end == s.c_str() || *end != '\0' || errno != 0 || v < 1 || v > 100000000)
+    return 0;
   return static_cast<int>(v);
 }
 
+// The input deck, opened to be read as it streams (and read again for the
+// decks): a pipe is first copied to a temporary file.
+std::FILE* open_deck(const std::string& name, std::string* why) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) {
+    *why = name + ": cannot read it: " + gvt::reason(errno);
+    return nullptr;
+  }
+  struct stat sb;
+  if (::fstat(::fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    std::fclose(f);
+    *why = name + ": is a directory, not a file";
+    return nullptr;
+  }
+  if (S_ISREG(sb.st_mode)) return f;
+  std::FILE* t = std::tmpfile();
+  char buf[65536];
+  std::size_t n;
+  bool ok = t != nullptr;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) ok = std::fwrite(buf, 1, n, t) == n;
+  std::fclose(f);
+  if (!ok) {
+    if (t) std::fclose(t);
+    *why = "a temporary file: cannot write it: " + gvt::reason(errno);
+    return nullptr;
+  }
+  std::rewind(t);
+  return t;
+}
+
+// The deck read from its file; false with why.
+bool read_deck(const std::string& name, std::FILE* f, gvt::Deck* d, std::string* why) {
+  int err = 0;
+  *d = gvt::read_deck_file(f, &err);
+  if (err != 0) *why = name + ": cannot read it: " + gvt::reason(err);
+  return err == 0;
+}
+
 int list(const std::string& name) {
-  std::string text;
-  if (!slurp(name, &text)) return 1;
-  const gvt::Deck d = gvt::read_deck(text);
+  std::string why;
+  std::FILE* f = open_deck(name, &why);
+  if (f == nullptr) return error(why);
+  gvt::Deck d;
+  const bool ok = read_deck(name, f, &d, &why);
+  std::fclose(f);
+  if (!ok) return error(why);
   std::cout << "problem,title,first_line,last_line,options,depends_on,what\n";
   for (const gvt::DeckProblem& p : d.problems) {
     std::string opts;
@@ -87,59 +122,88 @@ int list(const std::string& name) {
                 << p.last_line + 1 << "," << opts << ",,\n";
   }
   for (const std::string& n : d.notes) std::cerr << "gelvarn-split: note: " << n << "\n";
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout))
+    return error("the standard output: cannot write it: " + gvt::reason(errno));
   return 0;
 }
 
 int join(const std::vector<std::string>& names, const std::string& out_name, bool check) {
   if (names.empty()) return usage();
-  std::vector<std::string> texts(names.size());
-  for (std::size_t k = 0; k < names.size(); ++k)
-    if (!slurp(names[k], &texts[k])) return 1;
-  std::string out, why;
+  std::vector<gvt::Input> inputs;
+  for (const std::string& n : names) inputs.push_back({n, "report"});
+  const std::string out_path = out_name.empty() ? "-" : out_name;
+  std::string c = gvt::clash(out_path, inputs);
+  if (c.empty()) c = gvt::is_directory(out_path);
+  if (!c.empty()) return error(c);
+  std::string why;
   std::vector<std::string> notes;
-  if (!gvt::join_reports(names, texts, check, &out, &why, &notes)) {
-    std::cerr << "gelvarn-split: " << why << "\n";
-    return 2;
-  }
+  const int status = gvt::join_report_files(names, out_path, check, &why, &notes);
   for (const std::string& n : notes) std::cerr << "gelvarn-split: note: " << n << "\n";
-  if (out_name.empty() || out_name == "-") {
-    std::cout << out;
-    std::cout.flush();
-    return std::cout ? 0 : 1;
-  }
-  return spill(out_name, out) ? 0 : 1;
+  return status == 0 ? 0 : error(why, status);
 }
+
+int split_file(const std::string& name, std::FILE* f, const std::string& dir, int per_deck,
+               int parts, bool keep_together);
 
 int split(const std::string& name, const std::string& dir, int per_deck, int parts,
           bool keep_together) {
-  std::string text;
-  if (!slurp(name, &text)) return 1;
-  const gvt::Deck d = gvt::read_deck(text);
+  std::string why;
+  std::FILE* f = open_deck(name, &why);
+  if (f == nullptr) return error(why);
+  const int status = split_file(name, f, dir, per_deck, parts, keep_together);
+  std::fclose(f);
+  return status;
+}
+
+int split_file(const std::string& name, std::FILE* f, const std::string& dir, int per_deck,
+               int parts, bool keep_together) {
+  std::string why;
+  gvt::Deck d;
+  if (!read_deck(name, f, &d, &why)) return error(why);
   for (const std::string& n : d.notes) std::cerr << "gelvarn-split: note: " << n << "\n";
   const int np = static_cast<int>(d.problems.size());
+  if (parts > np && np > 0)
+    return error("--parts " + std::to_string(parts) + ": " + name + " holds " +
+                 std::to_string(np) + " problem(s); the number of decks must be from 1 to " +
+                 std::to_string(np));
   if (parts > 0) per_deck = (np + parts - 1) / parts;
   std::vector<gvt::Cut> cuts;
-  std::string why;
-  if (!gvt::plan_cuts(d, per_deck, keep_together, &cuts, &why)) {
-    std::cerr << "gelvarn-split: " << name << ": " << why << "\n";
-    return 2;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    std::cerr << "gelvarn-split: cannot make the directory " << dir << ": " << ec.message()
-              << "\n";
-    return 1;
-  }
+  if (!gvt::plan_cuts(d, per_deck, keep_together, &cuts, &why)) return error(name + ": " + why, 2);
   // Short names: gelvarn takes file names of up to 14 characters.
   int width = 5;
   for (std::size_t n = cuts.size(); n >= 100000; n /= 10) ++width;
-  std::string manifest = "deck,input,report,first_problem,last_problem,first_line,last_line\r\n";
+  std::vector<std::string> deck_names;
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     std::string num = std::to_string(k + 1);
     num.insert(0, static_cast<std::size_t>(width) - std::min<std::size_t>(num.size(), width), '0');
-    const std::string in = "p" + num + ".inp", rep = "p" + num + ".out";
-    if (!spill(std::filesystem::path(dir) / in, gvt::deck_text(d, cuts[k]))) return 1;
+    deck_names.push_back("p" + num);
+  }
+  // No output may be the input deck, under any name or link.
+  const std::vector<gvt::Input> inputs = {{name, "input deck"}};
+  for (const std::string& n : deck_names) {
+    const std::string out = (std::filesystem::path(dir) / (n + ".inp")).string();
+    std::string c = gvt::clash(out, inputs);
+    if (c.empty()) c = gvt::is_directory(out);
+    if (!c.empty()) return error(c);
+  }
+  const std::string manifest_path = (std::filesystem::path(dir) / "manifest.csv").string();
+  if (std::string c = gvt::clash(manifest_path, inputs); !c.empty() ||
+      !(c = gvt::is_directory(manifest_path)).empty())
+    return error(c);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return error(dir + ": cannot make the directory: " + ec.message());
+  std::string manifest = "deck,input,report,first_problem,last_problem,first_line,last_line\r\n";
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    const std::string in = deck_names[k] + ".inp", rep = deck_names[k] + ".out";
+    gvt::OutFile out;
+    if (!gvt::open_out(out, (std::filesystem::path(dir) / in).string(), &why)) return error(why);
+    if (!gvt::copy_deck(d, cuts[k], f, out)) {
+      gvt::close_out(out, &why);
+      return error(name + ": cannot read it again: " + gvt::reason(errno));
+    }
+    if (!gvt::close_out(out, &why)) return error(why);
     const gvt::DeckProblem& a = d.problems[static_cast<std::size_t>(cuts[k].first - 1)];
     const int last_line = cuts[k].last == np
                               ? static_cast<int>(d.lines.size())
@@ -148,7 +212,7 @@ int split(const std::string& name, const std::string& dir, int per_deck, int par
                 std::to_string(cuts[k].first) + "," + std::to_string(cuts[k].last) + "," +
                 std::to_string(a.first_line + 1) + "," + std::to_string(last_line) + "\r\n";
   }
-  if (!spill(std::filesystem::path(dir) / "manifest.csv", manifest)) return 1;
+  if (!gvt::write_file(manifest_path, manifest, &why)) return error(why);
   std::cerr << "gelvarn-split: " << np << " problem(s) of " << name << " in " << cuts.size()
             << " deck(s) in " << dir << "\n";
   return 0;
@@ -157,25 +221,26 @@ int split(const std::string& name, const std::string& dir, int per_deck, int par
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe is then a write error with its message, not a silent end.
+  ::signal(SIGPIPE, SIG_IGN);
+  gvt::keep_std_fds();
   std::vector<std::string> args;
   int per_deck = 1, parts = 0;
   bool keep = false, do_join = false, do_list = false, check = true;
   std::string out;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
-    auto value = [&](const char* what) -> std::string {
-      if (k + 1 >= argc) {
-        std::cerr << "gelvarn-split: " << a << " needs " << what << "\n";
-        return "";
-      }
-      return argv[++k];
-    };
-    if (a == "-n") {
-      per_deck = to_count(value("a number of problems"));
-      if (per_deck == 0) return usage();
-    } else if (a == "--parts") {
-      parts = to_count(value("a number of decks"));
-      if (parts == 0) return usage();
+    if (a == "-n" || a == "--parts") {
+      if (k + 1 >= argc)
+        return error(a + " needs a value: " +
+                     (a == "-n" ? "the number of problems in each deck" : "the number of decks"));
+      const std::string v = argv[++k];
+      const int n = to_count(v);
+      if (n == 0)
+        return error(a + " " + v + ": " +
+                     (a == "-n" ? "the number of problems in each deck" : "the number of decks") +
+                     " must be a whole number of at least 1");
+      (a == "-n" ? per_deck : parts) = n;
     } else if (a == "--keep-together") {
       keep = true;
     } else if (a == "--join") {
@@ -185,14 +250,13 @@ int main(int argc, char** argv) {
     } else if (a == "--no-check") {
       check = false;
     } else if (a == "-o") {
-      out = value("a file name");
-      if (out.empty()) return usage();
+      if (k + 1 >= argc || argv[k + 1][0] == '\0') return error("-o needs a file name");
+      out = argv[++k];
     } else if (a == "-h" || a == "--help") {
       usage();
       return 0;
     } else if (a.size() > 1 && a[0] == '-') {
-      std::cerr << "gelvarn-split: unknown option " << a << "\n";
-      return usage();
+      return error("unknown option " + a + " (gelvarn-split --help: the usage)");
     } else {
       args.push_back(a);
     }

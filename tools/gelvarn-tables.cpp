@@ -4,18 +4,32 @@
 //   gelvarn-tables --json REPORT DIR   one JSON document, DIR/tables.json
 //                                      (DIR "-": the document on stdout)
 //
+// The report is read as it streams, one problem at a time, so memory does
+// not grow with its size.  The tables are written to hidden files beside
+// their names in DIR (".run.csv.XXXXXX") and renamed when the whole report
+// has been read: a report that does not fit its layout leaves nothing, and
+// a reader never sees half a table.  The JSON document's parts go to
+// temporary files until its head (which counts the whole report) is known.
+//
 // Exit status: 0 the tables are written (the run may have stopped: run.csv
 // says so); 2 a line of the report does not fit its layout (nothing is
 // written); 3 the report is cut short (the tables of what it holds are
-// written, and run.csv says where it ends); 1 usage or file errors.
+// written, and run.csv says where it ends); 1 usage, a file that cannot be
+// read or written, or an output that is the report.  Every error is one
+// line: the program, the file, what is wrong.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <vector>
 
+#include "tools/files.h"
 #include "tools/report.h"
 #include "tools/tables.h"
 
@@ -30,42 +44,89 @@ int usage() {
   return 1;
 }
 
-bool write_file(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  if (!f) {
-    std::cerr << "gelvarn-tables: cannot write " << p.string() << ": " << std::strerror(errno)
-              << "\n";
+// One line on standard error: the program, the file, what is wrong.
+int error(std::string what, int status = 1) {
+  for (char& c : what)
+    if (c == '\n') c = ' ';
+  std::cerr << "gelvarn-tables: " << what << "\n";
+  return status;
+}
+
+// An output written under a hidden name in its directory, renamed to its
+// own name at the end.
+struct Staged {
+  std::string path;  // the name it gets
+  std::string temp;  // the name it is written under
+  gvt::OutFile f;
+};
+
+bool stage(Staged& s, const std::string& path, std::string* why) {
+  const std::filesystem::path p(path);
+  s.path = path;
+  std::string hidden = ".";
+  hidden += p.filename().string();
+  hidden += ".XXXXXX";
+  std::string t = (p.parent_path() / hidden).string();
+  const int fd = ::mkstemp(t.data());
+  if (fd < 0) {
+    *why = path + ": cannot write it: " + gvt::reason(errno);
     return false;
   }
-  f << text;
-  f.close();
-  if (!f) {
-    std::cerr << "gelvarn-tables: error writing " << p.string() << "\n";
+  // The permissions a file created by name would get (mkstemp gives 0600).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  s.temp = t;
+  s.f.path = path;
+  s.f.fp = ::fdopen(fd, "wb");
+  if (s.f.fp == nullptr) {
+    ::close(fd);
+    *why = path + ": cannot write it: " + gvt::reason(errno);
     return false;
   }
   return true;
 }
 
+void discard(std::vector<Staged>& outs) {
+  for (Staged& s : outs) {
+    if (s.f.fp) std::fclose(s.f.fp);
+    s.f.fp = nullptr;
+    if (!s.temp.empty()) ::unlink(s.temp.c_str());
+  }
+}
+
+// Copies a temporary file to the output.
+void copy(std::FILE* from, gvt::OutFile& to) {
+  std::rewind(from);
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) to.put(buf, n);
+  if (std::ferror(from) && !to.failed) {
+    to.failed = true;
+    to.err = errno ? errno : EIO;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  [[maybe_unused]] bool json = false;  // read only when built with JSON
+  // A closed pipe is then a write error with its message, not a silent end.
+  ::signal(SIGPIPE, SIG_IGN);
+  gvt::keep_std_fds();
+  bool json = false;
   std::vector<std::string> args;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--json") {
 #ifndef GELVARN_JSON
-      std::cerr << "gelvarn-tables: --json: this build has no JSON output (built without "
-                   "nlohmann-json)\n";
-      return 1;
+      return error("--json: this build has no JSON output (built without nlohmann-json)");
 #endif
       json = true;
     } else if (a == "-h" || a == "--help") {
       usage();
       return 0;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      std::cerr << "gelvarn-tables: unknown option " << a << "\n";
-      return usage();
+      return error("unknown option " + a + " (gelvarn-tables --help: the usage)");
     } else {
       args.push_back(a);
     }
@@ -73,54 +134,165 @@ int main(int argc, char** argv) {
   if (args.size() != 2) return usage();
   const std::string& report = args[0];
   const std::string& dir = args[1];
+  const bool to_stdout = json && dir == "-";
 
-  std::ifstream in(report, std::ios::binary);
-  if (!in) {
-    std::cerr << "gelvarn-tables: cannot read " << report << ": " << std::strerror(errno) << "\n";
-    return 1;
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  const gvt::ReadResult res = gvt::read_report(report, buf.str());
-  if (!res.ok) {
-    std::cerr << "gelvarn-tables: " << report << ":" << res.error_line << ": " << res.error
-              << "\n";
-    std::cerr << "gelvarn-tables: no tables written\n";
-    return 2;
+  std::FILE* in = std::fopen(report.c_str(), "rb");
+  if (in == nullptr) return error(report + ": cannot read it: " + gvt::reason(errno));
+  struct stat sb;
+  if (::fstat(::fileno(in), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    std::fclose(in);
+    return error(report + ": is a directory, not a report");
   }
 
-#ifdef GELVARN_JSON
-  if (json && dir == "-") {
-    std::cout << gvt::json_document(res.report);
-    std::cout.flush();
-  } else
-#endif
-  {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-      std::cerr << "gelvarn-tables: cannot make the directory " << dir << ": " << ec.message()
-                << "\n";
-      return 1;
+  // Every output against the report, before anything is written.
+  std::vector<std::string> names;
+  if (to_stdout) names.push_back("-");
+  else if (json) names.push_back((std::filesystem::path(dir) / "tables.json").string());
+  else
+    for (const std::string& n : gvt::csv_names())
+      names.push_back((std::filesystem::path(dir) / n).string());
+  const std::vector<gvt::Input> inputs = {{report, "report"}};
+  for (const std::string& n : names) {
+    std::string c = gvt::clash(n, inputs);
+    if (c.empty()) c = gvt::is_directory(n);
+    if (!c.empty()) {
+      std::fclose(in);
+      return error(c);
     }
+  }
+
+  std::string why;
+  bool made_dir = false;
+  if (!to_stdout) {
+    std::error_code ec;
+    made_dir = std::filesystem::create_directories(dir, ec);
+    if (ec) {
+      std::fclose(in);
+      return error(dir + ": cannot make the directory: " + ec.message());
+    }
+  }
+  std::vector<Staged> outs(to_stdout ? 0 : names.size());
+  for (std::size_t k = 0; k < outs.size(); ++k)
+    if (!stage(outs[k], names[k], &why)) {
+      discard(outs);
+      std::fclose(in);
+      return error(why);
+    }
+
+  // The parts of the document that precede its head's counts are held in
+  // temporary files; the CSV rows go straight to their tables.
+  std::FILE* jprob = json ? std::tmpfile() : nullptr;
+  std::FILE* jmsg = json ? std::tmpfile() : nullptr;
+  if (json && (jprob == nullptr || jmsg == nullptr)) {
+    discard(outs);
+    return error("a temporary file: cannot write it: " + gvt::reason(errno));
+  }
+  gvt::OutFile tprob{jprob, "a temporary file"}, tmsg{jmsg, "a temporary file"};
+  if (!json)
+    for (std::size_t t = 0; t < outs.size(); ++t) outs[t].f.put(gvt::csv_head(static_cast<int>(t)));
+  int problems = 0, calcs = 0, messages = 0;
+  gvt::Sink sink;
+  sink.problem = [&](const gvt::Problem& p) {
 #ifdef GELVARN_JSON
     if (json) {
-      if (!write_file(std::filesystem::path(dir) / "tables.json", gvt::json_document(res.report)))
-        return 1;
+      if (problems) tprob.put(",");
+      tprob.put(gvt::json_problem(p));
     } else
 #endif
     {
-      for (const auto& [name, text] : gvt::csv_tables(res.report))
-        if (!write_file(std::filesystem::path(dir) / name, text)) return 1;
+      gvt::csv_problem_rows(p, [&](int t, const std::string& row) {
+        outs[static_cast<std::size_t>(t)].f.put(row);
+      });
     }
+    ++problems;
+    calcs += static_cast<int>(p.calcs.size());
+  };
+  sink.message = [&](const gvt::Message& m) {
+#ifdef GELVARN_JSON
+    if (json) {
+      if (messages) tmsg.put(",");
+      tmsg.put(gvt::json_message(m));
+    } else
+#endif
+    {
+      outs[gvt::kMessages].f.put(gvt::csv_message_row(m));
+    }
+    ++messages;
+  };
+  const gvt::ReadResult res = gvt::read_report_file(report, in, sink);
+  std::fclose(in);
+  if (res.read_error != 0) {
+    discard(outs);
+    return error(report + ": cannot read it: " + gvt::reason(res.read_error));
+  }
+  if (!res.ok) {
+    discard(outs);
+    if (made_dir) ::rmdir(dir.c_str());
+    std::string e = res.error;
+    for (char& c : e)
+      if (c == '\n') c = ';';
+    std::size_t p;
+    while ((p = e.find(";  ")) != std::string::npos) e.replace(p, 3, "; ");
+    return error(report + ":" + std::to_string(res.error_line) + ": " + e +
+                 " (no tables written)", 2);
   }
   const gvt::Report& r = res.report;
-  if (r.status == "truncated") {
-    std::cerr << "gelvarn-tables: " << report << ":" << res.error_line << ": " << res.error
-              << "\n";
-    std::cerr << "gelvarn-tables: the tables hold what the report holds up to there\n";
-    return 3;
+
+  // The last pieces, then every output checked as it is closed.
+  bool ok = true;
+#ifdef GELVARN_JSON
+  if (json) {
+    gvt::OutFile out_stdout{stdout, "the standard output"};
+    gvt::OutFile& out = to_stdout ? out_stdout : outs[0].f;
+    out.put(gvt::json_head(r, problems, calcs));
+    out.put(",\"problems\":[");
+    if (!tprob.failed) copy(jprob, out);
+    out.put("],\"messages\":[");
+    if (!tmsg.failed) copy(jmsg, out);
+    out.put("]}\n");
+    std::fclose(jprob);
+    std::fclose(jmsg);
+    for (const gvt::OutFile* t : {&tprob, &tmsg})
+      if (t->failed) {
+        ok = false;
+        error(t->path + ": cannot write it: " + gvt::reason(t->err));
+      }
+    if (to_stdout) {
+      errno = 0;
+      if (std::fflush(stdout) != 0 || std::ferror(stdout) || out.failed) {
+        ok = false;
+        error("the standard output: cannot write it: " +
+              gvt::reason(out.failed ? out.err : errno));
+      }
+    }
+  } else
+#endif
+  {
+    outs[gvt::kRun].f.put(gvt::csv_run_row(r, problems, calcs));
   }
+  for (Staged& s : outs) {
+    if (!gvt::close_out(s.f, &why)) {
+      ok = false;
+      error(why);
+    }
+  }
+  if (!ok) {
+    discard(outs);
+    return 1;
+  }
+  for (Staged& s : outs) {
+    if (std::rename(s.temp.c_str(), s.path.c_str()) != 0) {
+      error(s.path + ": cannot write it: " + gvt::reason(errno));
+      discard(outs);
+      return 1;
+    }
+    s.temp.clear();
+  }
+
+  if (r.status == "truncated")
+    return error(report + ":" + std::to_string(res.error_line) + ": " + res.error +
+                     "; the tables hold what the report holds up to there",
+                 3);
   if (r.status == "stopped")
     std::cerr << "gelvarn-tables: the run stopped (report line " << r.stop_line
               << "): " << r.message << "\n";

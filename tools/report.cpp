@@ -3,9 +3,11 @@
 // writes it.
 #include "tools/report.h"
 
-#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 
 #include "tools/layout.h"
@@ -229,11 +231,6 @@ const Layout& L_TOTHEAD2() {
       layout(" (/17X,'ELEMENT',10X,'MOLALITY',9X,'LOG MOLALITY'/)", 0);
   return l;
 }
-// A total of 0 or less is written without its logarithm.
-const Layout& L_TOTNOLOG() {
-  static const Layout l = layout(" (17X,A8,6X,1PD13.6)", 2);
-  return l;
-}
 const Layout& L_TOTROW() {
   static const Layout l = layout(" (17X,A8,6X,1PD13.6,8X,0PF9.4)", 3);
   return l;
@@ -419,38 +416,154 @@ std::string name_of(const std::string& field) {
 struct Unfit {
   int line;  // from 0
   std::string what;
+  std::string shown;  // the line as it stands in the report
+};
+
+// The lines of the report, read as the reader asks for them and let go
+// once it has passed them for good, so that only the lines of the section
+// being read are held, whatever the size of the report.  Lines are counted
+// from 0; line k is held while base <= k.  Each is held twice: as read
+// (for messages) and with trailing blanks removed (for matching).  A line
+// longer than any the program writes keeps its first kKeep bytes and a
+// mark that no layout matches.  A last line without its line end is not a
+// line of the report: it sets cut.
+struct Lines {
+  static constexpr std::size_t kKeep = 4096;
+  std::FILE* in = nullptr;       // the report file, or
+  std::string_view text;         // the report in memory
+  std::size_t pos = 0;           //   read up to here
+  std::deque<std::string> raw, bare;
+  std::size_t base = 0;          // number of the first line held
+  bool done = false;             // the end of the report is reached
+  bool cut = false;              // its last line had no line end
+  std::string cut_line;          //   and was this
+  int read_error = 0;            // errno of a failed read
+
+  // One more line into raw/bare; false at the end.
+  bool more() {
+    if (done) return false;
+    std::string line;
+    bool nl = false, any = false, longer = false;
+    if (in != nullptr) {
+      int c;
+      while ((c = getc_unlocked(in)) != EOF) {
+        any = true;
+        if (c == '\n') {
+          nl = true;
+          break;
+        }
+        if (line.size() < kKeep) line += static_cast<char>(c);
+        else longer = true;
+      }
+      if (std::ferror(in)) read_error = errno ? errno : EIO;
+    } else {
+      const std::size_t b = text.find('\n', pos);
+      const std::size_t e = b == std::string_view::npos ? text.size() : b;
+      any = e > pos || b != std::string_view::npos;
+      nl = b != std::string_view::npos;
+      const std::size_t n = e - pos;
+      line.assign(text.substr(pos, n < kKeep ? n : kKeep));
+      longer = n > kKeep;
+      pos = nl ? b + 1 : e;
+    }
+    if (longer) line += "\x01...";  // fits no layout, and shows it was cut
+    if (!any) {
+      done = true;
+      return false;
+    }
+    if (!nl) {
+      done = true;
+      cut = true;
+      cut_line = line;
+      return false;
+    }
+    if (!longer && !line.empty() && line.back() == '\r') line.pop_back();
+    bare.push_back(rtrim(line));
+    raw.push_back(std::move(line));
+    return true;
+  }
+  // Line k is there (reading it when it is not held yet).
+  bool have(std::size_t k) {
+    while (k >= base + bare.size())
+      if (!more()) return false;
+    return true;
+  }
+  const std::string& operator[](std::size_t k) { return have(k), bare[k - base]; }
+  const std::string& raw_line(std::size_t k) { return have(k), raw[k - base]; }
+  // Lets go of the lines before k.
+  void release(std::size_t k) {
+    while (base < k && !bare.empty()) {
+      bare.pop_front();
+      raw.pop_front();
+      ++base;
+    }
+  }
+  // Lines read so far (all of them once done).
+  std::size_t count() const { return base + bare.size(); }
+  // Reads to the end, letting every line go; the number of lines.
+  std::size_t drain() {
+    while (more()) release(count());
+    return count();
+  }
 };
 struct Ended {
   std::string where;
 };
 struct Stopped {};
-struct Failed {};  // a problem failed and the run kept going past it
 
 struct Reader {
-  std::vector<std::string> L;  // lines, trailing blanks removed
+  Lines L;                     // lines, trailing blanks removed
   std::size_t i = 0;
   Report& rep;
+  const Sink& sink;
+  int nprob = 0;                 // problems begun
   Problem* prob = nullptr;
   Calc* calc = nullptr;          // the calculation being read
   bool problem_errors = false;   // a faulty reaction reported in this problem
   int ialks[3] = {0, 0, 0};      // alkalinity element of each SOLUTION echo
   int nmin = 0;                  // minerals of the last MINERALS block
 
-  explicit Reader(Report& r) : rep(r) {}
+  Reader(Report& r, const Sink& s) : rep(r), sink(s) {}
 
-  bool eof() const { return i >= L.size(); }
-  bool blank(std::size_t k) const { return k < L.size() && L[k].empty(); }
+  bool eof() { return !L.have(i); }
+  bool blank(std::size_t k) { return L.have(k) && L[k].empty(); }
   void skip_blank() {
-    while (i < L.size() && L[i].empty()) ++i;
+    while (L.have(i) && L[i].empty()) ++i;
+  }
+  // Nothing before line k is looked at again.
+  void release(std::size_t k) { L.release(k); }
+  // The problem read last, and the messages so far, go to the sink.
+  void hand_over() {
+    for (Problem& p : rep.problems) {
+      if (p.status == "computed" && p.calcs.empty()) p.status = "no calculation";
+      if (sink.problem) sink.problem(p);
+    }
+    for (const Message& m : rep.messages)
+      if (sink.message) sink.message(m);
+    if (!rep.problems.empty() || !rep.messages.empty()) {
+      rep.problems.clear();
+      rep.messages.clear();
+      prob = nullptr;
+      calc = nullptr;
+    }
   }
   int line_no() const { return static_cast<int>(i) + 1; }
 
-  [[noreturn]] void unfit(const std::string& what) {
-    if (far_line > i && !far_what.empty()) throw Unfit{static_cast<int>(far_line), far_what};
-    if (far_line == i && !far_what.empty() && far_what != what)
-      throw Unfit{static_cast<int>(i), far_what + ", or " + what};
-    throw Unfit{static_cast<int>(i), what};
+  Unfit unfit_here(const std::string& what) {
+    std::size_t at = i;
+    std::string w = what;
+    if (far_line > i && !far_what.empty()) {
+      at = far_line;
+      w = far_what;
+    } else if (far_line == i && !far_what.empty() && far_what != what) {
+      w = far_what + ", or " + what;
+    }
+    std::string shown;
+    if (L.have(at)) shown = L.raw_line(at);
+    else if (L.cut && at == L.count()) shown = L.cut_line;
+    return Unfit{static_cast<int>(at), w, shown};
   }
+  [[noreturn]] void unfit(const std::string& what) { throw unfit_here(what); }
   // A table ends at the first line that is not one of its rows: should
   // nothing else fit there either, the error names the row too.
   void table_ends(const char* rows) {
@@ -500,14 +613,14 @@ struct Reader {
   // not blank (nothing is consumed).
   bool at_first(const Layout& lay) {
     std::size_t k = i;
-    while (k < L.size() && L[k].empty()) ++k;
-    if (k >= L.size()) return false;
+    while (L.have(k) && L[k].empty()) ++k;
+    if (!L.have(k)) return false;
     for (const Record& r : lay.recs)
       if (!empty_record(r)) return match(r, L[k], nullptr);
     return false;
   }
 
-  std::string stmt_text(std::size_t from) const {
+  std::string stmt_text(std::size_t from) {
     std::string t;
     for (std::size_t k = from; k < i; ++k) {
       // The frame of asterisks around a message is not its text.
@@ -521,7 +634,7 @@ struct Reader {
   void message(const std::string& kind, std::size_t from) {
     Message m;
     m.line = static_cast<int>(from) + 1;
-    while (m.line <= static_cast<int>(L.size()) && L[static_cast<std::size_t>(m.line) - 1].empty())
+    while (L.have(static_cast<std::size_t>(m.line) - 1) && L[static_cast<std::size_t>(m.line) - 1].empty())
       ++m.line;
     m.problem = prob ? prob->number : 0;
     m.kind = kind;
@@ -529,30 +642,8 @@ struct Reader {
     rep.messages.push_back(m);
   }
 
-  // The line by which a run that keeps going passes over a failed problem,
-  // when it stands ahead before the next problem: its index, else npos.
-  std::size_t failed_ahead() const {
-    for (std::size_t k = i; k < L.size(); ++k) {
-      if (L[k].rfind(" ***** PROBLEM ", 0) == 0 &&
-          L[k].find(" FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.") != std::string::npos)
-        return k;
-      if (match(L_OPTION().recs[0], L[k], nullptr)) break;
-    }
-    return std::string::npos;
-  }
-
-  // The run stops with this message: record it and end the reading.  When
-  // the run kept going, only the problem ends ("failed") and the reading
-  // goes on after the line that says so.
+  // The run stops with this message: record it and end the reading.
   [[noreturn]] void stop(std::size_t from, const std::string& text = "") {
-    if (const std::size_t f = failed_ahead(); f != std::string::npos) {
-      message("stop", from);
-      if (!text.empty()) rep.messages.back().text = text;
-      if (prob) prob->status = "failed";
-      if (calc && calc->status == "incomplete") calc->status = "failed";
-      i = f + 1;
-      throw Failed{};
-    }
     message("stop", from);
     rep.status = "stopped";
     rep.stop_line = rep.messages.back().line;
@@ -570,16 +661,32 @@ struct Reader {
     skip_blank();
     if (eof()) throw Ended{"where " + expected + " was due"};
     const std::size_t from = i;
-    const std::size_t failed = failed_ahead();
-    const std::size_t end = failed == std::string::npos ? L.size() : failed;
-    for (std::size_t k = i; k < end; ++k) {
+    const Unfit refused = unfit_here(expected);
+    // The message is its lines up to the end of the report, read once and
+    // let go as they are taken (of a report's own messages, a few lines).
+    Message m;
+    m.line = static_cast<int>(from) + 1;
+    m.problem = prob ? prob->number : 0;
+    m.kind = "stop";
+    for (std::size_t k = from; L.have(k); ++k) {
       const std::string& s = L[k];
       if (s.empty()) continue;
       if (s.size() < 2 || s[0] != ' ' || !std::isalpha(static_cast<unsigned char>(s[1])))
-        unfit(expected);
+        throw refused;
+      if (!is_stars(trim(s)) && m.text.size() < 65536) {
+        if (!m.text.empty()) m.text += '\n';
+        m.text += trim(s);
+      }
+      release(k);
     }
-    i = end;
-    stop(from);
+    i = L.count();
+    rep.messages.push_back(m);
+    rep.status = "stopped";
+    rep.stop_line = m.line;
+    rep.message = m.text;
+    if (prob) prob->status = "stopped";
+    if (calc && calc->status == "incomplete") calc->status = "stopped";
+    throw Stopped{};
   }
   void expect(const Layout& lay, const std::string& what, Fields* out = nullptr) {
     if (!try_stmt(lay, out)) trailing_or_unfit(what);
@@ -587,8 +694,8 @@ struct Reader {
 
   // ---- Problem boundaries ----
 
-  bool option_line(std::size_t k) const {
-    if (k >= L.size()) return false;
+  bool option_line(std::size_t k) {
+    if (!L.have(k)) return false;
     return match(L_OPTION().recs[0], L[k], nullptr);
   }
   // A problem begins here: its title echo (after blank lines) and its
@@ -643,6 +750,7 @@ struct Reader {
 
   void data_region() {
     for (;;) {
+      if (i > 0) release(i - 1);
       skip_blank();
       if (eof()) return;
       if (problem_start()) return;
@@ -758,11 +866,12 @@ struct Reader {
   bool echo() {
     Problem& p = *prob;
     for (;;) {
+      if (i > 0) release(i - 1);
       skip_blank();
       if (eof()) {
         if (problem_errors) {
           rep.status = "stopped";
-          rep.stop_line = static_cast<int>(L.size());
+          rep.stop_line = static_cast<int>(L.count());
           rep.message = "THE RUN STOPPED AT THE END OF PROBLEM " + std::to_string(p.number) +
                         ": A REACTION OF ITS CARDS IS FAULTY";
           p.status = "stopped";
@@ -835,11 +944,12 @@ struct Reader {
   }
 
   void problem() {
+    hand_over();
     rep.problems.emplace_back();
     Problem& p = rep.problems.back();
     prob = &p;
     calc = nullptr;
-    p.number = static_cast<int>(rep.problems.size());
+    p.number = ++nprob;
     p.status = "computed";
     problem_errors = false;
     nmin = 0;
@@ -853,6 +963,7 @@ struct Reader {
         if (eof()) throw Ended{"inside the listing of the data file"};
         if (option_line(i + 1) && i >= 1 && blank(i - 1)) break;
         ++i;
+        release(i - 1);
       }
     } else if (option_line(i)) {
       --i;  // a blank title: the blank line before the option card
@@ -874,8 +985,14 @@ struct Reader {
       unfit("a problem with option 1 set after the listing of the data file");
     }
     if (!echo()) return;
-    while (at_first(L_SOLHEAD())) solution();
-    while (at_first(L_STEPHEAD())) step();
+    while (at_first(L_SOLHEAD())) {
+      release(i);
+      solution();
+    }
+    while (at_first(L_STEPHEAD())) {
+      release(i);
+      step();
+    }
   }
 
   // ---- Sections of a calculation ----
@@ -903,8 +1020,7 @@ struct Reader {
       if (eof()) break;
       const int line = line_no();
       std::vector<std::string> g;
-      const bool log = match(L_TOTROW().recs[0], L[i], &g);
-      if (!log && !match(L_TOTNOLOG().recs[0], L[i], &g)) {
+      if (!match(L_TOTROW().recs[0], L[i], &g)) {
         table_ends("a row of the totals \" (17X,A8,6X,1PD13.6,8X,0PF9.4)\"");
         break;
       }
@@ -913,7 +1029,7 @@ struct Reader {
       r.stage = stage;
       r.element = name_of(g[0]);
       r.molality = num(g[1]);
-      if (log) r.log_molality = num(g[2]);
+      r.log_molality = num(g[2]);
       r.line = line;
       c.totals.push_back(r);
       ++rows;
@@ -1104,7 +1220,7 @@ struct Reader {
     c.status = "stopped";
     prob->status = "stopped";
     rep.status = "stopped";
-    rep.stop_line = static_cast<int>(L.size());
+    rep.stop_line = static_cast<int>(L.count());
     rep.message = "THE REPORT ENDS BEFORE THE RESULT OF " +
                   std::string(c.kind == "solution" ? "SOLUTION " : "STEP ") +
                   std::to_string(c.number) + " OF PROBLEM " + std::to_string(prob->number) +
@@ -1191,13 +1307,11 @@ struct Reader {
     preamble();
     data_region();
     for (;;) {
+      if (i > 0) release(i - 1);
       skip_blank();
       if (eof()) break;
       if (problem_start()) {
-        try {
-          problem();
-        } catch (const Failed&) {
-        }
+        problem();
         continue;
       }
       trailing_or_unfit("the next problem (its title and option card echo)");
@@ -1227,118 +1341,77 @@ std::vector<std::string> split_lines(const std::string& text, bool* ends_with_ne
   return out;
 }
 
-// The warnings that may stand between any two statements of a report (a
-// slip of a card, an implied decimal point, an ionic strength beyond the
-// range of the activity equations) and the keyword hint after an unknown
-// card: their lines are taken out of the lines to read (left blank, so that
-// line numbers hold) and kept as warnings.  The LOOK MIN warnings have
-// layouts of their own and stay.
-std::vector<Message> take_warnings(std::vector<std::string>& L) {
-  static const std::string kWarn = " ***** WARNING:  ";
-  static const std::string kHint = " KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ";
-  const auto starts = [](const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; };
-  const auto ours = [&](const std::string& s) {
-    if (!starts(s, kWarn)) return false;
-    const std::string t = s.substr(kWarn.size());
-    return starts(t, "NO DECIMAL POINT") || starts(t, "IONIC STRENGTH") || starts(t, "SOLUTION 1 CARD") ||
-           starts(t, "SOLUTION 2 CARD");
-  };
-  const auto more = [](const std::string& s) {
-    return s.size() > 17 && s.find_first_not_of(' ') == 17;
-  };
-  std::vector<Message> out;
-  for (std::size_t k = 0; k < L.size(); ++k) {
-    if (starts(L[k], kHint)) {
-      out.push_back({static_cast<int>(k) + 1, 0, "warning", trim(L[k])});
-      L[k].clear();
-      continue;
-    }
-    if (!ours(L[k])) continue;
-    Message m{static_cast<int>(k) + 1, 0, "warning", trim(L[k])};
-    L[k].clear();
-    while (k + 1 < L.size() && more(L[k + 1])) {
-      m.text += "\n" + trim(L[k + 1]);
-      L[++k].clear();
-    }
-    out.push_back(m);
-  }
-  return out;
-}
+namespace {
 
-ReadResult read_report(const std::string& name, const std::string& text) {
+ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
   ReadResult res;
   res.report.name = name;
-  Reader rd(res.report);
-  bool nl = true;
-  const std::vector<std::string> raw = split_lines(text, &nl);
-  rd.L.reserve(raw.size());
-  for (const std::string& s : raw) rd.L.push_back(rtrim(s));
-  std::vector<Message> warnings = take_warnings(rd.L);
-  res.report.lines = static_cast<int>(raw.size());
-  // A last line without its line end was cut short: it is left out, and
-  // the report counts as truncated where it ends.
-  bool cut = false;
-  if (!nl && !rd.L.empty()) {
-    rd.L.pop_back();
-    cut = true;
-  }
+  Reader rd(res.report, sink);
+  rd.L = std::move(lines);
   try {
     rd.run();
     res.ok = true;
-    if (cut) {
-      res.report.status = "truncated";
-      res.report.stop_line = res.report.lines;
-      res.report.message = "THE LAST LINE OF THE REPORT HAS NO LINE END: THE FILE WAS CUT SHORT";
-      res.error_line = res.report.lines;
-      res.error = "the report ends inside line " + std::to_string(res.report.lines) +
-                  " (no line end): it was cut short";
-    }
   } catch (const Stopped&) {
     res.ok = true;
-    if (cut) {
-      res.report.status = "truncated";
-      res.error_line = res.report.lines;
-      res.error = "the report ends inside line " + std::to_string(res.report.lines) +
-                  " (no line end): it was cut short";
-    }
   } catch (const Ended& e) {
     res.ok = true;
     res.report.status = "truncated";
-    res.report.stop_line = res.report.lines;
     res.report.message = "THE REPORT ENDS " + e.where;
-    res.error_line = res.report.lines;
-    res.error = "the report is cut short: it ends at line " + std::to_string(res.report.lines) +
-                " " + e.where;
+    res.error = "the report is cut short: it ends at line @ " + e.where;
   } catch (const Unfit& u) {
     res.ok = false;
     res.error_line = u.line + 1;
-    const std::string shown = u.line < static_cast<int>(raw.size()) ? raw[static_cast<std::size_t>(u.line)] : "";
     res.error = "line " + std::to_string(u.line + 1) + " does not fit the layout: expected " +
-                u.what + "\n  the line: \"" + shown + "\"";
+                u.what + "\n  the line: \"" + u.shown + "\"";
   }
-  for (Problem& p : res.report.problems)
-    if (p.status == "computed" && p.calcs.empty()) p.status = "no calculation";
-  // The warnings taken out, each with the problem it stands in, in line
-  // order.  A warning on the option card stands before its problem's title
-  // (the card is read before the title is echoed): one that only blank
-  // lines separate from a title belongs to that problem.
-  for (Message& m : warnings) {
-    for (const Problem& p : res.report.problems) {
-      if (p.line <= m.line) {
-        m.problem = p.number;
-        continue;
+  // The whole report is counted, also past a stop.
+  const std::size_t complete = rd.L.drain();
+  const bool cut = rd.L.cut;
+  res.report.lines = static_cast<int>(complete) + (cut ? 1 : 0);
+  res.read_error = rd.L.read_error;
+  if (res.ok) {
+    if (res.report.status == "truncated") {
+      res.report.stop_line = res.report.lines;
+      res.error_line = res.report.lines;
+      res.error.replace(res.error.find('@'), 1, std::to_string(res.report.lines));
+    } else if (cut) {
+      // A last line without its line end was cut short: it is left out, and
+      // the report counts as truncated where it ends.
+      const bool was_stopped = res.report.status == "stopped";
+      res.report.status = "truncated";
+      if (!was_stopped) {
+        res.report.stop_line = res.report.lines;
+        res.report.message = "THE LAST LINE OF THE REPORT HAS NO LINE END: THE FILE WAS CUT SHORT";
       }
-      bool blank_between = true;
-      for (int k = m.line; k < p.line - 1 && blank_between; ++k)
-        blank_between = rd.L[static_cast<std::size_t>(k)].empty();
-      if (blank_between) m.problem = p.number;
-      break;
+      res.error_line = res.report.lines;
+      res.error = "the report ends inside line " + std::to_string(res.report.lines) +
+                  " (no line end): it was cut short";
     }
-    res.report.messages.push_back(m);
   }
-  std::stable_sort(res.report.messages.begin(), res.report.messages.end(),
-                   [](const Message& a, const Message& b) { return a.line < b.line; });
+  rd.hand_over();
   return res;
+}
+
+}  // namespace
+
+ReadResult read_report(const std::string& name, const std::string& text) {
+  Lines lines;
+  lines.text = text;
+  std::vector<Problem> problems;
+  std::vector<Message> messages;
+  Sink sink;
+  sink.problem = [&](const Problem& p) { problems.push_back(p); };
+  sink.message = [&](const Message& m) { messages.push_back(m); };
+  ReadResult res = read_lines(name, lines, sink);
+  res.report.problems = std::move(problems);
+  res.report.messages = std::move(messages);
+  return res;
+}
+
+ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink) {
+  Lines lines;
+  lines.in = in;
+  return read_lines(name, lines, sink);
 }
 
 int first_problem_line(const std::vector<std::string>& lines_in) {

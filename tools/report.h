@@ -9,6 +9,8 @@
 // says how the run ended.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,10 +144,27 @@ struct ReadResult {
   bool ok = false;
   int error_line = 0;
   std::string error;
+  int read_error = 0;  // errno of a failed read of the file (read_report_file)
   Report report;
 };
 
+// The report whole in memory: every problem and message in report.
 ReadResult read_report(const std::string& name, const std::string& text);
+
+// Where a streamed reading hands each problem (with its calculations) once
+// it is complete, and each message, in report order.
+struct Sink {
+  std::function<void(const Problem&)> problem;
+  std::function<void(const Message&)> message;
+};
+
+// The report read from a file as it streams: only the lines of the section
+// being read are held, and each problem goes to the sink once read, so
+// memory does not grow with the report.  report then holds the summary
+// (lines, status, stop line, message) and no problems or messages.  On a
+// report that does not fit (ok false), the sink may have been given the
+// problems before the line that does not fit.
+ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink);
 
 // Index of the line (from 0) where the first problem of a report begins:
 // the first line that belongs to the problem (the blank lines before its

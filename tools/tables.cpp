@@ -16,25 +16,17 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-struct Table {
-  std::vector<std::string> head;
-  std::vector<Row> rows;
-};
-
 std::string n(const Num& v) { return v.present ? v.text : std::string(); }
 std::string i(int v) { return std::to_string(v); }
 
-std::string text(const Table& t) {
+// One CSV record with its CRLF line end.
+std::string line_of(const Row& r) {
   std::string out;
-  auto line = [&](const Row& r) {
-    for (std::size_t k = 0; k < r.size(); ++k) {
-      if (k) out += ',';
-      out += csv_field(r[k]);
-    }
-    out += "\r\n";
-  };
-  line(t.head);
-  for (const Row& r : t.rows) line(r);
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    if (k) out += ',';
+    out += csv_field(r[k]);
+  }
+  out += "\r\n";
   return out;
 }
 
@@ -92,233 +84,249 @@ std::string csv_field(const std::string& s) {
   return q;
 }
 
-std::map<std::string, std::string> csv_tables(const Report& r) {
-  std::map<std::string, std::string> out;
+const std::vector<std::string>& csv_names() {
+  static const std::vector<std::string> names = {
+      "run.csv",    "problems.csv", "description.csv", "steps.csv",    "totals.csv", "species.csv",
+      "sums.csv",   "lookmin.csv",  "phases.csv",      "reaction.csv", "messages.csv"};
+  return names;
+}
 
-  Table run{{"report", "report_lines", "problems", "calculations", "status", "stop_line",
-             "message"},
-            {}};
-  run.rows.push_back({r.name, i(r.lines), i(static_cast<int>(r.problems.size())),
-                      i(count_calcs(r)), r.status, r.stop_line ? i(r.stop_line) : "", r.message});
-  out["run.csv"] = text(run);
+std::string csv_head(int table) {
+  static const std::vector<std::vector<std::string>> heads = {
+      {"report", "report_lines", "problems", "calculations", "status", "stop_line", "message"},
+      {"problem", "problem_title", "options", "nsteps", "nrxn", "vol1", "status", "lacked",
+       "report_line"},
+      keyed({"solution_title", "status", "ph", "pe", "activity_h2o", "ionic_strength_mol_per_kgw",
+             "temperature_c", "electrical_balance_eq_per_kgw", "thor_eq_per_kgw",
+             "total_alkalinity_eq_per_kgw", "iterations", "total_carbon_mol_per_kgw",
+             "neutral_element", "neutral_added_mol_per_kgw", "report_line"}),
+      keyed({"step_type", "fraction_solution_1", "fraction_solution_2", "volume_added_units",
+             "reaction_added_mol", "temperature_c", "boundary_reaction_mol", "boundary_mineral",
+             "status", "report_line"}),
+      keyed({"stage", "element", "molality_mol_per_kgw", "log10_molality", "report_line"}),
+      keyed({"species_number", "species", "molality_mol_per_kgw", "log10_molality", "activity",
+             "log10_activity", "activity_coefficient", "log10_activity_coefficient",
+             "report_line"}),
+      keyed({"sum", "molality_mol_per_kgw", "report_line"}),
+      keyed({"phase", "log10_iap", "log10_kt", "log10_iap_kt", "report_line"}),
+      keyed({"phase", "delta_phase_mol_per_kgw", "log10_iap", "log10_kt", "log10_iap_kt",
+             "boundary_mark", "report_line"}),
+      keyed({"component_order", "component", "moles_per_mol_reaction", "valence",
+             "report_line"}),
+      {"report_line", "problem", "kind", "text"},
+  };
+  return line_of(heads[static_cast<std::size_t>(table)]);
+}
 
-  Table problems{{"problem", "problem_title", "options", "nsteps", "nrxn", "vol1", "status",
-                  "lacked", "report_line"},
-                 {}};
-  Table desc{keyed({"solution_title", "status", "ph", "pe", "activity_h2o",
-                    "ionic_strength_mol_per_kgw", "temperature_c",
-                    "electrical_balance_eq_per_kgw", "thor_eq_per_kgw",
-                    "total_alkalinity_eq_per_kgw", "iterations", "total_carbon_mol_per_kgw",
-                    "neutral_element", "neutral_added_mol_per_kgw", "report_line"}),
-             {}};
-  Table steps{keyed({"step_type", "fraction_solution_1", "fraction_solution_2",
-                     "volume_added_units", "reaction_added_mol", "temperature_c",
-                     "boundary_reaction_mol", "boundary_mineral", "status", "report_line"}),
-              {}};
-  Table totals{keyed({"stage", "element", "molality_mol_per_kgw", "log10_molality",
-                      "report_line"}),
-               {}};
-  Table species{keyed({"species_number", "species", "molality_mol_per_kgw", "log10_molality",
-                       "activity", "log10_activity", "activity_coefficient",
-                       "log10_activity_coefficient", "report_line"}),
-                {}};
-  Table sums{keyed({"sum", "molality_mol_per_kgw", "report_line"}), {}};
-  Table look{keyed({"phase", "log10_iap", "log10_kt", "log10_iap_kt", "report_line"}), {}};
-  Table phases{keyed({"phase", "delta_phase_mol_per_kgw", "log10_iap", "log10_kt",
-                      "log10_iap_kt", "boundary_mark", "report_line"}),
-               {}};
-  Table rxn{keyed({"component_order", "component", "moles_per_mol_reaction", "valence",
-                   "report_line"}),
-            {}};
+std::string csv_run_row(const Report& r, int problems, int calculations) {
+  return line_of({r.name, i(r.lines), i(problems), i(calculations), r.status,
+                  r.stop_line ? i(r.stop_line) : "", r.message});
+}
 
-  for (const Problem& p : r.problems) {
-    problems.rows.push_back({i(p.number), p.title, p.options, n(p.nsteps), n(p.nrxn), n(p.vol1),
-                             p.status, p.lacked, i(p.line)});
-    for (const Calc& c : p.calcs) {
-      const Row k = key(p, c);
-      const Description& d = c.desc;
-      desc.rows.push_back(with(
-          k, {c.solution_title, c.status, n(d.ph), n(d.pe), n(d.activity_h2o),
-              n(d.ionic_strength), n(d.temperature), n(d.electrical_balance), n(d.thor),
-              n(d.total_alkalinity), n(d.iterations), n(d.total_carbon), d.neutral_element,
-              n(d.neutral_added), i(c.line)}));
-      if (c.kind == "step") {
-        const StepLines& s = c.step;
-        steps.rows.push_back(with(
-            k, {i(p.iopt[3]), n(s.fraction_1), n(s.fraction_2), n(s.volume_added),
-                n(s.reaction_added), n(s.temperature), n(s.boundary_reaction),
-                s.boundary_mineral, c.status, i(c.line)}));
-      }
-      for (const TotalRow& t : c.totals)
-        totals.rows.push_back(
-            with(k, {t.stage, t.element, n(t.molality), n(t.log_molality), i(t.line)}));
-      for (const SpeciesRow& s : c.species)
-        species.rows.push_back(with(k, {n(s.number), s.species, n(s.molality),
-                                        n(s.log_molality), n(s.activity), n(s.log_activity),
-                                        n(s.gamma), n(s.log_gamma), i(s.line)}));
-      for (const SumRow& s : c.sums)
-        sums.rows.push_back(with(k, {s.sum, n(s.molality), i(s.line)}));
-      for (const LookRow& l : c.lookmin)
-        look.rows.push_back(
-            with(k, {l.phase, n(l.log_iap), n(l.log_kt), n(l.log_iap_kt), i(l.line)}));
-      for (const PhaseRow& ph : c.phases)
-        phases.rows.push_back(with(k, {ph.phase, n(ph.delta_phase), n(ph.log_iap),
-                                       n(ph.log_kt), n(ph.log_iap_kt),
-                                       ph.boundary_mark ? "1" : "0", i(ph.line)}));
-      int order = 0;
-      for (const ReactionRow& x : c.reaction)
-        rxn.rows.push_back(
-            with(k, {i(++order), x.component, n(x.moles), n(x.valence), i(x.line)}));
+std::string csv_message_row(const Message& m) {
+  return line_of({i(m.line), m.problem ? i(m.problem) : "", m.kind, m.text});
+}
+
+void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put) {
+  put(kProblems, line_of({i(p.number), p.title, p.options, n(p.nsteps), n(p.nrxn), n(p.vol1),
+                          p.status, p.lacked, i(p.line)}));
+  for (const Calc& c : p.calcs) {
+    const Row k = key(p, c);
+    const Description& d = c.desc;
+    put(kDescription,
+        line_of(with(k, {c.solution_title, c.status, n(d.ph), n(d.pe), n(d.activity_h2o),
+                         n(d.ionic_strength), n(d.temperature), n(d.electrical_balance),
+                         n(d.thor), n(d.total_alkalinity), n(d.iterations), n(d.total_carbon),
+                         d.neutral_element, n(d.neutral_added), i(c.line)})));
+    if (c.kind == "step") {
+      const StepLines& s = c.step;
+      put(kSteps, line_of(with(k, {i(p.iopt[3]), n(s.fraction_1), n(s.fraction_2),
+                                   n(s.volume_added), n(s.reaction_added), n(s.temperature),
+                                   n(s.boundary_reaction), s.boundary_mineral, c.status,
+                                   i(c.line)})));
     }
+    for (const TotalRow& t : c.totals)
+      put(kTotals,
+          line_of(with(k, {t.stage, t.element, n(t.molality), n(t.log_molality), i(t.line)})));
+    for (const SpeciesRow& s : c.species)
+      put(kSpecies, line_of(with(k, {n(s.number), s.species, n(s.molality), n(s.log_molality),
+                                     n(s.activity), n(s.log_activity), n(s.gamma),
+                                     n(s.log_gamma), i(s.line)})));
+    for (const SumRow& s : c.sums) put(kSums, line_of(with(k, {s.sum, n(s.molality), i(s.line)})));
+    for (const LookRow& l : c.lookmin)
+      put(kLookmin,
+          line_of(with(k, {l.phase, n(l.log_iap), n(l.log_kt), n(l.log_iap_kt), i(l.line)})));
+    for (const PhaseRow& ph : c.phases)
+      put(kPhases, line_of(with(k, {ph.phase, n(ph.delta_phase), n(ph.log_iap), n(ph.log_kt),
+                                    n(ph.log_iap_kt), ph.boundary_mark ? "1" : "0",
+                                    i(ph.line)})));
+    int order = 0;
+    for (const ReactionRow& x : c.reaction)
+      put(kReaction,
+          line_of(with(k, {i(++order), x.component, n(x.moles), n(x.valence), i(x.line)})));
   }
+}
 
-  Table msgs{{"report_line", "problem", "kind", "text"}, {}};
-  for (const Message& m : r.messages)
-    msgs.rows.push_back({i(m.line), m.problem ? i(m.problem) : "", m.kind, m.text});
-
-  out["problems.csv"] = text(problems);
-  out["description.csv"] = text(desc);
-  out["steps.csv"] = text(steps);
-  out["totals.csv"] = text(totals);
-  out["species.csv"] = text(species);
-  out["sums.csv"] = text(sums);
-  out["lookmin.csv"] = text(look);
-  out["phases.csv"] = text(phases);
-  out["reaction.csv"] = text(rxn);
-  out["messages.csv"] = text(msgs);
+std::map<std::string, std::string> csv_tables(const Report& r) {
+  std::vector<std::string> text(csv_names().size());
+  for (std::size_t t = 0; t < text.size(); ++t) text[t] = csv_head(static_cast<int>(t));
+  text[kRun] += csv_run_row(r, static_cast<int>(r.problems.size()), count_calcs(r));
+  for (const Problem& p : r.problems)
+    csv_problem_rows(p, [&](int t, const std::string& row) { text[static_cast<std::size_t>(t)] += row; });
+  for (const Message& m : r.messages) text[kMessages] += csv_message_row(m);
+  std::map<std::string, std::string> out;
+  for (std::size_t t = 0; t < text.size(); ++t) out[csv_names()[t]] = text[t];
   return out;
 }
 
 #ifdef GELVARN_JSON
-std::string json_document(const Report& r) {
+std::string json_head(const Report& r, int problems, int calculations) {
   J doc;
   doc["report"] = r.name;
   doc["report_lines"] = r.lines;
-  doc["problems_count"] = r.problems.size();
-  doc["calculations"] = count_calcs(r);
+  doc["problems_count"] = problems;
+  doc["calculations"] = calculations;
   doc["status"] = r.status;
   doc["stop_line"] = r.stop_line ? J(r.stop_line) : J(nullptr);
   doc["message"] = jstr(r.message);
-  J probs = J::array();
-  for (const Problem& p : r.problems) {
-    J jp;
-    jp["problem"] = p.number;
-    jp["problem_title"] = p.title;
-    jp["options"] = p.options;
-    jp["nsteps"] = jint(p.nsteps);
-    jp["nrxn"] = jint(p.nrxn);
-    jp["vol1"] = jnum(p.vol1);
-    jp["status"] = p.status;
-    jp["lacked"] = jstr(p.lacked);
-    jp["report_line"] = p.line;
-    J calcs = J::array();
-    for (const Calc& c : p.calcs) {
-      J jc;
-      jc["kind"] = c.kind;
-      jc["number"] = c.number;
-      jc["solution_title"] = c.kind == "solution" ? J(c.solution_title) : J(nullptr);
-      jc["status"] = c.status;
-      jc["report_line"] = c.line;
-      if (c.kind == "step") {
-        const StepLines& s = c.step;
-        J js;
-        js["step_type"] = p.iopt[3];
-        js["fraction_solution_1"] = jnum(s.fraction_1);
-        js["fraction_solution_2"] = jnum(s.fraction_2);
-        js["volume_added_units"] = jnum(s.volume_added);
-        js["reaction_added_mol"] = jnum(s.reaction_added);
-        js["temperature_c"] = jnum(s.temperature);
-        js["boundary_reaction_mol"] = jnum(s.boundary_reaction);
-        js["boundary_mineral"] = jstr(s.boundary_mineral);
-        jc["step"] = js;
-      }
-      const Description& d = c.desc;
-      if (d.present) {
-        J jd;
-        jd["ph"] = jnum(d.ph);
-        jd["pe"] = jnum(d.pe);
-        jd["activity_h2o"] = jnum(d.activity_h2o);
-        jd["ionic_strength_mol_per_kgw"] = jnum(d.ionic_strength);
-        jd["temperature_c"] = jnum(d.temperature);
-        jd["electrical_balance_eq_per_kgw"] = jnum(d.electrical_balance);
-        jd["thor_eq_per_kgw"] = jnum(d.thor);
-        jd["total_alkalinity_eq_per_kgw"] = jnum(d.total_alkalinity);
-        jd["iterations"] = jint(d.iterations);
-        jd["total_carbon_mol_per_kgw"] = jnum(d.total_carbon);
-        jd["neutral_element"] = jstr(d.neutral_element);
-        jd["neutral_added_mol_per_kgw"] = jnum(d.neutral_added);
-        jd["report_line"] = d.line;
-        jc["description"] = jd;
-      } else {
-        jc["description"] = nullptr;
-      }
-      J jt = J::array();
-      for (const TotalRow& t : c.totals)
-        jt.push_back({{"stage", t.stage},
-                      {"element", t.element},
-                      {"molality_mol_per_kgw", jnum(t.molality)},
-                      {"log10_molality", jnum(t.log_molality)},
-                      {"report_line", t.line}});
-      jc["totals"] = jt;
-      J js = J::array();
-      for (const SpeciesRow& s : c.species)
-        js.push_back({{"species_number", jint(s.number)},
-                      {"species", s.species},
-                      {"molality_mol_per_kgw", jnum(s.molality)},
-                      {"log10_molality", jnum(s.log_molality)},
-                      {"activity", jnum(s.activity)},
-                      {"log10_activity", jnum(s.log_activity)},
-                      {"activity_coefficient", jnum(s.gamma)},
-                      {"log10_activity_coefficient", jnum(s.log_gamma)},
-                      {"report_line", s.line}});
-      jc["species"] = js;
-      J jsum = J::array();
-      for (const SumRow& s : c.sums)
-        jsum.push_back({{"sum", s.sum},
-                        {"molality_mol_per_kgw", jnum(s.molality)},
-                        {"report_line", s.line}});
-      jc["sums"] = jsum;
-      J jl = J::array();
-      for (const LookRow& l : c.lookmin)
-        jl.push_back({{"phase", l.phase},
-                      {"log10_iap", jnum(l.log_iap)},
-                      {"log10_kt", jnum(l.log_kt)},
-                      {"log10_iap_kt", jnum(l.log_iap_kt)},
-                      {"report_line", l.line}});
-      jc["lookmin"] = jl;
-      J jph = J::array();
-      for (const PhaseRow& ph : c.phases)
-        jph.push_back({{"phase", ph.phase},
-                       {"delta_phase_mol_per_kgw", jnum(ph.delta_phase)},
-                       {"log10_iap", jnum(ph.log_iap)},
-                       {"log10_kt", jnum(ph.log_kt)},
-                       {"log10_iap_kt", jnum(ph.log_iap_kt)},
-                       {"boundary_mark", ph.boundary_mark},
-                       {"report_line", ph.line}});
-      jc["phases"] = jph;
-      J jr = J::array();
-      int order = 0;
-      for (const ReactionRow& x : c.reaction)
-        jr.push_back({{"component_order", ++order},
-                      {"component", x.component},
-                      {"moles_per_mol_reaction", jnum(x.moles)},
-                      {"valence", jnum(x.valence)},
-                      {"report_line", x.line}});
-      jc["reaction"] = jr;
-      calcs.push_back(jc);
+  std::string s = doc.dump();  // {...}: open it again for the arrays that follow
+  s.pop_back();
+  return s;
+}
+
+std::string json_problem(const Problem& p) {
+  J jp;
+  jp["problem"] = p.number;
+  jp["problem_title"] = p.title;
+  jp["options"] = p.options;
+  jp["nsteps"] = jint(p.nsteps);
+  jp["nrxn"] = jint(p.nrxn);
+  jp["vol1"] = jnum(p.vol1);
+  jp["status"] = p.status;
+  jp["lacked"] = jstr(p.lacked);
+  jp["report_line"] = p.line;
+  J calcs = J::array();
+  for (const Calc& c : p.calcs) {
+    J jc;
+    jc["kind"] = c.kind;
+    jc["number"] = c.number;
+    jc["solution_title"] = c.kind == "solution" ? J(c.solution_title) : J(nullptr);
+    jc["status"] = c.status;
+    jc["report_line"] = c.line;
+    if (c.kind == "step") {
+      const StepLines& s = c.step;
+      J js;
+      js["step_type"] = p.iopt[3];
+      js["fraction_solution_1"] = jnum(s.fraction_1);
+      js["fraction_solution_2"] = jnum(s.fraction_2);
+      js["volume_added_units"] = jnum(s.volume_added);
+      js["reaction_added_mol"] = jnum(s.reaction_added);
+      js["temperature_c"] = jnum(s.temperature);
+      js["boundary_reaction_mol"] = jnum(s.boundary_reaction);
+      js["boundary_mineral"] = jstr(s.boundary_mineral);
+      jc["step"] = js;
     }
-    jp["calculations"] = calcs;
-    probs.push_back(jp);
+    const Description& d = c.desc;
+    if (d.present) {
+      J jd;
+      jd["ph"] = jnum(d.ph);
+      jd["pe"] = jnum(d.pe);
+      jd["activity_h2o"] = jnum(d.activity_h2o);
+      jd["ionic_strength_mol_per_kgw"] = jnum(d.ionic_strength);
+      jd["temperature_c"] = jnum(d.temperature);
+      jd["electrical_balance_eq_per_kgw"] = jnum(d.electrical_balance);
+      jd["thor_eq_per_kgw"] = jnum(d.thor);
+      jd["total_alkalinity_eq_per_kgw"] = jnum(d.total_alkalinity);
+      jd["iterations"] = jint(d.iterations);
+      jd["total_carbon_mol_per_kgw"] = jnum(d.total_carbon);
+      jd["neutral_element"] = jstr(d.neutral_element);
+      jd["neutral_added_mol_per_kgw"] = jnum(d.neutral_added);
+      jd["report_line"] = d.line;
+      jc["description"] = jd;
+    } else {
+      jc["description"] = nullptr;
+    }
+    J jt = J::array();
+    for (const TotalRow& t : c.totals)
+      jt.push_back({{"stage", t.stage},
+                    {"element", t.element},
+                    {"molality_mol_per_kgw", jnum(t.molality)},
+                    {"log10_molality", jnum(t.log_molality)},
+                    {"report_line", t.line}});
+    jc["totals"] = jt;
+    J js = J::array();
+    for (const SpeciesRow& s : c.species)
+      js.push_back({{"species_number", jint(s.number)},
+                    {"species", s.species},
+                    {"molality_mol_per_kgw", jnum(s.molality)},
+                    {"log10_molality", jnum(s.log_molality)},
+                    {"activity", jnum(s.activity)},
+                    {"log10_activity", jnum(s.log_activity)},
+                    {"activity_coefficient", jnum(s.gamma)},
+                    {"log10_activity_coefficient", jnum(s.log_gamma)},
+                    {"report_line", s.line}});
+    jc["species"] = js;
+    J jsum = J::array();
+    for (const SumRow& s : c.sums)
+      jsum.push_back({{"sum", s.sum},
+                      {"molality_mol_per_kgw", jnum(s.molality)},
+                      {"report_line", s.line}});
+    jc["sums"] = jsum;
+    J jl = J::array();
+    for (const LookRow& l : c.lookmin)
+      jl.push_back({{"phase", l.phase},
+                    {"log10_iap", jnum(l.log_iap)},
+                    {"log10_kt", jnum(l.log_kt)},
+                    {"log10_iap_kt", jnum(l.log_iap_kt)},
+                    {"report_line", l.line}});
+    jc["lookmin"] = jl;
+    J jph = J::array();
+    for (const PhaseRow& ph : c.phases)
+      jph.push_back({{"phase", ph.phase},
+                     {"delta_phase_mol_per_kgw", jnum(ph.delta_phase)},
+                     {"log10_iap", jnum(ph.log_iap)},
+                     {"log10_kt", jnum(ph.log_kt)},
+                     {"log10_iap_kt", jnum(ph.log_iap_kt)},
+                     {"boundary_mark", ph.boundary_mark},
+                     {"report_line", ph.line}});
+    jc["phases"] = jph;
+    J jr = J::array();
+    int order = 0;
+    for (const ReactionRow& x : c.reaction)
+      jr.push_back({{"component_order", ++order},
+                    {"component", x.component},
+                    {"moles_per_mol_reaction", jnum(x.moles)},
+                    {"valence", jnum(x.valence)},
+                    {"report_line", x.line}});
+    jc["reaction"] = jr;
+    calcs.push_back(jc);
   }
-  doc["problems"] = probs;
-  J jm = J::array();
-  for (const Message& m : r.messages)
-    jm.push_back({{"report_line", m.line},
-                  {"problem", m.problem ? J(m.problem) : J(nullptr)},
-                  {"kind", m.kind},
-                  {"text", m.text}});
-  doc["messages"] = jm;
-  return doc.dump() + "\n";
+  jp["calculations"] = calcs;
+  return jp.dump();
+}
+
+std::string json_message(const Message& m) {
+  const J jm = {{"report_line", m.line},
+                {"problem", m.problem ? J(m.problem) : J(nullptr)},
+                {"kind", m.kind},
+                {"text", m.text}};
+  return jm.dump();
+}
+
+std::string json_document(const Report& r) {
+  std::string out = json_head(r, static_cast<int>(r.problems.size()), count_calcs(r));
+  out += ",\"problems\":[";
+  for (std::size_t k = 0; k < r.problems.size(); ++k) {
+    if (k) out += ',';
+    out += json_problem(r.problems[k]);
+  }
+  out += "],\"messages\":[";
+  for (std::size_t k = 0; k < r.messages.size(); ++k) {
+    if (k) out += ',';
+    out += json_message(r.messages[k]);
+  }
+  out += "]}\n";
+  return out;
 }
 #endif
 

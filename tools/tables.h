@@ -2,8 +2,10 @@
 // the same content.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/report.h"
 
@@ -12,9 +14,28 @@ namespace gvt {
 // File name -> contents of every CSV table of the report.
 std::map<std::string, std::string> csv_tables(const Report& r);
 
+
+// The same, piece by piece, for a report read as it streams: the tables by
+// number (csv_names() gives their files), each with its header row; the
+// row of run.csv; the rows of one problem, each handed to put with its
+// table; the row of one message.
+enum CsvTable : int {
+  kRun, kProblems, kDescription, kSteps, kTotals, kSpecies, kSums, kLookmin, kPhases,
+  kReaction, kMessages
+};
+const std::vector<std::string>& csv_names();
+std::string csv_head(int table);
+std::string csv_run_row(const Report& r, int problems, int calculations);
+void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put);
+std::string csv_message_row(const Message& m);
 #ifdef GELVARN_JSON
 // The same content as one JSON document (when built with nlohmann-json).
 std::string json_document(const Report& r);
+// The JSON document is json_head, then ,"problems":[ the json_problem texts
+// joined by commas ],"messages":[ the json_message texts ]} and a line end.
+std::string json_head(const Report& r, int problems, int calculations);
+std::string json_problem(const Problem& p);
+std::string json_message(const Message& m);
 #endif
 
 // One CSV field, quoted when it holds a comma, a quote or a line end.

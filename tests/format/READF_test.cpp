@@ -123,6 +123,11 @@ struct RCase {
 };
 
 const std::string kLong = std::string("LONG TITLE LINE ") + std::string(64, '=') + "BEYOND COLUMN 80";
+// Lines far longer than the columns the reader keeps: what lies past them is
+// read over, and the next line is read whole.
+const std::string kHuge = "        25" + std::string(3 * kRECMAX, 'x') + "\r\n";
+const std::string kHugeThenNext = "AAAA" + std::string(3 * kRECMAX, 'y') + "\nBBBB\n";
+const std::string kHugeBlankTail = "CALCITE" + std::string(3 * kRECMAX, ' ') + "\r\n";
 
 // clang-format off
 const std::vector<RCase> kReads = {
@@ -190,6 +195,14 @@ const std::vector<RCase> kReads = {
   {" (F10.1)", "        25\r\n", {r4(2.5f)}},
   {" (A8)", "CALCITE\r\n", {txt("CALCITE ")}},
   {" (F10.1)", "        25", {r4(2.5f)}},
+  {" (F10.1)", kHuge.c_str(), {r4(2.5f)}, false},
+  {" (A4/A4)", kHugeThenNext.c_str(), {txt("AAAA"), txt("BBBB")}, false},
+  {" (A8)", kHugeBlankTail.c_str(), {txt("CALCITE ")}, false},
+  // A UTF-8 byte-order mark, as some editors save a file, before the first
+  // line only; elsewhere its bytes are text like any other.
+  {" (A8)", "\xEF\xBB\xBF" "CALCITE\n", {txt("CALCITE ")}, false},
+  {" (I3)", "\xEF\xBB\xBF" " 12\n", {i2(12)}, false},
+  {" (I3/A8)", "  1\n\xEF\xBB\xBF" "X\n", {i2(1), txt("\xEF\xBB\xBF" "X    ")}, false},
   // Records: reversion and '/'.
   {" ((5(I4,F11.3)))", "   1      1.000   2      2.000   3      3.000   4      4.000   5      5.000\n"
                        "   6      6.000   7      7.000\n",
@@ -518,9 +531,43 @@ TEST(FormatRead, RealsAreTheirDecimalValueRoundedOnce) {
 
 // ---- the console ----
 
+TEST(FormatRead, OnlyBlankLinesLeftAreTheEndOfTheFile) {
+  struct Case {
+    const char* what;
+    std::string text;   // the file; its first line is read, then BLANK_REST asked
+    bool rest_blank;
+    std::vector<std::string> then;  // the records read after it (A8), with their line numbers
+  };
+  const Case kCases[] = {
+      {"a line that is not blank", "TITLE\n\n", false, {"        @2"}},
+      {"blank lines to the end", "\n\n   \n\r\n", true, {}},
+      {"the last line blank", "   ", true, {}},
+      {"blank lines, then a card", "\n  \n\nCARD\nNEXT\n", false,
+       {"        @2", "        @3", "CARD    @4", "NEXT    @5"}},
+      {"a tab is not a blank", "\n\t\n", false, {"\t       @2"}},
+      {"blank columns, then more past the kept ones",
+       "\n" + std::string(2 * kRECMAX, ' ') + "X\n", false, {"        @2"}},
+  };
+  for (const Case& c : kCases) {
+    MemState m;
+    m.input(1, c.text);
+    const Format f = FORMAT("(A8)");
+    Name n{};
+    ASSERT_TRUE(READF(*m.st, 1, f, {n})) << c.what;
+    EXPECT_EQ(BLANK_REST(*m.st, 1), c.rest_blank) << c.what;
+    for (const std::string& want : c.then) {
+      ASSERT_TRUE(READF(*m.st, 1, f, {n}, true)) << c.what;
+      EXPECT_EQ(std::string(n.data(), 8) + "@" + std::to_string(m.st->io.in.line), want) << c.what;
+    }
+    if (!c.rest_blank) {
+      EXPECT_FALSE(READF(*m.st, 1, f, {n}, true)) << c.what;
+    }
+  }
+}
+
 TEST(FormatReadLine, AWholeLineWithoutItsEndAndTrailingBlanks) {
   const std::string longname(300, 'n');
-  MemState m("deck.inp   \r\n" + longname + "\n\n   \nlast");
+  MemState m("\xEF\xBB\xBF" "deck.inp   \r\n" + longname + "\n\n   \nlast");
   std::string s;
   ASSERT_TRUE(READ_LINE(*m.st, s));
   EXPECT_EQ(s, "deck.inp");
@@ -533,6 +580,26 @@ TEST(FormatReadLine, AWholeLineWithoutItsEndAndTrailingBlanks) {
   ASSERT_TRUE(READ_LINE(*m.st, s));
   EXPECT_EQ(s, "last");
   EXPECT_FALSE(READ_LINE(*m.st, s));
+}
+
+TEST(FormatReadLine, ALineLongerThanAnyFileNameIsRefused) {
+  // Blanks past the limit are trailing blanks; anything else makes the name
+  // too long to be a file's, and it is never cut short to name another.
+  MemState ok("deck.inp" + std::string(2 * kNAMEMAX, ' ') + "\n");
+  std::string s;
+  ASSERT_TRUE(READ_LINE(*ok.st, s));
+  EXPECT_EQ(s, "deck.inp");
+  MemState m("deck.inp" + std::string(kNAMEMAX, ' ') + "x\n");
+  int status = -1;
+  try {
+    READ_LINE(*m.st, s);
+  } catch (const StopRun& r) {
+    status = r.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(m.console().find("A LINE TYPED AT THE CONSOLE IS LONGER THAN 4096 CHARACTERS"),
+            std::string::npos)
+      << m.console();
 }
 
 }  // namespace

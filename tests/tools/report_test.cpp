@@ -3,7 +3,10 @@
 // short, hand-edited lines, and the CSV and JSON written from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -405,6 +408,102 @@ TEST(Tables, RunTableSaysHowTheRunEnded) {
                                               "message"}));
   EXPECT_EQ(run[1][4], "stopped");
   EXPECT_EQ(run[1][6], "CALCULATIONS TERMINATED AT 200 ITERATIONS");
+}
+
+}  // namespace
+
+namespace {
+
+// The tables of a report read from a file as it streams, put together as
+// gelvarn-tables writes them: every CSV table, and the JSON document.
+struct Streamed {
+  gvt::ReadResult res;
+  std::map<std::string, std::string> csv;
+  std::string json;
+  std::size_t most_calcs = 0;  // calculations of the largest problem handed over
+};
+
+Streamed stream(const std::string& name, const std::string& text) {
+  Streamed s;
+  std::FILE* f = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  std::vector<std::string> tables(gvt::csv_names().size());
+  for (std::size_t t = 0; t < tables.size(); ++t) tables[t] = gvt::csv_head(static_cast<int>(t));
+  std::string jprob, jmsg;
+  int problems = 0, calcs = 0;
+  gvt::Sink sink;
+  sink.problem = [&](const gvt::Problem& p) {
+    gvt::csv_problem_rows(p, [&](int t, const std::string& row) {
+      tables[static_cast<std::size_t>(t)] += row;
+    });
+    if (problems++) jprob += ',';
+    jprob += gvt::json_problem(p);
+    calcs += static_cast<int>(p.calcs.size());
+    s.most_calcs = std::max(s.most_calcs, p.calcs.size());
+  };
+  sink.message = [&](const gvt::Message& m) {
+    tables[gvt::kMessages] += gvt::csv_message_row(m);
+    if (!jmsg.empty()) jmsg += ',';
+    jmsg += gvt::json_message(m);
+  };
+  s.res = gvt::read_report_file(name, f, sink);
+  std::fclose(f);
+  tables[gvt::kRun] += gvt::csv_run_row(s.res.report, problems, calcs);
+  for (std::size_t t = 0; t < tables.size(); ++t) s.csv[gvt::csv_names()[t]] = tables[t];
+  s.json = gvt::json_head(s.res.report, problems, calcs) + ",\"problems\":[" + jprob +
+           "],\"messages\":[" + jmsg + "]}\n";
+  return s;
+}
+
+TEST(Tables, AReportReadAsItStreamsGivesTheTablesOfTheWholeReport) {
+  for (const char* name : {"seawater.rep", "path.rep", "stop200.rep", "listing.rep"}) {
+    const std::string text = fixture(name);
+    const std::vector<std::string> lines = lines_of(text);
+    // The whole report, then cut at every tenth line and inside its last line.
+    std::vector<std::string> texts = {text};
+    for (std::size_t n = 1; n < lines.size(); n += 10)
+      texts.push_back(join_lines(std::vector<std::string>(lines.begin(), lines.begin() + n)));
+    texts.push_back(text.substr(0, text.size() - 5));
+    for (const std::string& t : texts) {
+      const gvt::ReadResult whole = gvt::read_report(name, t);
+      const Streamed s = stream(name, t);
+      ASSERT_EQ(s.res.ok, whole.ok) << name;
+      EXPECT_EQ(s.res.error, whole.error) << name;
+      EXPECT_EQ(s.res.error_line, whole.error_line) << name;
+      if (!whole.ok) continue;
+      EXPECT_EQ(s.csv, gvt::csv_tables(whole.report)) << name << " cut to " << t.size();
+      EXPECT_EQ(s.json, gvt::json_document(whole.report)) << name << " cut to " << t.size();
+      // Nothing but the summary stays behind in the streamed report.
+      EXPECT_TRUE(s.res.report.problems.empty());
+      EXPECT_TRUE(s.res.report.messages.empty());
+    }
+  }
+  // A hand-edited line is the same error, naming the line and showing it.
+  const std::string text = fixture("path.rep");
+  std::string line80 = lines_of(text)[79];
+  line80[25] = 'x';
+  const std::string bad = edited(text, 80, line80);
+  const Streamed s = stream("path.rep", bad);
+  EXPECT_FALSE(s.res.ok);
+  EXPECT_EQ(s.res.error, gvt::read_report("path.rep", bad).error);
+}
+
+TEST(Tables, AStreamedReportHoldsOneProblemAtATime) {
+  // Many problems: the sink gets each once it is read, never all at once.
+  const std::string text = fixture("seawater.rep");
+  const std::vector<std::string> lines = lines_of(text);
+  const int start = gvt::first_problem_line(lines);
+  ASSERT_GT(start, 0);
+  std::string many = text;
+  const std::string one_problem =
+      join_lines(std::vector<std::string>(lines.begin() + start, lines.end()));
+  for (int k = 0; k < 200; ++k) many += one_problem;
+  const Streamed s = stream("many.rep", many);
+  ASSERT_TRUE(s.res.ok) << s.res.error;
+  EXPECT_EQ(s.res.report.status, "complete");
+  EXPECT_EQ(s.most_calcs, 1u);
+  EXPECT_NE(s.csv.at("run.csv").find(",201,201,complete,"), std::string::npos) << s.csv.at("run.csv");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // joined again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -207,6 +208,29 @@ TEST(Runs, SplitRunAndJoinGiveTheReportOfTheWholeRun) {
     std::string joined;
     std::vector<std::string> notes;
     ASSERT_TRUE(gvt::join_reports(names, texts, true, &joined, &why, &notes)) << why;
+    // The same join from the report files as they stream, with and without the check.
+    {
+      std::string dir = (fs::temp_directory_path() / "gelvarn-join-XXXXXX").string();
+      ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+      std::vector<std::string> files;
+      for (std::size_t k = 0; k < texts.size(); ++k) {
+        files.push_back(dir + "/p" + std::to_string(k) + ".out");
+        std::FILE* f = std::fopen(files.back().c_str(), "wb");
+        std::fwrite(texts[k].data(), 1, texts[k].size(), f);
+        std::fclose(f);
+      }
+      for (const bool check : {true, false}) {
+        std::vector<std::string> file_notes;
+        EXPECT_EQ(gvt::join_report_files(files, dir + "/joined.rep", check, &why, &file_notes), 0)
+            << why;
+        EXPECT_EQ(slurp(dir + "/joined.rep"), joined) << name << (check ? "" : " --no-check");
+        if (check) {
+          EXPECT_EQ(file_notes.size(), notes.size()) << name;
+        }
+      }
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
     const std::vector<std::string> a = gvt::split_lines(whole, nullptr);
     const std::vector<std::string> b = gvt::split_lines(joined, nullptr);
     for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)

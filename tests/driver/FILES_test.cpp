@@ -1,0 +1,240 @@
+// The run's files as a user meets them: blank lines after the last problem,
+// a byte-order mark before a file, a report named after the console's own
+// answers file, a report another run holds, and a run interrupted by
+// SIGTERM or SIGINT.  Whole runs in the test process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "common/RUNDECK.h"
+#include "data/ROUTINES.h"
+#include "format/FORMAT.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCalcite = std::string(GELVARN_SOURCE_DIR) + "/examples/calcite.inp";
+
+// A scratch directory of its own, with the shipped data file and a deck.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    std::string t = (fs::temp_directory_path() / "gelvarn-files-XXXXXX").string();
+    dir = ::mkdtemp(t.data());
+    std::ofstream(path("deck.inp"), std::ios::binary) << slurp(kCalcite);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+};
+
+void put(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string last_line(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return "<no line end>";
+  const std::size_t b = text.rfind('\n', text.size() - 2);
+  return text.substr(b == std::string::npos ? 0 : b + 1, text.size() - (b + 1) - 1);
+}
+
+TEST(Files, BlankLinesAndAByteOrderMarkChangeNoReport) {
+  const std::string deck = slurp(kCalcite);
+  const std::string thm = slurp(shipped_thm_path());
+  auto st = std::make_unique<State>();
+  const RunResult base = run_deck(*st, "", deck);
+  ASSERT_EQ(base.status, 0) << base.console;
+  struct Case {
+    const char* what;
+    std::string thm, deck;
+  };
+  const Case kCases[] = {
+      {"a blank line after the last END", "", deck + "\n"},
+      {"blank lines, blank columns and a CR LF after it", "", deck + "\n   \n\n\r\n        "},
+      {"a byte-order mark before the deck", "", "\xEF\xBB\xBF" + deck},
+      {"a byte-order mark before the data file", "\xEF\xBB\xBF" + thm, deck},
+  };
+  for (const Case& c : kCases) {
+    st = std::make_unique<State>();
+    const RunResult r = run_deck(*st, c.thm, c.deck);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.console;
+    EXPECT_NE(r.console.find("DONE!\nStop - Program terminated.\n"), std::string::npos) << c.what;
+    EXPECT_EQ(r.report, base.report) << c.what;
+  }
+  // A card after the blank lines is still read: a problem of a blank title.
+  st = std::make_unique<State>();
+  const RunResult more = run_deck(*st, "", deck + "\n\nX\n");
+  EXPECT_EQ(more.status, 1);
+  EXPECT_NE(more.console.find("UNEXPECTED END OF FILE " + more.dir + "/deck.inp AFTER LINE 14"),
+            std::string::npos)
+      << more.console;
+  EXPECT_NE(more.report.find("** X        **  INPUT UNKNOWN"), std::string::npos);
+}
+
+// Runs with the console's answers read from a real file, as `gelvarn < answers`.
+int run_answers_file(State& st, const std::string& answers_path, std::string& console) {
+  std::FILE* in = std::fopen(answers_path.c_str(), "r");
+  char* buf = nullptr;
+  std::size_t len = 0;
+  std::FILE* out = ::open_memstream(&buf, &len);
+  st.io.con_in = in;
+  st.io.con_out = out;
+  const int status = RUN(st);
+  std::fclose(in);
+  std::fclose(out);
+  console.assign(buf, len);
+  std::free(buf);
+  return status;
+}
+
+TEST(Files, TheAnswersFileOnStandardInputIsNeverTheReport) {
+  Scratch s;
+  // The same file by its own name, a symbolic link and a hard link.
+  const std::string answers = s.path("answers.txt");
+  ::symlink(answers.c_str(), s.path("sym.txt").c_str());
+  ::link(answers.c_str(), s.path("hard.txt").c_str());
+  for (const char* name : {"answers.txt", "sym.txt", "hard.txt"}) {
+    const std::string text = s.path("deck.inp") + "\n" + s.path(name) + "\n";
+    put(answers, text);
+    if (std::string(name) != "answers.txt") {  // the links were made before it was written
+      ::unlink(s.path(name).c_str());
+      if (std::string(name) == "sym.txt") ::symlink(answers.c_str(), s.path(name).c_str());
+      else ::link(answers.c_str(), s.path(name).c_str());
+    }
+    auto st = std::make_unique<State>();
+    st->io.thm_path = shipped_thm_path();
+    std::string console;
+    EXPECT_EQ(run_answers_file(*st, answers, console), 1) << name;
+    EXPECT_NE(console.find("THE REPORT FILE " + s.path(name) + " IS THE FILE ON STANDARD INPUT"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(slurp(answers), text) << name << " was written over";
+  }
+  // Another report name is written as usual.
+  put(answers, s.path("deck.inp") + "\n" + s.path("deck.rep") + "\n");
+  auto st = std::make_unique<State>();
+  st->io.thm_path = shipped_thm_path();
+  std::string console;
+  EXPECT_EQ(run_answers_file(*st, answers, console), 0) << console;
+}
+
+TEST(Files, AReportThatAnotherRunHoldsIsRefusedUntouched) {
+  struct Case {
+    int lock;  // the other run's lock
+    const char* says;
+  };
+  const Case kCases[] = {
+      {LOCK_EX, "THE REPORT FILE @deck.rep IS BEING WRITTEN BY ANOTHER RUN"},
+      {LOCK_SH, "THE REPORT FILE @deck.rep IS BEING READ BY ANOTHER RUN"},
+  };
+  for (const Case& c : kCases) {
+    Scratch s;
+    put(s.path("deck.rep"), "THE OTHER RUN'S REPORT\n");
+    const int fd = ::open(s.path("deck.rep").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, c.lock), 0);
+    auto st = std::make_unique<State>();
+    st->io.thm_path = shipped_thm_path();
+    const RunResult r = run_console(*st, s.path("deck.inp") + "\n" + s.path("deck.rep") + "\n");
+    ::close(fd);
+    std::string says = c.says;
+    says.replace(says.find('@'), 1, s.dir + "/");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(says), std::string::npos) << r.console;
+    EXPECT_EQ(slurp(s.path("deck.rep")), "THE OTHER RUN'S REPORT\n");
+  }
+  // An input file that another run is writing as its report is refused too.
+  Scratch s;
+  const int fd = ::open(s.path("deck.inp").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  auto st = std::make_unique<State>();
+  st->io.thm_path = shipped_thm_path();
+  const RunResult r = run_console(*st, s.path("deck.inp") + "\n" + s.path("deck.rep") + "\n");
+  ::close(fd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("THE INPUT FILE " + s.path("deck.inp") + " IS BEING WRITTEN BY ANOTHER RUN"),
+            std::string::npos)
+      << r.console;
+}
+
+TEST(Files, AnOutputThatIsAFileOfTheRunItselfIsRefused) {
+  // Named directly (a listing given on the command line), not by the dialog.
+  Scratch s;
+  const std::string deck = slurp(s.path("deck.inp"));
+  ::link(s.path("deck.inp").c_str(), s.path("same.lst").c_str());
+  auto st = std::make_unique<State>();
+  char* buf = nullptr;
+  std::size_t len = 0;
+  st->io.con_out = ::open_memstream(&buf, &len);
+  int status = -1;
+  try {
+    OPEN_UNIT(*st, 1, s.path("deck.inp"));
+    OPEN_UNIT(*st, 20, s.path("same.lst"));
+  } catch (const StopRun& r) {
+    status = r.status;
+  }
+  std::fclose(st->io.con_out);
+  const std::string console(buf, len);
+  std::free(buf);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(console.find("THE LISTING FILE OF UNIT 20 " + s.path("same.lst") + " IS THE INPUT FILE " +
+                         s.path("deck.inp")),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(slurp(s.path("deck.inp")), deck);
+}
+
+struct Raise {
+  int sig;
+  int calcs = 0;  // calculations finished when the signal is raised
+};
+
+void raise_after_two(State&, void* ctx) {
+  Raise& r = *static_cast<Raise*>(ctx);
+  if (++r.calcs == 2) ::raise(r.sig);
+}
+
+TEST(Files, ASignalEndsTheRunBetweenTwoRecordsWithALastLine) {
+  struct Case {
+    int sig;
+    const char* last;
+  };
+  const Case kCases[] = {
+      {SIGTERM, " THE RUN WAS INTERRUPTED BY SIGTERM (SIGNAL 15); THE REPORT ENDS HERE."},
+      {SIGINT, " THE RUN WAS INTERRUPTED BY SIGINT (SIGNAL 2); THE REPORT ENDS HERE."},
+  };
+  for (const Case& c : kCases) {
+    struct sigaction before {};
+    ::sigaction(c.sig, nullptr, &before);
+    auto st = std::make_unique<State>();
+    Raise r{c.sig};
+    st->after_model = raise_after_two;
+    st->after_model_ctx = &r;
+    const RunResult res = run_deck(*st, "", slurp(kCalcite));
+    EXPECT_EQ(res.status, 128 + c.sig);
+    EXPECT_EQ(r.calcs, 2) << "the run went on after the signal";
+    EXPECT_EQ(last_line(res.report), c.last);
+    EXPECT_EQ(res.report.find('\0'), std::string::npos);
+    EXPECT_NE(res.console.find(std::string(c.last) + "\nStop - Program terminated.\n"),
+              std::string::npos)
+        << res.console;
+    // What the run found is put back when it ends.
+    struct sigaction after {};
+    ::sigaction(c.sig, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+  }
+}
+
+}  // namespace
