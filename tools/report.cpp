@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <string_view>
 
 #include "tools/layout.h"
 
@@ -231,6 +233,11 @@ const Layout& L_TOTHEAD2() {
       layout(" (/17X,'ELEMENT',10X,'MOLALITY',9X,'LOG MOLALITY'/)", 0);
   return l;
 }
+// A total of 0 or less is written without its logarithm.
+const Layout& L_TOTNOLOG() {
+  static const Layout l = layout(" (17X,A8,6X,1PD13.6)", 2);
+  return l;
+}
 const Layout& L_TOTROW() {
   static const Layout l = layout(" (17X,A8,6X,1PD13.6,8X,0PF9.4)", 3);
   return l;
@@ -419,6 +426,31 @@ struct Unfit {
   std::string shown;  // the line as it stands in the report
 };
 
+bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The warnings that may stand between any two statements of a report (a
+// slip of a card, an implied decimal point, an ionic strength beyond the
+// range of the activity equations): the first line, marked, then lines
+// indented to column 18.  The LOOK MIN warnings have layouts of their own.
+bool warning_first(std::string_view s) {
+  static constexpr std::string_view kWarn = " ***** WARNING:  ";
+  if (!starts(s, kWarn)) return false;
+  const std::string_view t = s.substr(kWarn.size());
+  return starts(t, "NO DECIMAL POINT") || starts(t, "IONIC STRENGTH") ||
+         starts(t, "SOLUTION 1 CARD") || starts(t, "SOLUTION 2 CARD");
+}
+bool warning_more(std::string_view s) { return s.size() > 17 && s.find_first_not_of(' ') == 17; }
+// The hint after a card not understood, a line of its own.
+bool keyword_hint(std::string_view s) {
+  return starts(s, " KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ");
+}
+
+// A warning taken out of the lines, until the reader knows its problem.
+struct Taken {
+  Message m;              // its line, kind and text; problem not yet set
+  std::size_t next = 0;   // the first line after it (from 1) that is not blank; 0: none yet
+};
+
 // The lines of the report, read as the reader asks for them and let go
 // once it has passed them for good, so that only the lines of the section
 // being read are held, whatever the size of the report.  Lines are counted
@@ -426,7 +458,10 @@ struct Unfit {
 // (for messages) and with trailing blanks removed (for matching).  A line
 // longer than any the program writes keeps its first kKeep bytes and a
 // mark that no layout matches.  A last line without its line end is not a
-// line of the report: it sets cut.
+// line of the report: it sets cut.  The warnings and keyword hints, which
+// stand at no fixed place, are taken out as they are read: their lines are
+// held blank for matching (so that line numbers hold) and the warnings wait
+// in taken until the reader gives them their problem.
 struct Lines {
   static constexpr std::size_t kKeep = 4096;
   std::FILE* in = nullptr;       // the report file, or
@@ -438,6 +473,8 @@ struct Lines {
   bool cut = false;              // its last line had no line end
   std::string cut_line;          //   and was this
   int read_error = 0;            // errno of a failed read
+  std::deque<Taken> taken;       // warnings read, in line order, not yet placed
+  bool in_warning = false;       // the line read last belongs to a warning
 
   // One more line into raw/bare; false at the end.
   bool more() {
@@ -478,9 +515,30 @@ struct Lines {
       return false;
     }
     if (!longer && !line.empty() && line.back() == '\r') line.pop_back();
-    bare.push_back(rtrim(line));
+    std::string b = rtrim(line);
+    take_warning(b);
+    bare.push_back(std::move(b));
     raw.push_back(std::move(line));
     return true;
+  }
+  // A line of a warning, or a keyword hint, becomes a warning taken (or the
+  // next line of one) and is left blank.
+  void take_warning(std::string& b) {
+    const int at = static_cast<int>(count()) + 1;
+    const bool more_of = in_warning && !taken.empty() && warning_more(b);
+    in_warning = more_of || warning_first(b);
+    if (more_of) {
+      std::string& t = taken.back().m.text;
+      if (t.size() < 65536) t += "\n" + trim(b);
+    } else if (in_warning || keyword_hint(b)) {
+      taken.push_back(Taken{Message{at, 0, "warning", trim(b)}, 0});
+    } else {
+      if (!b.empty())
+        for (auto w = taken.rbegin(); w != taken.rend() && w->next == 0; ++w)
+          w->next = static_cast<std::size_t>(at);
+      return;
+    }
+    b.clear();
   }
   // Line k is there (reading it when it is not held yet).
   bool have(std::size_t k) {
@@ -510,6 +568,7 @@ struct Ended {
   std::string where;
 };
 struct Stopped {};
+struct Failed {};  // the problem failed and the run kept going past it
 
 struct Reader {
   Lines L;                     // lines, trailing blanks removed
@@ -639,12 +698,76 @@ struct Reader {
     m.problem = prob ? prob->number : 0;
     m.kind = kind;
     m.text = stmt_text(from);
-    rep.messages.push_back(m);
+    add(std::move(m));
   }
 
-  // The run stops with this message: record it and end the reading.
+  // The warnings taken before line `before` (from 1) join the messages, as
+  // messages of the problem being read; then the message m.
+  void settle(int before) {
+    while (!L.taken.empty() && L.taken.front().m.line < before) {
+      Message w = std::move(L.taken.front().m);
+      L.taken.pop_front();
+      w.problem = prob ? prob->number : 0;
+      rep.messages.push_back(std::move(w));
+    }
+  }
+  void add(Message m) {
+    settle(m.line);
+    rep.messages.push_back(std::move(m));
+  }
+  // The warnings before the problem that begins at line `start` (from 1,
+  // its title echo or the listing of the data file before it).  The option
+  // card is read before anything of its problem is written, so a warning
+  // that only blank lines separate from the start is the new problem's;
+  // the others belong to the problem before.
+  void settle_before_problem(int start) {
+    while (!L.taken.empty() && L.taken.front().m.line < start) {
+      Taken w = std::move(L.taken.front());
+      L.taken.pop_front();
+      w.m.problem = w.next >= static_cast<std::size_t>(start) ? nprob + 1 : nprob;
+      rep.messages.push_back(std::move(w.m));
+    }
+  }
+
+  // The line by which a run that keeps going passes over a failed problem:
+  // " ***** PROBLEM n FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM."
+  // (n counts the problems of the run that wrote it, which need not be
+  // those of this report once reports are joined).
+  bool failed_line(std::size_t k) {
+    static constexpr std::string_view kHead = " ***** PROBLEM ";
+    static constexpr std::string_view kTail = " FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.";
+    if (prob == nullptr || !L.have(k)) return false;
+    const std::string_view s = L[k];
+    if (s.size() <= kHead.size() + kTail.size() || !starts(s, kHead) ||
+        s.substr(s.size() - kTail.size()) != kTail)
+      return false;
+    for (std::size_t c = kHead.size(); c < s.size() - kTail.size(); ++c)
+      if (!std::isdigit(static_cast<unsigned char>(s[c]))) return false;
+    return true;
+  }
+  // The next line that is not blank says that the run kept going past this
+  // problem (nothing is consumed).
+  bool failed_next() {
+    std::size_t k = i;
+    while (L.have(k) && L[k].empty()) ++k;
+    return failed_line(k);
+  }
+  // The run kept going past the failure of this problem, and the line at
+  // the cursor, after blank lines, says so: the problem and its calculation
+  // under way failed, and the reading goes on after that line.
+  [[noreturn]] void pass_over() {
+    skip_blank();
+    prob->status = "failed";
+    if (calc && (calc->status == "incomplete" || calc->status == "stopped")) calc->status = "failed";
+    ++i;
+    throw Failed{};
+  }
+
+  // The run stops with this message: record it and end the reading (or,
+  // when the run kept going, the reading of this problem).
   [[noreturn]] void stop(std::size_t from, const std::string& text = "") {
     message("stop", from);
+    if (failed_next()) pass_over();
     rep.status = "stopped";
     rep.stop_line = rep.messages.back().line;
     rep.message = text.empty() ? rep.messages.back().text : text;
@@ -656,7 +779,10 @@ struct Reader {
   // Where the expected line is missing: a block of message lines that runs
   // to the end of the report is the message of a stop (the program's own
   // fatal messages, one record per line, each after a blank carriage-control
-  // column); anything else does not fit.
+  // column); so is one that runs to the line by which a run that keeps going
+  // passes over the problem, which then failed (without a message of its
+  // own, as at a phase-rule stop, that line is its message).  Anything else
+  // does not fit.
   [[noreturn]] void trailing_or_unfit(const std::string& expected) {
     skip_blank();
     if (eof()) throw Ended{"where " + expected + " was due"};
@@ -668,9 +794,11 @@ struct Reader {
     m.line = static_cast<int>(from) + 1;
     m.problem = prob ? prob->number : 0;
     m.kind = "stop";
-    for (std::size_t k = from; L.have(k); ++k) {
+    std::size_t k = from;
+    for (; L.have(k); ++k) {
       const std::string& s = L[k];
       if (s.empty()) continue;
+      if (failed_line(k)) break;
       if (s.size() < 2 || s[0] != ' ' || !std::isalpha(static_cast<unsigned char>(s[1])))
         throw refused;
       if (!is_stars(trim(s)) && m.text.size() < 65536) {
@@ -679,8 +807,14 @@ struct Reader {
       }
       release(k);
     }
+    if (L.have(k)) {
+      if (m.text.empty()) m.text = trim(L[k]);
+      add(std::move(m));
+      i = k;
+      pass_over();
+    }
     i = L.count();
-    rep.messages.push_back(m);
+    add(m);
     rep.status = "stopped";
     rep.stop_line = m.line;
     rep.message = m.text;
@@ -887,9 +1021,12 @@ struct Reader {
         p.status = "skipped";
         p.lacked = name_of(f[1][0]);
         if (p.iopt[7] != 0) {
-          // A problem that was to store its solution stops the run instead.
-          skip_blank();
-          if (!eof()) unfit("the end of the report after the stop of a problem that lacked cards");
+          // A problem that was to store its solution stops the run instead,
+          // or fails when the run keeps going.
+          if (!failed_next()) {
+            skip_blank();
+            if (!eof()) unfit("the end of the report after the stop of a problem that lacked cards");
+          }
           stop(from);
         }
         message("error", from);
@@ -944,6 +1081,8 @@ struct Reader {
   }
 
   void problem() {
+    skip_blank();
+    settle_before_problem(static_cast<int>(option_line(i) ? i : i + 1));
     hand_over();
     rep.problems.emplace_back();
     Problem& p = rep.problems.back();
@@ -1020,7 +1159,8 @@ struct Reader {
       if (eof()) break;
       const int line = line_no();
       std::vector<std::string> g;
-      if (!match(L_TOTROW().recs[0], L[i], &g)) {
+      const bool with_log = match(L_TOTROW().recs[0], L[i], &g);
+      if (!with_log && !match(L_TOTNOLOG().recs[0], L[i], &g)) {
         table_ends("a row of the totals \" (17X,A8,6X,1PD13.6,8X,0PF9.4)\"");
         break;
       }
@@ -1029,7 +1169,7 @@ struct Reader {
       r.stage = stage;
       r.element = name_of(g[0]);
       r.molality = num(g[1]);
-      r.log_molality = num(g[2]);
+      if (with_log) r.log_molality = num(g[2]);
       r.line = line;
       c.totals.push_back(r);
       ++rows;
@@ -1196,20 +1336,24 @@ struct Reader {
   }
 
   // The 200-iteration stop: the report of the unfinished calculation, then
-  // the end of the run.
+  // the end of the run (or of the problem, when the run keeps going).
   [[noreturn]] void stopped_at_200(Calc& c, std::size_t from) {
     message("stop", from);
-    rep.status = "stopped";
-    rep.stop_line = rep.messages.back().line;
-    rep.message = rep.messages.back().text;
+    const Message& m = rep.messages.back();
+    const int stop_line = m.line;
+    const std::string text = m.text;
     prob->status = "stopped";
     c.status = "stopped";
     if (!totals(c, "at_stop")) trailing_or_unfit("the totals of the unfinished calculation");
     if (!description(c)) trailing_or_unfit("the description of the unfinished calculation");
     phases(c);
     lookmin(c);
+    if (failed_next()) pass_over();
     skip_blank();
     if (!eof()) unfit("the end of the report after the 200-iteration stop");
+    rep.status = "stopped";
+    rep.stop_line = stop_line;
+    rep.message = text;
     throw Stopped{};
   }
 
@@ -1291,10 +1435,13 @@ struct Reader {
     if (try_stmt(L_ITER200())) stopped_at_200(c, from);
     if (eof()) ended_in_calculation(c);
     if (!phases(c) && nmin > 0) trailing_or_unfit("the phase boundaries of step " + std::to_string(c.number));
+    const bool result_begun = !c.phases.empty() || at_first(L_LKHEAD());
     lookmin(c);
     if (!totals(c, "final")) {
       skip_blank();
       if (eof()) throw Ended{"before the totals at the end of step " + std::to_string(c.number)};
+      // Nothing of the result written: the calculation stopped.
+      if (!result_begun) trailing_or_unfit("the totals at the end of step " + std::to_string(c.number));
       unfit("the totals at the end of step " + std::to_string(c.number));
     }
     skip_blank();
@@ -1311,10 +1458,16 @@ struct Reader {
       skip_blank();
       if (eof()) break;
       if (problem_start()) {
-        problem();
+        try {
+          problem();
+        } catch (const Failed&) {
+        }
         continue;
       }
-      trailing_or_unfit("the next problem (its title and option card echo)");
+      try {
+        trailing_or_unfit("the next problem (its title and option card echo)");
+      } catch (const Failed&) {
+      }
     }
     rep.status = "complete";
   }
@@ -1369,6 +1522,7 @@ ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
   const bool cut = rd.L.cut;
   res.report.lines = static_cast<int>(complete) + (cut ? 1 : 0);
   res.read_error = rd.L.read_error;
+  rd.settle(std::numeric_limits<int>::max());
   if (res.ok) {
     if (res.report.status == "truncated") {
       res.report.stop_line = res.report.lines;

@@ -143,8 +143,6 @@ TEST(Runs, TablesHoldEverySolutionStepAndDigitOfTheReport) {
   }
 }
 
-// The report of each deck, cut at problem boundaries, run part by part and
-// joined, is the report of the whole run, line for line.
 // A report with the warnings of the reader and of the description, and a
 // run that kept going past two failed problems: every problem is read, the
 // failed ones with status "failed" and their messages, the warnings as
@@ -190,6 +188,8 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
   EXPECT_EQ(texts, expect);
 }
 
+// The report of each deck, cut at problem boundaries, run part by part and
+// joined, is the report of the whole run, line for line.
 TEST(Runs, SplitRunAndJoinGiveTheReportOfTheWholeRun) {
   for (const std::string& name : decks()) {
     const std::string deck = slurp(name);
