@@ -1575,17 +1575,28 @@ int first_problem_line(const std::vector<std::string>& lines_in) {
   auto option_line = [&](std::size_t k) {
     return k < L.size() && match(L_OPTION().recs[0], L[k], nullptr);
   };
+  // The warnings of the option card, each after a blank line, stand just
+  // before the problem's title echo or listing: they are the problem's.
+  auto with_warnings = [&](std::size_t s) {
+    for (;;) {
+      std::size_t t = s;
+      while (t > 0 && warning_more(L[t - 1])) --t;
+      if (t == 0 || !warning_first(L[t - 1])) return static_cast<int>(s);
+      s = t - 1;
+      if (s > 0 && L[s - 1].empty()) --s;
+    }
+  };
   const Record& listing = L_LISTING().recs[5];
   for (std::size_t k = 0; k < L.size(); ++k) {
     if (match(listing, L[k], nullptr)) {
       std::size_t s = k;
       while (s > 0 && L[s - 1].empty() && k - s < 5) --s;
-      return static_cast<int>(s);
+      return with_warnings(s);
     }
     if (option_line(k + 1) && k >= 1 && L[k - 1].empty()) {
       std::size_t s = k;
       while (s > 0 && L[s - 1].empty() && k - s < 2) --s;
-      return static_cast<int>(s);
+      return with_warnings(s);
     }
   }
   return -1;

@@ -168,7 +168,8 @@ ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& 
 
 // Index of the line (from 0) where the first problem of a report begins:
 // the first line that belongs to the problem (the blank lines before its
-// title echo, or before the data-file listing).  -1 when it has none.
+// title echo, or before the data-file listing, and the warnings of its
+// option card before them).  -1 when it has none.
 int first_problem_line(const std::vector<std::string>& lines);
 
 // The lines of a text, without their line ends (a CR before the LF goes too).
