@@ -39,6 +39,14 @@ grep -q ',truncated,' "$work/c/run.csv" || fail "cut report: run.csv $(cat "$wor
 "$bin/gelvarn-tables" "$data/stop200.rep" "$work/s" 2>/dev/null || fail "stop200"
 grep -q ',stopped,' "$work/s/run.csv" || fail "stop200: run.csv"
 
+# A run that kept going past failed problems: exit 0, every problem read,
+# the failed ones failed, the warnings messages of their problems.
+"$bin/gelvarn-tables" "$data/keep.rep" "$work/k" 2>/dev/null || fail "keep.rep"
+grep -q ',7,.*,complete,' "$work/k/run.csv" || fail "keep.rep: run.csv $(cat "$work/k/run.csv")"
+[ "$(grep -c ',failed,' "$work/k/problems.csv")" = 4 ] || fail "keep.rep: problems.csv"
+grep -q '^255,4,warning,"\*\*\*\*\* WARNING:  NO DECIMAL POINT' "$work/k/messages.csv" ||
+  fail "keep.rep: messages.csv $(cat "$work/k/messages.csv")"
+
 # Splitting: a deck of independent problems, one deck each, and a manifest.
 "$bin/gelvarn-split" "$data/paths.inp" "$work/d" 2>/dev/null || fail "split paths.inp"
 [ "$(ls "$work/d"/p*.inp | wc -l)" = 7 ] || fail "split: $(ls "$work/d")"

@@ -457,7 +457,10 @@ Streamed stream(const std::string& name, const std::string& text) {
 }
 
 TEST(Tables, AReportReadAsItStreamsGivesTheTablesOfTheWholeReport) {
-  for (const char* name : {"seawater.rep", "path.rep", "stop200.rep", "listing.rep"}) {
+  // keep.rep: a run that kept going past four failed problems (a refused
+  // set-up, a refused slot, 200 iterations, a phase-rule stop), with the
+  // warnings of its cards.
+  for (const char* name : {"seawater.rep", "path.rep", "stop200.rep", "listing.rep", "keep.rep"}) {
     const std::string text = fixture(name);
     const std::vector<std::string> lines = lines_of(text);
     // The whole report, then cut at every tenth line and inside its last line.

@@ -2,6 +2,7 @@
 // tests/tools/data and the examples are run in the test process, their
 // reports read into tables, and each deck is split, run part by part and
 // joined again.
+#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/RUNDECK.h"
+#include "format/FORMAT.h"
 #include "tools/deck.h"
 #include "tools/layout.h"
 #include "tools/report.h"
@@ -186,6 +188,145 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
       "4 stop PROBLEM 4 NEEDS SOLUTION 1, WHICH PROBLE",
   };
   EXPECT_EQ(texts, expect);
+}
+
+// Every way a problem fails while the run keeps going, each problem
+// followed by a water that is computed: the reading goes on past the
+// failure line; the failed problem and its calculation under way are
+// "failed" and its one stop message is the report's own (the failure line
+// where the report holds none).  Cut after any of its lines, the report is
+// still read (never a misfit).
+TEST(Runs, EveryFailureOfARunThatKeepsGoingIsPassedOver) {
+  const std::string river =
+      "RIVER\n 9 15 2          7.5      8.45      15.0       1.0\n"
+      "   4       15.0   5        4.1   6        6.3   7        2.3  13       13.1\n"
+      "  14        7.8  15       58.4  16       11.2  17      0.226\n";
+  const auto water = [](const char* pe) {
+    return std::string(" 2  0 0          7.0      ") + pe + "      25.0       1.0\n   6      0.001  14      0.001\n";
+  };
+  const std::string calcite = "Calcite    2          6.0     -8.48    -2.297     0                0.0\n"
+                              "   4        1.0  15        1.0\n";
+  const std::string after = "A SOFT WATER AFTER IT\n0000000000 0 0\nSOLUTION 1\nW\n" + water(" 4.0") + "END\n";
+  struct Case {
+    const char* what;
+    std::string deck;
+    bool stop_in_step;     // a stop raised inside the calculation of step 1
+    const char* calc;      // the kind of the calculation under way, "" none
+    const char* message;   // the start of the stop message
+    const char* lacked;
+  };
+  const Case kCases[] = {
+      {"a set-up that cannot be computed", "REFUSED\n0100000000 0 0\nSOLUTION 1\n" + river + "END\n",
+       false, "solution", "IT IS THEORETICALLY IMPOSSIBLE TO FIX", ""},
+      {"an iteration that does not converge",
+       "FAR OUTSIDE WATER\n0000000000 0 0\nSOLUTION 1\nW\n" + water("25.0") + "END\n", false, "solution",
+       "CALCULATIONS TERMINATED AT 200 ITERATIONS", ""},
+      {"a problem that was to keep its result lacks cards",
+       "LACKS TEMP\n0031001000 1 1\nSOLUTION 1\n" + river + "STEPS\n       0.1\nREACTION\n   4   1.000   2.000\nEND\n",
+       false, "", "TERMINAL ERROR:  INPUT LACKED TEMP", "TEMP"},
+      {"a phase-rule stop, its message on the solver listing",
+       "TWINS\n0050000000 0 0\nSOLUTION 1\n" + river + "MINERALS\n" + calcite + "Twin" + calcite.substr(4) +
+           "           0\nEND\n",
+       false, "step", "***** PROBLEM 1 FAILED; THE RUN KEEPS GOING", ""},
+      {"a stop inside the calculation of a step without minerals",
+       "MIXED\n0010000000 1 0\nSOLUTION 1\nW\n" + water(" 4.0") + "SOLUTION 2\nW\n" + water(" 4.0") +
+           "STEPS\n       0.5\nEND\n",
+       true, "step", "A STOP INSIDE THE STEP", ""},
+  };
+  for (const Case& c : kCases) {
+    auto st = std::make_unique<State>();
+    st->io.keep_going = true;
+    if (c.stop_in_step)
+      st->after_model = [](State& s, void*) {
+        static const Format F_STOP = FORMAT(" (/1X,'A STOP INSIDE THE STEP')");
+        if (s.tally.problems == 1 && s.ISTEP == 1) FATAL(s, F_STOP);
+      };
+    const RunResult run = run_deck(*st, "", c.deck + after);
+    ASSERT_EQ(run.status, 3) << c.what << "\n" << run.console;
+    const gvt::ReadResult r = gvt::read_report("keep.rep", run.report);
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+    EXPECT_EQ(r.report.status, "complete") << c.what;
+    ASSERT_EQ(r.report.problems.size(), 2u) << c.what;
+    const gvt::Problem& failed = r.report.problems[0];
+    EXPECT_EQ(failed.status, "failed") << c.what;
+    EXPECT_EQ(failed.lacked, c.lacked) << c.what;
+    if (*c.calc == '\0') {
+      EXPECT_TRUE(failed.calcs.empty()) << c.what;
+    } else {
+      ASSERT_FALSE(failed.calcs.empty()) << c.what;
+      EXPECT_EQ(failed.calcs.back().kind, c.calc) << c.what;
+      EXPECT_EQ(failed.calcs.back().status, "failed") << c.what;
+      for (std::size_t k = 0; k + 1 < failed.calcs.size(); ++k)
+        EXPECT_EQ(failed.calcs[k].status, "computed") << c.what << ": calculation " << k + 1;
+    }
+    std::vector<std::string> stops;
+    for (const gvt::Message& m : r.report.messages)
+      if (m.kind == "stop") stops.push_back(std::to_string(m.problem) + " " + m.text);
+    ASSERT_EQ(stops.size(), 1u) << c.what;
+    EXPECT_EQ(stops[0].rfind(std::string("1 ") + c.message, 0), 0u) << c.what << ": " << stops[0];
+    const gvt::Problem& next = r.report.problems[1];
+    EXPECT_EQ(next.status, "computed") << c.what;
+    ASSERT_EQ(next.calcs.size(), 1u) << c.what;
+    EXPECT_EQ(next.calcs[0].status, "computed") << c.what;
+    EXPECT_TRUE(next.calcs[0].desc.present) << c.what;
+    // Every cut of the report at a line end.
+    const std::vector<std::string> lines = gvt::split_lines(run.report, nullptr);
+    std::string part;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      part += lines[n] + "\n";
+      const gvt::ReadResult cut = gvt::read_report("cut.rep", part);
+      ASSERT_TRUE(cut.ok) << c.what << ": cut after line " << n + 1 << ": " << cut.error;
+      ASSERT_LE(cut.report.problems.size(), 2u) << c.what;
+    }
+  }
+}
+
+// The option card is read before anything of its problem is written: its
+// warning stands before the title echo (or the data-file listing of option
+// 1) and is a message of that problem, in the whole report and in the
+// report of the part of the run that begins with it, which joins.
+TEST(Runs, AWarningOfTheOptionCardIsOfTheProblemItPrecedes) {
+  const std::string water =
+      "SOLUTION 1\nW\n 2  0 0          7.0       4.0      25.0       1.0\n   6      0.001  14      0.001\nEND\n";
+  for (const char* options : {"0000000000", "1000000000"}) {
+    // VOL1 "5" without its point reads as 0.00005.
+    const std::string deck = "FIRST\n0000000000 0 0\n" + water + "SECOND\n" + options + " 0 0         5\n" + water;
+    const std::string whole = run(deck);
+    const gvt::ReadResult r = gvt::read_report("whole.rep", whole);
+    ASSERT_TRUE(r.ok) << options << ": " << r.error;
+    ASSERT_EQ(r.report.problems.size(), 2u) << options;
+    ASSERT_EQ(r.report.messages.size(), 1u) << options;
+    const gvt::Message& m = r.report.messages[0];
+    EXPECT_EQ(m.kind, "warning");
+    EXPECT_EQ(m.text.rfind("***** WARNING:  NO DECIMAL POINT IN FILE", 0), 0u) << m.text;
+    EXPECT_EQ(m.problem, 2) << options;
+    EXPECT_LT(m.line, r.report.problems[1].line) << options;
+    EXPECT_EQ(r.report.problems[1].listing, options[0] == '1');
+    // Each problem run alone: the second report begins, after the head the
+    // two share, with that warning.
+    const gvt::Deck d = gvt::read_deck(deck);
+    std::vector<gvt::Cut> cuts;
+    std::string why;
+    ASSERT_TRUE(gvt::plan_cuts(d, 1, false, &cuts, &why)) << why;
+    ASSERT_EQ(cuts.size(), 2u);
+    std::vector<std::string> texts;
+    for (const gvt::Cut& c : cuts) texts.push_back(run(gvt::deck_text(d, c)));
+    const std::vector<std::string> second = gvt::split_lines(texts[1], nullptr);
+    const int start = gvt::first_problem_line(second);
+    ASSERT_GT(start, 0) << options;
+    EXPECT_EQ(second[static_cast<std::size_t>(start)], "") << options;
+    EXPECT_EQ(second[static_cast<std::size_t>(start) + 1].rfind(" ***** WARNING:  NO DECIMAL POINT", 0), 0u)
+        << options;
+    std::string joined;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(gvt::join_reports({"first.rep", "second.rep"}, texts, true, &joined, &why, &notes))
+        << options << ": " << why;
+    const gvt::ReadResult j = gvt::read_report("joined.rep", joined);
+    ASSERT_TRUE(j.ok) << j.error;
+    ASSERT_EQ(j.report.messages.size(), 1u) << options;
+    EXPECT_EQ(j.report.messages[0].problem, 2) << options;
+    EXPECT_EQ(j.report.messages[0].line, m.line) << options;
+  }
 }
 
 // The report of each deck, cut at problem boundaries, run part by part and
