@@ -170,6 +170,12 @@ const Layout& L_LKWARN() {
       2);
   return l;
 }
+const Layout& L_LKNOREAC() {
+  static const Layout l = layout(
+      " (/1X,'***** WARNING:  LOOK MIN MINERAL',I4,2X,A8,' NAMES SPECIES',I4,','/17X,'WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.')",
+      3);
+  return l;
+}
 const Layout& L_LKFULL() {
   static const Layout l =
       layout(" (/14X,'**** LOOK MIN ARRAY ALREADY HAS 40 MINERALS. ****')", 0);
@@ -874,7 +880,7 @@ struct Reader {
       if (prob) problem_errors = true;
       return true;
     }
-    if (try_stmt(L_LKWARN()) || try_stmt(L_LKFULL())) {
+    if (try_stmt(L_LKWARN()) || try_stmt(L_LKNOREAC()) || try_stmt(L_LKFULL())) {
       message("warning", from);
       return true;
     }

@@ -281,6 +281,36 @@ TEST(Runs, EveryFailureOfARunThatKeepsGoingIsPassedOver) {
   }
 }
 
+// The warnings that end a LOOK MIN block of a problem are its messages.
+TEST(Runs, TheWarningsOfALookMinBlockAreMessagesOfItsProblem) {
+  const std::string water =
+      "SOLUTION 1\nW\n 2  0 0          7.0       4.0      25.0       1.0\n   6      0.001  14      0.001\n";
+  struct Case {
+    const char* what;
+    const char* entry;  // a LOOK MIN mineral of one species
+    const char* text;   // the start of its warning
+  };
+  const Case kCases[] = {
+      {"a reaction that does not balance its charge", "   4      1.000",
+       "***** WARNING:  LOOK MINERAL NUMBER  38  ODD      REACTION DOES NOT CHARGE\nBALANCE!"},
+      {"a species without a reaction", " 249      1.000",
+       "***** WARNING:  LOOK MIN MINERAL  38  ODD      NAMES SPECIES 249,\nWHICH HAS NO REACTION"},
+  };
+  for (const Case& c : kCases) {
+    const std::string deck = "LOOK\n0000000000 0 0\nLOOK MIN\nODD        1                   2.00      0.00     0\n" +
+                             std::string(c.entry) + "\n           0\n" + water + "END\n";
+    const std::string report = run(deck);
+    const gvt::ReadResult r = gvt::read_report("look.rep", report);
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+    EXPECT_EQ(r.report.status, "complete") << c.what;
+    ASSERT_EQ(r.report.messages.size(), 1u) << c.what;
+    const gvt::Message& m = r.report.messages[0];
+    EXPECT_EQ(m.kind, "warning") << c.what;
+    EXPECT_EQ(m.problem, 1) << c.what;
+    EXPECT_EQ(m.text.rfind(c.text, 0), 0u) << c.what << ": " << m.text;
+  }
+}
+
 // The option card is read before anything of its problem is written: its
 // warning stands before the title echo (or the data-file listing of option
 // 1) and is a message of that problem, in the whole report and in the
