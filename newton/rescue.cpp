@@ -78,12 +78,14 @@ using Vec = std::array<R8, kMAXRU + 1>;
 
 // ---- the unknowns ----
 
-void number_unknowns(State& st) {
+// The unknowns in order: masters, phases, log MU, log aw.  With hold_pe
+// the pe is held at LA(2) (the search of pe by bisection).
+void number_unknowns(State& st, bool hold_pe = false) {
   Rescue& R = st.rsc;
   R.n = 0;
   R.uof.fill(0);
   for (int J = 1; J <= st.NEMAX; ++J) {
-    if (J == 3 || st.IEQ[J] <= 0) continue;
+    if (J == 3 || st.IEQ[J] <= 0 || (J == 2 && hold_pe)) continue;
     ++R.n;
     R.kind[R.n] = kMASTER;
     R.ref[R.n] = static_cast<I2>(J);
@@ -925,6 +927,77 @@ void rescue_fault(State& st, I2 kind, const std::string& text) {
   R.fault_text[n] = '\0';
 }
 
+// When pe is an unknown, the THOR balance can be flat in pe over many
+// units (between the range of the redox couples of the water and that of
+// dissolved O2 or H2 nothing responds to pe), and Newton's method finds no
+// way across.  The THOR of the equilibrium grows with pe, so pe is found
+// by bisection instead: at each pe held, the other equations are solved
+// (warm-started from the last solution), and the sign of the THOR balance
+// says which half holds the root.  Leaves in x the full set of unknowns at
+// the pe found; false when the bracket cannot be formed.
+bool pe_by_bisection(State& st, int& iters) {
+  Rescue& R = st.rsc;
+  if (R.uof[2] == 0) return false;
+  const R8 phibest = R.phibest, la2 = st.LA[2];
+  const Vec xbest = R.xbest;
+  number_unknowns(st, true);
+  // The sign of THOR minus its target at pe, 0 when the equations at that
+  // pe could not be solved.
+  const auto side = [&](R8 pe, bool fresh) {
+    st.LA[2] = -pe;
+    if (fresh) start_fresh(st);
+    R.phibest = HUGE_VAL;
+    if (!solve_from_x(st, iters)) {
+      start_fresh(st);
+      if (!solve_from_x(st, iters)) return 0;
+    }
+    evaluate(st, R.x, R.f, false);
+    const R8 P = R.sum[kVP] + std::max(-R.thort, 0.0), N = R.sum[kVN] + std::max(R.thort, 0.0);
+    return P > N ? 1 : -1;
+  };
+  // From 2 units below the H2 boundary to 2 above the O2 boundary at the
+  // pH the calculation began with, widened when that does not bracket.
+  const R8 ph = -std::log10(R.tot0[1]);
+  R8 lo = -ph - 2.0, hi = 22.8 - ph;
+  int slo = side(lo, true), shi = side(hi, true);
+  for (int k = 0; k < 3 && slo != 0 && slo == shi; ++k) {
+    lo -= 4.0;
+    hi += 4.0;
+    slo = side(lo, true);
+    shi = side(hi, true);
+  }
+  bool ok = slo != 0 && shi != 0 && slo != shi;
+  for (int k = 0; ok && k < 60 && hi - lo > 1.0e-11; ++k) {
+    const R8 mid = 0.5 * (lo + hi);
+    int s = side(mid, false);
+    if (s == 0) s = side(mid, true);
+    if (s == 0) ok = false;
+    else if (s == slo) lo = mid;
+    else hi = mid;
+  }
+  // The unknowns at the pe found, in the full numbering.
+  std::array<R8, kMAXEL + 1> la{};
+  std::array<R8, kMAXMN + 1> amount{};
+  R8 xmu = 0.0, xw = 0.0;
+  for (int u = 1; u <= R.n; ++u) {
+    if (R.kind[u] == kMASTER) la[R.ref[u]] = R.x[u];
+    if (R.kind[u] == kPHASE) amount[R.ref[u]] = R.x[u];
+    if (R.kind[u] == kLOGMU) xmu = R.x[u];
+    if (R.kind[u] == kLOGAW) xw = R.x[u];
+  }
+  number_unknowns(st);
+  for (int u = 1; u <= R.n; ++u) {
+    if (R.kind[u] == kMASTER) R.x[u] = R.ref[u] == 2 ? -0.5 * (lo + hi) : la[R.ref[u]];
+    if (R.kind[u] == kPHASE) R.x[u] = amount[R.ref[u]];
+    if (R.kind[u] == kLOGMU) R.x[u] = xmu;
+    if (R.kind[u] == kLOGAW) R.x[u] = xw;
+  }
+  st.LA[2] = la2;
+  R.phibest = phibest;
+  R.xbest = xbest;
+  return ok;
+}
+
 void rescue(State& st) {
   Rescue& R = st.rsc;
   keep_designed(st);
@@ -935,17 +1008,22 @@ void rescue(State& st) {
   R.phibest = HUGE_VAL;
   int iters = 0;
   bool test_failed = false;
-  for (int start = 1; start <= 2; ++start) {
+  for (int start = 1; start <= 3; ++start) {
     if (start == 1) {
       if (!start_from_designed(st)) continue;
-    } else {
+    } else if (start == 2) {
       start_fresh(st);
+    } else if (!pe_by_bisection(st, iters)) {
+      continue;
     }
     if (!solve_from_x(st, iters)) continue;
     // A species above the bound of the designed distribution (10**5
     // molal) is no state that the mass action can report: no other start
     // can do better.
     if (beyond_bound(st)) break;
+    // Nor is a pH from the charge balance beyond 0..14 a water that the
+    // activity model describes.
+    if (R.uof[1] != 0 && std::fabs(R.x[R.uof[1]] + 7.0) > 7.0) break;
     const Vec x = R.x;
     take_solution(st, x);
     if (passes_the_test(st, iters)) {

@@ -41,7 +41,7 @@ run_one() {
   if [ $status -eq 0 ] && grep -q 'DONE!' "$dir/con.txt"; then
     if grep -q 'ITERATIONS OF THE RESCUE' "$dir/w.rep"; then kind=rescued; else kind=ok; fi
   elif [ $status -eq 124 ]; then kind=timeout
-  elif grep -q 'UNIT 20' "$dir/con.txt" && ! grep -q 'DONE!' "$dir/con.txt"; then kind=unit20-question
+  elif grep -q 'BEFORE A FILE NAME FOR UNIT 20' "$dir/con.txt"; then kind=unit20-question
   elif grep -q 'OUTSIDE THE STABILITY FIELD OF WATER' "$dir/con.txt"; then kind=outside-water
   elif grep -q 'TERMINATED AT 200 ITERATIONS' "$dir/w.rep"; then kind=iteration-limit
   elif grep -q 'PHASE RULE' "$dir/con.txt" "$dir/w.rep" "$dir"/*.lst 2>/dev/null; then kind=phase-rule
