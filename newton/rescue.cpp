@@ -72,20 +72,21 @@ static_assert(kMS == kRSUMS, "the sums fill st.rsc.sum");
 
 enum : int { kMASTER = 1, kPHASE = 2, kLOGMU = 3, kLOGAW = 4 };
 
-constexpr R8 kSTEP = 3.0;  // the longest step of a log unknown, in log units
+constexpr R8 kSTEP = 3.0;     // the longest step of a log unknown, in log units
+constexpr int kBUDGET = 20000;  // Newton iterations of one rescue, all starts together
 
 using Vec = std::array<R8, kMAXRU + 1>;
 
 // ---- the unknowns ----
 
-// The unknowns in order: masters, phases, log MU, log aw.  With hold_pe
-// the pe is held at LA(2) (the search of pe by bisection).
-void number_unknowns(State& st, bool hold_pe = false) {
+// The unknowns in order: masters, phases, log MU, log aw.  Masters in the
+// mask hold (1 pH, 2 pe) are held at their LA (the searches by bisection).
+void number_unknowns(State& st, int hold = 0) {
   Rescue& R = st.rsc;
   R.n = 0;
   R.uof.fill(0);
   for (int J = 1; J <= st.NEMAX; ++J) {
-    if (J == 3 || st.IEQ[J] <= 0 || (J == 2 && hold_pe)) continue;
+    if (J == 3 || st.IEQ[J] <= 0 || (J <= 2 && (hold & J) != 0)) continue;
     ++R.n;
     R.kind[R.n] = kMASTER;
     R.ref[R.n] = static_cast<I2>(J);
@@ -483,6 +484,7 @@ bool try_point(State& st, R8 alpha, const Vec& dx, R8& phi, R8 decrease, R8& phi
 // residuals meet their tolerances; counts the iterations in iters.
 bool solve_from_x(State& st, int& iters) {
   Rescue& R = st.rsc;
+  if (iters > kBUDGET) return false;
   R8 phi = evaluate(st, R.x, R.f, true);
   if (!std::isfinite(phi)) return false;
   R8 phi_mark = phi;
@@ -927,40 +929,54 @@ void rescue_fault(State& st, I2 kind, const std::string& text) {
   R.fault_text[n] = '\0';
 }
 
-// When pe is an unknown, the THOR balance can be flat in pe over many
-// units (between the range of the redox couples of the water and that of
-// dissolved O2 or H2 nothing responds to pe), and Newton's method finds no
-// way across.  The THOR of the equilibrium grows with pe, so pe is found
-// by bisection instead: at each pe held, the other equations are solved
-// (warm-started from the last solution), and the sign of the THOR balance
-// says which half holds the root.  Leaves in x the full set of unknowns at
-// the pe found; false when the bracket cannot be formed.
-bool pe_by_bisection(State& st, int& iters) {
+bool bisect(State& st, int J, int hold, int& iters);
+
+// Solves the equations with the masters of hold held; when pe is free but
+// Newton's method finds no way, pe is found by bisection first.
+bool solve_held(State& st, int hold, int& iters) {
+  if (solve_from_x(st, iters)) return true;
+  if ((hold & 2) != 0 || st.rsc.uof[2] == 0) return false;
+  return bisect(st, 2, hold, iters) && solve_from_x(st, iters);
+}
+
+// The equilibrium of a water moves monotonically with pH and with pe: the
+// charge balance falls as the pH rises, the THOR balance rises with pe.
+// Where Newton's method finds no way (the THOR balance can be flat in pe
+// over many units, between the redox couples of the water and dissolved O2
+// or H2; strongly hydrolysed cations bend the charge balance sharply),
+// the master J (1 pH, 2 pe) is held and bisected on the sign of its own
+// balance, the other equations solved at each value (warm-started from the
+// last solution).  Leaves in x the unknowns of the numbering hold, J at the
+// value found; false when no bracket is found or a solution fails.
+bool bisect(State& st, int J, int hold, int& iters) {
   Rescue& R = st.rsc;
-  if (R.uof[2] == 0) return false;
-  const R8 phibest = R.phibest, la2 = st.LA[2];
+  const int inner = hold | J;
+  const R8 phibest = R.phibest, la_held = st.LA[J];
   const Vec xbest = R.xbest;
-  number_unknowns(st, true);
-  // The sign of THOR minus its target at pe, 0 when the equations at that
-  // pe could not be solved.
-  const auto side = [&](R8 pe, bool fresh) {
-    st.LA[2] = -pe;
+  number_unknowns(st, inner);
+  // The sign of the balance of J at the value t (pH or pe), 0 when the
+  // equations at t could not be solved.
+  const auto side = [&](R8 t, bool fresh) {
+    st.LA[J] = -t;
     if (fresh) start_fresh(st);
     R.phibest = HUGE_VAL;
-    if (!solve_from_x(st, iters)) {
+    if (!solve_held(st, inner, iters)) {
       start_fresh(st);
-      if (!solve_from_x(st, iters)) return 0;
+      if (!solve_held(st, inner, iters)) return 0;
     }
     evaluate(st, R.x, R.f, false);
-    const R8 P = R.sum[kVP] + std::max(-R.thort, 0.0), N = R.sum[kVN] + std::max(R.thort, 0.0);
+    const int sp = J == 1 ? kZP : kVP, sn = J == 1 ? kZN : kVN;
+    const R8 target = J == 1 ? R.electt : R.thort;
+    const R8 P = R.sum[sp] + std::max(-target, 0.0), N = R.sum[sn] + std::max(target, 0.0);
     return P > N ? 1 : -1;
   };
-  // From 2 units below the H2 boundary to 2 above the O2 boundary at the
-  // pH the calculation began with, widened when that does not bracket.
+  // pH from 0 to 14; pe from 2 units below the H2 boundary to 2 above the
+  // O2 boundary at the pH the calculation began with, widened when that
+  // does not bracket.
   const R8 ph = -std::log10(R.tot0[1]);
-  R8 lo = -ph - 2.0, hi = 22.8 - ph;
+  R8 lo = J == 1 ? 0.0 : -ph - 2.0, hi = J == 1 ? 14.0 : 22.8 - ph;
   int slo = side(lo, true), shi = side(hi, true);
-  for (int k = 0; k < 3 && slo != 0 && slo == shi; ++k) {
+  for (int k = 0; J == 2 && k < 3 && slo != 0 && slo == shi; ++k) {
     lo -= 4.0;
     hi += 4.0;
     slo = side(lo, true);
@@ -975,7 +991,7 @@ bool pe_by_bisection(State& st, int& iters) {
     else if (s == slo) lo = mid;
     else hi = mid;
   }
-  // The unknowns at the pe found, in the full numbering.
+  // The unknowns at the value found, in the numbering of hold.
   std::array<R8, kMAXEL + 1> la{};
   std::array<R8, kMAXMN + 1> amount{};
   R8 xmu = 0.0, xw = 0.0;
@@ -985,14 +1001,15 @@ bool pe_by_bisection(State& st, int& iters) {
     if (R.kind[u] == kLOGMU) xmu = R.x[u];
     if (R.kind[u] == kLOGAW) xw = R.x[u];
   }
-  number_unknowns(st);
+  la[J] = -0.5 * (lo + hi);
+  number_unknowns(st, hold);
   for (int u = 1; u <= R.n; ++u) {
-    if (R.kind[u] == kMASTER) R.x[u] = R.ref[u] == 2 ? -0.5 * (lo + hi) : la[R.ref[u]];
+    if (R.kind[u] == kMASTER) R.x[u] = la[R.ref[u]];
     if (R.kind[u] == kPHASE) R.x[u] = amount[R.ref[u]];
     if (R.kind[u] == kLOGMU) R.x[u] = xmu;
     if (R.kind[u] == kLOGAW) R.x[u] = xw;
   }
-  st.LA[2] = la2;
+  st.LA[J] = la_held;
   R.phibest = phibest;
   R.xbest = xbest;
   return ok;
@@ -1008,12 +1025,14 @@ void rescue(State& st) {
   R.phibest = HUGE_VAL;
   int iters = 0;
   bool test_failed = false;
-  for (int start = 1; start <= 3; ++start) {
+  // Starts: the designed state; a fresh estimate; pH by bisection (pe by
+  // bisection within it where needed); pe by bisection.
+  for (int start = 1; start <= 4; ++start) {
     if (start == 1) {
       if (!start_from_designed(st)) continue;
     } else if (start == 2) {
       start_fresh(st);
-    } else if (!pe_by_bisection(st, iters)) {
+    } else if (!bisect(st, start == 3 ? 1 : 2, 0, iters)) {
       continue;
     }
     if (!solve_from_x(st, iters)) continue;
