@@ -30,13 +30,16 @@
 // Jacobian is exact (activity coefficients included, through the ionic
 // strength); the molalities are those of the mass action without the
 // bounds of the designed distribution (a bound would flatten an equation).
-// Each Newton step is limited to 3 log units and keeps every element total
-// positive, and is then shortened by a backtracking line search until the
-// sum of squared residuals falls (Armijo's rule); when the Jacobian is
-// singular or the line search fails, a Levenberg-Marquardt step is taken
-// instead.  The rescue starts from the state the designed iteration left
-// and, when that does not converge, from a fresh estimate (the logarithms
-// of the totals).
+// Each step moves a log unknown by 3 units at most and a phase amount only
+// as far as keeps every element total above a thousandth of itself; a
+// backtracking line search then shortens it until the sum of squared
+// residuals falls (Armijo's rule).  When the Jacobian is singular or the
+// line search fails, a Levenberg-Marquardt step is taken instead.  Starts,
+// in turn: the state the designed iteration left; a fresh estimate (the
+// logarithms of the totals, then sweeps of the diagonal of the Newton
+// step); the pH held and bisected on the sign of the charge balance, and
+// the pe on that of the THOR balance (both move monotonically), the other
+// equations solved at each value.
 //
 // A rescued solution must then pass the designed convergence test: from the
 // activities found, MODEL's passes of GAMMA, COMB(2), AQMOD(1) and CHEK are
