@@ -973,15 +973,18 @@ bool bisect(State& st, int J, int hold, int& iters) {
     const R8 P = R.sum[sp] + std::max(-target, 0.0), N = R.sum[sn] + std::max(target, 0.0);
     return P > N ? 1 : -1;
   };
-  // pH from 0 to 14; pe from 2 units below the H2 boundary to 2 above the
-  // O2 boundary at the pH the calculation began with, widened when that
-  // does not bracket.
+  // pH from 0 to 14; pe from 2 units below the H2 boundary to half a unit
+  // above the O2 boundary at the pH the calculation began with (dissolved
+  // O2 near 0.1 molal), widened when that does not bracket.  An end where
+  // the equations cannot be solved moves inward a unit at a time.
   const R8 ph = -std::log10(R.tot0[1]);
-  R8 lo = J == 1 ? 0.0 : -ph - 2.0, hi = J == 1 ? 14.0 : 22.8 - ph;
+  R8 lo = J == 1 ? 0.0 : -ph - 2.0, hi = J == 1 ? 14.0 : 21.3 - ph;
   int slo = side(lo, true), shi = side(hi, true);
+  for (int k = 0; k < 5 && slo == 0 && hi - lo > 2.0; ++k) slo = side(lo += 1.0, true);
+  for (int k = 0; k < 5 && shi == 0 && hi - lo > 2.0; ++k) shi = side(hi -= 1.0, true);
   for (int k = 0; J == 2 && k < 3 && slo != 0 && slo == shi; ++k) {
     lo -= 4.0;
-    hi += 4.0;
+    hi += 2.0;
     slo = side(lo, true);
     shi = side(hi, true);
   }

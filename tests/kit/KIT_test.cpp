@@ -114,9 +114,9 @@ TEST(Kit, AFewHundredWatersConvergeOrSayWhy) {
   EXPECT_EQ(join(designed),
             "d5048 solution: ionic strength from the molalities: 0.002185526995 against 0.002178550721 "
             "(tolerance 2.178551721e-06)\n");
-  // Measured on these waters: 234 of 240 converge (the others lie outside the
+  // Measured on these waters: 238 of 240 converge (the others lie outside the
   // stability field of water, or the rescue fails), some by the rescue.
-  EXPECT_GE(converged, 232) << converged << " of " << runs;
+  EXPECT_GE(converged, 237) << converged << " of " << runs;
   EXPECT_GE(rescued, 10) << rescued;
 }
 
