@@ -990,9 +990,12 @@ bool bisect(State& st, int J, int hold, int& iters) {
   }
   bool ok = slo != 0 && shi != 0 && slo != shi;
   for (int k = 0; ok && k < 60 && hi - lo > 1.0e-11; ++k) {
-    const R8 mid = 0.5 * (lo + hi);
+    // A point where the equations cannot be solved gives way to one a
+    // little off the middle.
+    R8 mid = 0.5 * (lo + hi);
     int s = side(mid, false);
     if (s == 0) s = side(mid, true);
+    for (int k2 = 1; k2 <= 2 && s == 0; ++k2) s = side(mid = lo + (0.5 + 0.15 * k2) * (hi - lo), true);
     if (s == 0) ok = false;
     else if (s == slo) lo = mid;
     else hi = mid;
