@@ -3,6 +3,7 @@
 // the four families each converge (every solution and step passing the
 // independent equilibrium check) or end with the reason on the console,
 // never at a console question.  tests/kit/measure.sh is the larger run.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ Outcome run_water(char family, unsigned index) {
   return o;
 }
 
+// A water's name for the test log: its family and number.
+std::string water_name(char family, unsigned index) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%c%u", family, index);
+  return buf;
+}
+
 const char kRescueLine[] = "\n             ITERATIONS OF THE RESCUE = ";
 
 TEST(Kit, TheElementsOfTheDataFileAreTheTraces) {
@@ -70,7 +78,7 @@ TEST(Kit, WatersTheIterationCannotConvergeAreRescued) {
                            {'c', 4, 2},  {'c', 5, 2},  {'d', 3, 2},  {'d', 5, 2}};
   for (const Water& w : kWaters) {
     const Outcome o = run_water(w.family, w.index);
-    const std::string name = std::string(1, w.family) + std::to_string(w.index);
+    const std::string name = water_name(w.family, w.index);
     ASSERT_EQ(o.run.status, 0) << name << "\n" << o.run.console;
     EXPECT_EQ(o.seen.calculations, w.calculations) << name;
     EXPECT_TRUE(o.seen.failures.empty()) << name << "\n" << join(o.seen.failures);
@@ -92,7 +100,7 @@ TEST(Kit, AFewHundredWatersConvergeOrSayWhy) {
   for (char family : {'a', 'b', 'c', 'd'}) {
     for (unsigned i = 5000; i < 5060; ++i) {
       const Outcome o = run_water(family, i);
-      const std::string name = std::string(1, family) + std::to_string(i);
+      const std::string name = water_name(family, i);
       ++runs;
       EXPECT_EQ(o.run.console.find("BEFORE A FILE NAME FOR UNIT 20"), std::string::npos) << name;
       if (o.run.status == 0) {
