@@ -57,6 +57,13 @@ std::string one_line(const std::string& s) {
 }
 
 // Rows as a short list: "2-5, 9".
+std::string row_list(const std::vector<int>& rows);
+
+// "row 7" or "rows 2-5, 9".
+std::string rows_named(const std::vector<int>& rows) {
+  return (rows.size() == 1 ? "row " : "rows ") + row_list(rows);
+}
+
 std::string row_list(const std::vector<int>& rows) {
   std::string s;
   for (std::size_t k = 0; k < rows.size();) {
@@ -302,11 +309,18 @@ std::string card_number(double v, int width) {
       break;
     }
   }
+  // The exponent with as few digits as it needs (E-4, not E-04).
+  auto compact = [](std::string t) {
+    const std::size_t e = t.find('E');
+    if (e != std::string::npos && e + 3 < t.size() && t[e + 2] == '0') t.erase(e + 2, 1);
+    return t;
+  };
   std::string sci;
   for (int d = w; d >= 0; --d) {
     std::snprintf(buf, sizeof buf, "%.*E", d, v);
-    if (static_cast<int>(std::strlen(buf)) <= w) {
-      sci = buf;
+    const std::string t = compact(buf);
+    if (static_cast<int>(t.size()) <= w) {
+      sci = t;
       break;
     }
   }
@@ -887,12 +901,12 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   if (t_col < 0)
     warn("no temperature column: " + num(o.temperature) + " C taken (--temperature)");
   if (!no_t.empty())
-    warn("rows " + row_list(no_t) + ": no temperature: " + num(o.temperature) + " C taken (--temperature)");
+    warn(rows_named(no_t) + ": no temperature: " + num(o.temperature) + " C taken (--temperature)");
   if (pe_col < 0 && eh_col < 0)
     warn("no pe or Eh column: pe " + num(o.pe) + " taken (--pe)");
   if (!no_pe.empty())
-    warn("rows " + row_list(no_pe) + ": no pe or Eh: pe " + num(o.pe) + " taken (--pe)");
-  if (!no_rho.empty()) warn("rows " + row_list(no_rho) + ": no density: 1 taken");
+    warn(rows_named(no_pe) + ": no pe or Eh: pe " + num(o.pe) + " taken (--pe)");
+  if (!no_rho.empty()) warn(rows_named(no_rho) + ": no density: 1 taken");
   for (const auto& [id, rs] : ids)
     if (rs.size() > 1) warn("rows " + row_list(rs) + " have the same sample id \"" + id + "\"");
   if (res.problems == 0) {

@@ -128,7 +128,7 @@ const Alias kAliases[] = {
     {"hco3|bicarbonate|hydrogencarbonate|hydrogencarbonat|hydrogenkarbonat|bicarbonato",
      Quantity::constituent, 0, "C", "HCO3", "HCO3"},
     {"co3|carbonate|carbonat|karbonat|carbonato", Quantity::constituent, 0, "C", "CO3", "CO3"},
-    {"alk|alkalinity|alkalinitat|alcalinite|alcalinidad|totalalkalinity|talk|malk|malkalinity|"
+    {"alk|alkalinity|alkalinitat|alcalinite|alcalinidad|talk|malk|malkalinity|"
      "ks43",
      Quantity::constituent, 0, "C", "ALK", ""},
     {"so4|sulfate|sulphate|sulfat|sulfato", Quantity::constituent, 0, "S", "", "SO4"},
