@@ -134,7 +134,8 @@ Cell read_cell(const std::string& raw, bool decimal_comma) {
   if (s.empty()) return c;
   std::string k;
   for (char ch : s)
-    if (ch != '.' && ch != ' ') k += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    if (ch != '.' && ch != ' ')
+      k += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
   if (k == "nd" || k == "na" || k == "n/a" || s.find_first_not_of('-') == std::string::npos ||
       s == "\xE2\x80\x93" || s == "\xE2\x80\x94")
     return c;
@@ -196,12 +197,12 @@ std::string cols(const std::string& c, std::size_t a, std::size_t b) {
 
 // A constituent column, resolved against the data file.
 struct Source {
-  int col = 0;               // index in the row
+  int col = 0;  // index in the row
   Column c;
   const DataElement* el = nullptr;
-  double fw = 0;             // g/mol of the form, for masses
-  double per = 1;            // mol of element (eq of alkalinity) per mol of form
-  int charge = 0;            // of the ion, for meq
+  double fw = 0;   // g/mol of the form, for masses
+  double per = 1;  // mol of element (eq of alkalinity) per mol of form
+  int charge = 0;  // of the ion, for meq
   bool alkalinity = false;
 };
 
@@ -209,32 +210,40 @@ struct Source {
 double amount(const Source& s, double value) {
   const double v = value * s.c.unit.scale;
   switch (s.c.unit.measure) {
-    case Measure::mass: return v / s.fw * s.per;
-    case Measure::amount: return v * s.per;
-    case Measure::charge: return s.alkalinity ? v : v / s.charge;
+    case Measure::mass:
+      return v / s.fw * s.per;
+    case Measure::amount:
+      return v * s.per;
+    case Measure::charge:
+      return s.alkalinity ? v : v / s.charge;
   }
   return 0;
 }
 
 struct Entry {  // one element of one sample
   const DataElement* el = nullptr;
-  double v[3] = {0, 0, 0};   // mmol per litre, per kg of solution, per kg of water
+  double v[3] = {0, 0, 0};  // mmol per litre, per kg of solution, per kg of water
   bool alkalinity = false;
 };
 
 struct DeckUnit {
-  int code;          // gelvarn's units code
+  int code;  // gelvarn's units code
   const char* name;
 };
 
 bool deck_unit(const std::string& s, DeckUnit* u) {
   std::string k;
   for (char c : s) k += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  if (k == "mol/kgw" || k == "mol/kg" || k == "molality") *u = {0, "mol/kgw"};
-  else if (k == "mmol/l") *u = {1, "mmol/L"};
-  else if (k == "mg/l") *u = {2, "mg/L"};
-  else if (k == "ppm" || k == "mg/kg") *u = {3, "ppm"};
-  else return false;
+  if (k == "mol/kgw" || k == "mol/kg" || k == "molality")
+    *u = {0, "mol/kgw"};
+  else if (k == "mmol/l")
+    *u = {1, "mmol/L"};
+  else if (k == "mg/l")
+    *u = {2, "mg/L"};
+  else if (k == "ppm" || k == "mg/kg")
+    *u = {3, "ppm"};
+  else
+    return false;
   return true;
 }
 
@@ -255,13 +264,21 @@ bool to_deck(std::vector<Entry>& es, double rho, int code, std::vector<double>* 
   out->clear();
   for (const Entry& e : es) {
     const double g = e.el->gfw;
-    const double per_kg = e.v[0] / rho + e.v[1] + e.v[2] * W;   // mmol per kg of solution
+    const double per_kg = e.v[0] / rho + e.v[1] + e.v[2] * W;  // mmol per kg of solution
     double x = 0;
     switch (code) {
-      case 0: x = per_kg / W / 1000; break;          // mol per kg of water
-      case 1: x = per_kg * rho; break;               // mmol per litre
-      case 2: x = per_kg * rho * g; break;           // mg per litre
-      case 3: x = per_kg * g; break;                 // mg per kg of solution
+      case 0:
+        x = per_kg / W / 1000;
+        break;  // mol per kg of water
+      case 1:
+        x = per_kg * rho;
+        break;  // mmol per litre
+      case 2:
+        x = per_kg * rho * g;
+        break;  // mg per litre
+      case 3:
+        x = per_kg * g;
+        break;  // mg per kg of solution
     }
     out->push_back(x);
   }
@@ -448,7 +465,9 @@ bool check_cards(const std::string& cards, bool* minerals, std::string* why) {
       return false;
     }
   if (p.solution[1] || p.solution[2] || p.neutral || p.temp_seen) {
-    *why = std::string(p.neutral ? "a NEUTRAL" : p.temp_seen ? "a TEMP" : "a SOLUTION") +
+    *why = std::string(p.neutral     ? "a NEUTRAL"
+                       : p.temp_seen ? "a TEMP"
+                                     : "a SOLUTION") +
            " block: the tool writes the solution and its options itself (--charge-balance)";
     return false;
   }
@@ -470,11 +489,13 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   if (!deck_unit(o.deck_units, &du)) {
     res.errors.push_back("the deck unit \"" + o.deck_units +
                          "\" is none of mmol/L, mg/L, ppm, mol/kgw");
+    res.bad_option = true;
     return res;
   }
   Unit default_unit;
   if (!parse_unit_text(o.units, &default_unit)) {
     res.errors.push_back("--units \"" + o.units + "\" is not a concentration unit");
+    res.bad_option = true;
     return res;
   }
   auto data_element = [&](const std::string& name) -> const DataElement* {
@@ -497,8 +518,9 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       const DataElement* ea = data_element(a);
       const DataElement* eb = data_element(b);
       if (ea == nullptr || eb == nullptr) {
-        res.errors.push_back("--charge-balance " + o.charge_balance + ": the data file has no element " +
-                             (ea == nullptr ? a : b));
+        res.errors.push_back("--charge-balance " + o.charge_balance +
+                             ": the data file has no element " + (ea == nullptr ? a : b));
+        res.bad_option = true;
         return res;
       }
       iopt2 = 2;
@@ -566,13 +588,17 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   }
   for (int k = 0; k < header; ++k)
     if (!blank_row(rows[static_cast<std::size_t>(k)])) {
-      warn("rows 1-" + std::to_string(header) + " before the header (row " +
-           std::to_string(header + 1) + ") left out");
+      std::vector<int> before;
+      for (int j = 1; j <= header; ++j) before.push_back(j);
+      warn(rows_named(before) + " before the header (row " + std::to_string(header + 1) +
+           ") left out");
       break;
     }
   const std::vector<std::string>& hdr = rows[static_cast<std::size_t>(header)];
   const int ncol = static_cast<int>(hdr.size());
-  auto head = [&](int k) { return k < ncol ? one_line(trim_cell(hdr[static_cast<std::size_t>(k)])) : std::string(); };
+  auto head = [&](int k) {
+    return k < ncol ? one_line(trim_cell(hdr[static_cast<std::size_t>(k)])) : std::string();
+  };
   auto where = [&](int row, int k) {
     std::string w = "row " + std::to_string(row) + ", column " + column_name(k);
     if (!head(k).empty()) w += " (\"" + head(k) + "\")";
@@ -580,7 +606,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   };
   auto col_name = [&](int k) { return column_name(k) + " \"" + head(k) + "\""; };
   std::vector<Column> cs;
-  for (int k = 0; k < ncol; ++k) cs.push_back(recognise_column(hdr[static_cast<std::size_t>(k)], extra));
+  for (int k = 0; k < ncol; ++k)
+    cs.push_back(recognise_column(hdr[static_cast<std::size_t>(k)], extra));
 
   // A row of units under the header: no number in it, and units that the
   // columns read.
@@ -607,9 +634,9 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
         if (t.empty() || q == Quantity::unknown || q == Quantity::id) continue;
         const Column with = recognise_column(hdr[k] + " (" + t + ")", extra);
         if (with.what != q)
-          header_errors.push_back(where(static_cast<int>(first) + 1, static_cast<int>(k)) +
-                                  ": \"" + one_line(t) + "\" is not a unit of this column (" +
-                                  with.why + ")");
+          header_errors.push_back(where(static_cast<int>(first) + 1, static_cast<int>(k)) + ": \"" +
+                                  one_line(t) + "\" is not a unit of this column (" + with.why +
+                                  ")");
         else
           cs[k] = with;
       }
@@ -625,7 +652,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       if (!trim_cell(rows[r][k]).empty()) has_data[k] = true;
   int id_col = -1;
   for (int k = 0; k < ncol; ++k)
-    if (cs[k].what == Quantity::id && (id_col < 0 || cs[k].id_rank < cs[id_col].id_rank)) id_col = k;
+    if (cs[k].what == Quantity::id && (id_col < 0 || cs[k].id_rank < cs[id_col].id_rank))
+      id_col = k;
   if (id_col < 0 && ncol > 0 && cs[0].what == Quantity::unknown) id_col = 0;
   if (id_col < 0) warn("no sample id column: the samples are named by their rows (\"row 2\", ...)");
   for (int k = 0; k < ncol; ++k)
@@ -672,7 +700,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     if (!c.has_unit) {
       c.unit = default_unit;
       c.has_unit = true;
-      warn("column " + col_name(k) + " gives no unit: taken as " + default_unit.name + " (--units)");
+      warn("column " + col_name(k) + " gives no unit: taken as " + default_unit.name +
+           " (--units)");
     }
     const std::string at = where(header + 1, k) + ": ";
     if (s.alkalinity && c.unit.measure == Measure::mass && c.form.empty()) {
@@ -734,7 +763,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
                " gives the same");
       used.push_back(list[best]);
     }
-    std::sort(used.begin(), used.end(), [](const Source& a, const Source& b) { return a.col < b.col; });
+    std::sort(used.begin(), used.end(),
+              [](const Source& a, const Source& b) { return a.col < b.col; });
   }
   for (int k = 0; k < ncol; ++k)
     if (cs[k].what == Quantity::unknown && k != id_col && (!head(k).empty() || has_data[k]))
@@ -756,23 +786,31 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   std::map<std::string, std::vector<int>> ids;
   std::string deck, manifest = "problem,sample_id,source_row\r\n";
   std::string base = file;
-  if (base.find_last_of("/\\") != std::string::npos) base = base.substr(base.find_last_of("/\\") + 1);
+  if (base.find_last_of("/\\") != std::string::npos)
+    base = base.substr(base.find_last_of("/\\") + 1);
   for (std::size_t r = first; r < rows.size(); ++r) {
     const std::vector<std::string>& row = rows[r];
     const int rn = static_cast<int>(r) + 1;
     if (blank_row(row)) continue;
     std::vector<std::string> errs;
-    auto bad = [&](int k, const std::string& m) { errs.push_back(file + ": " + where(rn, k) + ": " + m); };
-    auto cell = [&](int k) { return k >= 0 && k < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(k)] : std::string(); };
+    auto bad = [&](int k, const std::string& m) {
+      errs.push_back(file + ": " + where(rn, k) + ": " + m);
+    };
+    auto cell = [&](int k) {
+      return k >= 0 && k < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(k)]
+                                                        : std::string();
+    };
     for (int k = ncol; k < static_cast<int>(row.size()); ++k)
-      if (!trim_cell(row[static_cast<std::size_t>(k)]).empty()) bad(k, "a value in a column without a header");
+      if (!trim_cell(row[static_cast<std::size_t>(k)]).empty())
+        bad(k, "a value in a column without a header");
     // The sample id.
     std::string id = "row " + std::to_string(rn);
     if (id_col >= 0) {
       id = one_line(trim_cell(cell(id_col)));
       if (id.empty()) bad(id_col, "no sample id");
-      if (id.size() > 80) bad(id_col, "a sample id of " + std::to_string(id.size()) +
-                                          " bytes; a title card holds 80");
+      if (id.size() > 80)
+        bad(id_col,
+            "a sample id of " + std::to_string(id.size()) + " bytes; a title card holds 80");
     }
     // A single value of the sample; false when it is not given.
     auto value = [&](int k, const char* what, double* v) {
@@ -793,22 +831,28 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       // named once, below
     } else if (value(t_col, "temperature", &v)) {
       t = v * cs[t_col].scale + cs[t_col].offset;
-      if (t < -20 || t > 374) bad(t_col, trim_cell(cell(t_col)) + " is not the temperature of liquid water");
+      if (t < -20 || t > 374)
+        bad(t_col, trim_cell(cell(t_col)) + " is not the temperature of liquid water");
     } else if (read_cell(cell(t_col), o.decimal_comma).kind == CellKind::missing) {
       no_t.push_back(rn);
     }
     if (pe_col >= 0) {
-      if (value(pe_col, "pe", &v)) pe = v;
-      else if (read_cell(cell(pe_col), o.decimal_comma).kind == CellKind::missing) no_pe.push_back(rn);
+      if (value(pe_col, "pe", &v))
+        pe = v;
+      else if (read_cell(cell(pe_col), o.decimal_comma).kind == CellKind::missing)
+        no_pe.push_back(rn);
     } else if (eh_col >= 0) {
-      if (value(eh_col, "Eh", &v)) pe = pe_of_eh(v * cs[eh_col].scale, t);
-      else if (read_cell(cell(eh_col), o.decimal_comma).kind == CellKind::missing) no_pe.push_back(rn);
+      if (value(eh_col, "Eh", &v))
+        pe = pe_of_eh(v * cs[eh_col].scale, t);
+      else if (read_cell(cell(eh_col), o.decimal_comma).kind == CellKind::missing)
+        no_pe.push_back(rn);
     }
     if (rho_col >= 0) {
       if (value(rho_col, "density", &v)) {
         rho = v * cs[rho_col].scale;
         if (!(rho > 0.5 && rho < 2.5))
-          bad(rho_col, "a density of " + trim_cell(cell(rho_col)) + " is not that of a water (g/cm3)");
+          bad(rho_col,
+              "a density of " + trim_cell(cell(rho_col)) + " is not that of a water (g/cm3)");
       } else if (read_cell(cell(rho_col), o.decimal_comma).kind == CellKind::missing) {
         no_rho.push_back(rn);
       }
@@ -852,7 +896,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       const std::string fph = card_number(ph, 10), fpe = card_number(pe, 10),
                         ft = card_number(t, 10), frho = card_number(rho, 10);
       if (fph.empty() || fpe.empty() || ft.empty() || frho.empty())
-        errs.push_back(file + ": row " + std::to_string(rn) + ": pH, pe, temperature or density does not fit its card field");
+        errs.push_back(file + ": row " + std::to_string(rn) +
+                       ": pH, pe, temperature or density does not fit its card field");
       char buf[96];
       std::string digits = "0000000000";
       digits[1] = static_cast<char>('0' + iopt2);
@@ -887,7 +932,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     ++res.problems;
     deck += p;
     ids[id].push_back(rn);
-    manifest += std::to_string(res.problems) + "," + csv_field(id) + "," + std::to_string(rn) + "\r\n";
+    manifest +=
+        std::to_string(res.problems) + "," + csv_field(id) + "," + std::to_string(rn) + "\r\n";
   }
   if (!row_errors.empty() && !o.skip_bad_rows) {
     res.errors.insert(res.errors.end(), row_errors.begin(), row_errors.end());
@@ -898,14 +944,11 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   }
   for (const std::string& e : row_errors) res.warnings.push_back(e);
   for (int rn : bad_rows) warn("row " + std::to_string(rn) + " skipped");
-  if (t_col < 0)
-    warn("no temperature column: " + num(o.temperature) + " C taken (--temperature)");
+  if (t_col < 0) warn("no temperature column: " + num(o.temperature) + " C taken (--temperature)");
   if (!no_t.empty())
     warn(rows_named(no_t) + ": no temperature: " + num(o.temperature) + " C taken (--temperature)");
-  if (pe_col < 0 && eh_col < 0)
-    warn("no pe or Eh column: pe " + num(o.pe) + " taken (--pe)");
-  if (!no_pe.empty())
-    warn(rows_named(no_pe) + ": no pe or Eh: pe " + num(o.pe) + " taken (--pe)");
+  if (pe_col < 0 && eh_col < 0) warn("no pe or Eh column: pe " + num(o.pe) + " taken (--pe)");
+  if (!no_pe.empty()) warn(rows_named(no_pe) + ": no pe or Eh: pe " + num(o.pe) + " taken (--pe)");
   if (!no_rho.empty()) warn(rows_named(no_rho) + ": no density: 1 taken");
   for (const auto& [id, rs] : ids)
     if (rs.size() > 1) warn("rows " + row_list(rs) + " have the same sample id \"" + id + "\"");

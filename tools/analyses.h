@@ -11,9 +11,9 @@ namespace gvt {
 
 // An element of the data file's ELEMENTS blocks.
 struct DataElement {
-  std::string name;   // columns 1-8, blanks dropped
-  int number = 0;     // 4..30
-  float gfw = 0;      // gram formula weight, as gelvarn holds it (4 bytes)
+  std::string name;  // columns 1-8, blanks dropped
+  int number = 0;    // 4..30
+  float gfw = 0;     // gram formula weight, as gelvarn holds it (4 bytes)
 };
 
 // The elements of a data file, by the card layout gelvarn reads them with;
@@ -25,11 +25,11 @@ bool read_elements(const std::string& thm, std::vector<DataElement>* elements, s
 enum class BelowDetection { zero, half, limit };
 
 struct DeckOptions {
-  std::string table_name = "table";   // in messages and solution titles
-  char sep = 0;                       // 0: comma, semicolon or tab, found from the table
-  std::string encoding;               // "": found; "utf-8" or "windows-1252"
+  std::string table_name = "table";  // in messages and solution titles
+  char sep = 0;                      // 0: comma, semicolon or tab, found from the table
+  std::string encoding;              // "": found; "utf-8" or "windows-1252"
   bool decimal_comma = false;
-  std::string units = "mg/L";         // of a constituent column whose header has none
+  std::string units = "mg/L";  // of a constituent column whose header has none
   BelowDetection below = BelowDetection::zero;
   bool strict = false;                // an unrecognised column is an error
   bool skip_bad_rows = false;         // rows in error are left out, not the deck
@@ -42,12 +42,13 @@ struct DeckOptions {
 };
 
 struct DeckResult {
-  bool ok = false;                    // a deck was made
-  std::string deck;                   // the input file
-  std::string manifest;               // problem,sample_id,source_row (CSV)
+  bool ok = false;       // a deck was made
+  std::string deck;      // the input file
+  std::string manifest;  // problem,sample_id,source_row (CSV)
   int problems = 0;
   std::vector<std::string> warnings;  // one line each
   std::vector<std::string> errors;    // one line each; the deck is not made
+  bool bad_option = false;            // the errors are of the options, not the table
 };
 
 // The deck of a table of analyses (the bytes of the file as read).

@@ -27,7 +27,7 @@ struct Element {
   const char* symbol;
   double weight;
   int charge;
-  bool header;        // a column may be named by the symbol alone
+  bool header;  // a column may be named by the symbol alone
   const char* names;
 };
 
@@ -98,7 +98,7 @@ std::string lower(const std::string& s) {
 
 // A quantity a name stands for.
 struct Alias {
-  const char* keys;   // folded, without blanks, '-', '_', '.', '+'; "|" between keys
+  const char* keys;  // folded, without blanks, '-', '_', '.', '+'; "|" between keys
   Quantity what;
   int id_rank;
   const char* symbol;
@@ -113,8 +113,8 @@ const Alias kAliases[] = {
     {"id|identifier", Quantity::id, 2, "", "", ""},
     {"station|stationid|stationname|stationno|stationnr|stationcode|messstelle", Quantity::id, 3,
      "", "", ""},
-    {"well|wellid|wellname|wellno|borehole|bore|site|siteid|sitename|sitecode", Quantity::id, 4,
-     "", "", ""},
+    {"well|wellid|wellname|wellno|borehole|bore|site|siteid|sitename|sitecode", Quantity::id, 4, "",
+     "", ""},
     {"ph|phvalue|phwert", Quantity::ph, 0, "", "", ""},
     {"t|temp|temperature|temperatur|watertemperature|watertemp|wassertemperatur|temperatura",
      Quantity::temperature, 0, "", "", ""},
@@ -139,8 +139,8 @@ const Alias kAliases[] = {
     {"no2|nitrite|nitrit|nitrito", Quantity::constituent, 0, "N", "NO2", "NO2"},
     {"no2n|nno2|nitriten|nitritenitrogen|nitritn", Quantity::constituent, 0, "N", "NO2", "N"},
     {"nh4|ammonium|amonio", Quantity::constituent, 0, "N", "NH4", "NH4"},
-    {"nh4n|nnh4|ammoniumn|ammonian|ammonianitrogen|nh3n|nnh3", Quantity::constituent, 0, "N",
-     "NH4", "N"},
+    {"nh4n|nnh4|ammoniumn|ammonian|ammonianitrogen|nh3n|nnh3", Quantity::constituent, 0, "N", "NH4",
+     "N"},
     {"nh3|ammonia", Quantity::constituent, 0, "N", "NH4", "NH3"},
     {"po4|phosphate|orthophosphate|phosphat|orthophosphat|fosfato", Quantity::constituent, 0, "P",
      "", "PO4"},
@@ -205,8 +205,7 @@ std::string fold(const std::string& s) {
     } else if (u == 0x207B || u == 0x208B || u == 0x2212 || u == 0x2010 || u == 0x2011 ||
                u == 0x2013) {
       out += '-';
-    } else if (u == 0xA0 || u == 0x2009 || u == 0x202F || u == 0xB7 || u == 0x22C5 ||
-               u == 0x2022) {
+    } else if (u == 0xA0 || u == 0x2009 || u == 0x202F || u == 0xB7 || u == 0x22C5 || u == 0x2022) {
       out += ' ';
     } else if (u == 0x3C1 || u == 0x3A1) {
       out += "rho";
@@ -243,8 +242,7 @@ std::vector<std::string> words(const std::string& s) {
   return w;
 }
 
-std::string join(const std::vector<std::string>& w, std::size_t a, std::size_t b,
-                 const char* sep) {
+std::string join(const std::vector<std::string>& w, std::size_t a, std::size_t b, const char* sep) {
   std::string s;
   for (std::size_t k = a; k < b; ++k) {
     if (k > a) s += sep;
@@ -297,9 +295,10 @@ struct FormName {
   const char* key;
   const char* form;
 };
-const FormName kForms[] = {{"caco3", "CaCO3"}, {"hco3", "HCO3"}, {"co3", "CO3"},  {"so4", "SO4"},
-                           {"no3", "NO3"},     {"no2", "NO2"},   {"nh4", "NH4"},  {"nh3", "NH3"},
-                           {"po4", "PO4"},     {"sio2", "SiO2"}, {"h4sio4", "H4SiO4"}};
+const FormName kForms[] = {{"caco3", "CaCO3"}, {"hco3", "HCO3"},    {"co3", "CO3"},
+                           {"so4", "SO4"},     {"no3", "NO3"},      {"no2", "NO2"},
+                           {"nh4", "NH4"},     {"nh3", "NH3"},      {"po4", "PO4"},
+                           {"sio2", "SiO2"},   {"h4sio4", "H4SiO4"}};
 
 // The form a qualifier names ("caco3" -> "CaCO3", "n" -> "N"), "" if none.
 // bare: a word standing alone, where only the usual forms count.
@@ -648,9 +647,8 @@ Column recognise_column(const std::string& header, const std::vector<std::string
     for (std::size_t n = 3; n >= 1 && !peeled; --n) {
       if (w.size() <= n) continue;
       const std::string tail = join(w, w.size() - n, w.size(), "");
-      if (any_unit(tail) ||
-          (n == 1 && (decoration(tail) >= 0 || !form_of(tail, true).empty() || is_charge(tail) ||
-                      is_eh_reference(tail)))) {
+      if (any_unit(tail) || (n == 1 && (decoration(tail) >= 0 || !form_of(tail, true).empty() ||
+                                        is_charge(tail) || is_eh_reference(tail)))) {
         parts.push_back(join(w, w.size() - n, w.size(), " "));
         w.resize(w.size() - n);
         peeled = true;
@@ -703,11 +701,20 @@ Column recognise_column(const std::string& header, const std::vector<std::string
               form = q;
             }
             break;
-          case Quantity::temperature: ok = temperature_unit(u, &a, &b); break;
-          case Quantity::eh: ok = eh_unit(u, &a); break;
-          case Quantity::density: ok = density_unit(u, &a); break;
-          case Quantity::ph: ok = ph_unit(u); break;
-          default: break;
+          case Quantity::temperature:
+            ok = temperature_unit(u, &a, &b);
+            break;
+          case Quantity::eh:
+            ok = eh_unit(u, &a);
+            break;
+          case Quantity::density:
+            ok = density_unit(u, &a);
+            break;
+          case Quantity::ph:
+            ok = ph_unit(u);
+            break;
+          default:
+            break;
         }
         if (ok) {
           if (!unit_text.empty() && key(unit_text) != key(u))

@@ -16,29 +16,29 @@ enum class Measure { mass, amount, charge };  // mg, mmol, meq
 enum class Basis { per_litre, per_kg_solution, per_kg_water };
 
 struct Unit {
-  std::string name;                  // as messages write it: "mg/L", "µmol/L", "ppm"
+  std::string name;  // as messages write it: "mg/L", "µmol/L", "ppm"
   Measure measure = Measure::mass;
   Basis basis = Basis::per_litre;
-  double scale = 1;                  // times the value: mg, mmol or meq per L or kg
+  double scale = 1;  // times the value: mg, mmol or meq per L or kg
 };
 
 struct Column {
   Quantity what = Quantity::unknown;
-  int id_rank = 0;       // id: 1 sample, 2 id, 3 station, 4 well or site (lowest wins)
-  int prefer = 1;        // among columns of one quantity: 2 field, in situ, dissolved;
-                         // 1 plain; 0 laboratory, total (highest wins, then the first)
+  int id_rank = 0;  // id: 1 sample, 2 id, 3 station, 4 well or site (lowest wins)
+  int prefer = 1;   // among columns of one quantity: 2 field, in situ, dissolved;
+                    // 1 plain; 0 laboratory, total (highest wins, then the first)
   // A constituent.
-  std::string symbol;    // element symbol (Ca, S, N), or a data-file element name
-  std::string species;   // what of the element: "" all of it, "NO3", "NO2", "NH4"
-                         // (nitrogen species), "ALK", "HCO3", "CO3" (alkalinity)
-  std::string form;      // what a mass or amount is of: "Ca", "SO4", "N", "CaCO3";
-                         // "" for an alkalinity that names none
+  std::string symbol;   // element symbol (Ca, S, N), or a data-file element name
+  std::string species;  // what of the element: "" all of it, "NO3", "NO2", "NH4"
+                        // (nitrogen species), "ALK", "HCO3", "CO3" (alkalinity)
+  std::string form;     // what a mass or amount is of: "Ca", "SO4", "N", "CaCO3";
+                        // "" for an alkalinity that names none
   bool has_unit = false;
   Unit unit;
   // temperature: deg C = value * scale + offset; Eh: volts = value * scale;
   // density: g/cm3 = value * scale.
   double scale = 1, offset = 0;
-  std::string why;       // unknown: what was not understood
+  std::string why;  // unknown: what was not understood
 };
 
 // The column a header names.  extra are element names of the data file

@@ -5,8 +5,8 @@
 //   gelvarn-deck [OPTIONS] TABLE [-o DECK]
 //
 // Exit status: 0 the deck is written (warnings may have been given); 2 the
-// table or the cards hold errors (each named, nothing is written); 1 usage
-// or file errors.
+// table, the data file or the cards hold errors (each named, nothing is
+// written); 1 usage (an option's value too) or file errors.
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -24,31 +24,30 @@ namespace {
 const char* kTool = "gelvarn-deck";
 
 int usage() {
-  std::cerr
-      << "usage: gelvarn-deck [OPTIONS] TABLE [-o DECK]\n"
-         "  Writes a gelvarn input file with one problem per row of TABLE (CSV or TSV of\n"
-         "  analyses, units in the headers): to DECK, or to the standard output.\n"
-         "  -o DECK                 the deck; the manifest goes beside it, DECK's name\n"
-         "                          with .manifest.csv in place of its extension\n"
-         "  --manifest FILE         the manifest (problem, sample_id, source_row)\n"
-         "  --data FILE             the data file whose ELEMENTS the deck uses (default\n"
-         "                          ./GELVARN.THM, else the one shipped with gelvarn)\n"
-         "  --sep C                 the cell separator: , ; or tab (default: found)\n"
-         "  --decimal-comma         numbers are written 1,5\n"
-         "  --encoding E            utf-8 or windows-1252 (default: found)\n"
-         "  --units U               of a constituent column whose header has none (mg/L)\n"
-         "  --below-detection P     a value <L as zero, half (L/2) or limit (L); zero\n"
-         "  --strict                a column not recognised is an error\n"
-         "  --skip-bad-rows         rows in error are reported and left out\n"
-         "  --charge-balance X      pH, or an element (Na), or two (Na,Cl): adjusted to\n"
-         "                          electrical neutrality\n"
-         "  --deck-units U          the unit of the SOLUTION cards: mmol/L (default),\n"
-         "                          mg/L, ppm or mol/kgw\n"
-         "  --pe PE                 pe of a sample without pe or Eh (4)\n"
-         "  --temperature T         of a sample without one, deg C (25)\n"
-         "  --cards FILE            blocks copied into every problem (LOOK MIN, SUMS,\n"
-         "                          SPECIES; a MINERALS block brings each sample to\n"
-         "                          equilibrium with its minerals)\n";
+  std::cerr << "usage: gelvarn-deck [OPTIONS] TABLE [-o DECK]\n"
+               "  Writes a gelvarn input file with one problem per row of TABLE (CSV or TSV of\n"
+               "  analyses, units in the headers): to DECK, or to the standard output.\n"
+               "  -o DECK                 the deck; the manifest goes beside it, DECK's name\n"
+               "                          with .manifest.csv in place of its extension\n"
+               "  --manifest FILE         the manifest (problem, sample_id, source_row)\n"
+               "  --data FILE             the data file whose ELEMENTS the deck uses (default\n"
+               "                          ./GELVARN.THM, else the one shipped with gelvarn)\n"
+               "  --sep C                 the cell separator: , ; or tab (default: found)\n"
+               "  --decimal-comma         numbers are written 1,5\n"
+               "  --encoding E            utf-8 or windows-1252 (default: found)\n"
+               "  --units U               of a constituent column whose header has none (mg/L)\n"
+               "  --below-detection P     a value <L as zero, half (L/2) or limit (L); zero\n"
+               "  --strict                a column not recognised is an error\n"
+               "  --skip-bad-rows         rows in error are reported and left out\n"
+               "  --charge-balance X      pH, or an element (Na), or two (Na,Cl): adjusted to\n"
+               "                          electrical neutrality\n"
+               "  --deck-units U          the unit of the SOLUTION cards: mmol/L (default),\n"
+               "                          mg/L, ppm or mol/kgw\n"
+               "  --pe PE                 pe of a sample without pe or Eh (4)\n"
+               "  --temperature T         of a sample without one, deg C (25)\n"
+               "  --cards FILE            blocks copied into every problem (LOOK MIN, SUMS,\n"
+               "                          SPECIES; a MINERALS block brings each sample to\n"
+               "                          equilibrium with its minerals)\n";
   return 1;
 }
 
@@ -120,9 +119,12 @@ int main(int argc, char** argv) {
       if (!arg(&data)) return usage();
     } else if (a == "--sep") {
       if (!arg(&v)) return usage();
-      if (v == "tab" || v == "\\t" || v == "\t") o.sep = '\t';
-      else if (v == "," || v == ";") o.sep = v[0];
-      else return usage();
+      if (v == "tab" || v == "\\t" || v == "\t")
+        o.sep = '\t';
+      else if (v == "," || v == ";")
+        o.sep = v[0];
+      else
+        return usage();
     } else if (a == "--decimal-comma") {
       o.decimal_comma = true;
     } else if (a == "--encoding") {
@@ -136,10 +138,14 @@ int main(int argc, char** argv) {
       if (!arg(&o.units)) return usage();
     } else if (a == "--below-detection") {
       if (!arg(&v)) return usage();
-      if (v == "zero") o.below = gvt::BelowDetection::zero;
-      else if (v == "half") o.below = gvt::BelowDetection::half;
-      else if (v == "limit") o.below = gvt::BelowDetection::limit;
-      else return usage();
+      if (v == "zero")
+        o.below = gvt::BelowDetection::zero;
+      else if (v == "half")
+        o.below = gvt::BelowDetection::half;
+      else if (v == "limit")
+        o.below = gvt::BelowDetection::limit;
+      else
+        return usage();
     } else if (a == "--strict") {
       o.strict = true;
     } else if (a == "--skip-bad-rows") {
@@ -195,7 +201,7 @@ int main(int argc, char** argv) {
   const gvt::DeckResult r = gvt::make_deck(bytes, elements, o);
   for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
   for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
-  if (!r.ok) return 2;
+  if (!r.ok) return r.bad_option ? 1 : 2;
   if (out.empty() || out == "-") {
     std::cout << r.deck;
     std::cout.flush();

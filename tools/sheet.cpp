@@ -174,8 +174,8 @@ bool split_records(const std::string& s, char sep, std::vector<std::vector<std::
   rows->clear();
   std::vector<std::string> rec;
   std::string cell;
-  bool quoted = false;     // inside a quoted cell
-  bool was_quoted = false; // the cell began with a quote
+  bool quoted = false;      // inside a quoted cell
+  bool was_quoted = false;  // the cell began with a quote
   int row = 1, quote_row = 0;
   auto end_record = [&]() {
     rec.push_back(cell);
@@ -228,7 +228,8 @@ bool split_records(const std::string& s, char sep, std::vector<std::vector<std::
 
 std::string column_name(int k) {
   std::string n;
-  for (int v = k + 1; v > 0; v = (v - 1) / 26) n.insert(n.begin(), static_cast<char>('A' + (v - 1) % 26));
+  for (int v = k + 1; v > 0; v = (v - 1) / 26)
+    n.insert(n.begin(), static_cast<char>('A' + (v - 1) % 26));
   return n;
 }
 

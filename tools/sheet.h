@@ -19,8 +19,8 @@ bool decode_text(const std::string& bytes, const std::string& encoding, std::str
 // The records of the text, cells split at sep outside quotes.  Record k is
 // row k + 1 of the spreadsheet (a line end inside quotes stays in its cell).
 // False, with the reason in why, for a quote that is never closed.
-bool split_records(const std::string& utf8, char sep,
-                   std::vector<std::vector<std::string>>* rows, std::string* why);
+bool split_records(const std::string& utf8, char sep, std::vector<std::vector<std::string>>* rows,
+                   std::string* why);
 
 // The spreadsheet name of column k (from 0): A, B, ..., Z, AA, AB, ...
 std::string column_name(int k);

@@ -1,6 +1,8 @@
 // gelvarn-deck's tables of analyses: conversions checked by hand, the
 // cards written, every error naming its row and column, and the options of
 // the whole deck.
+#include "tools/analyses.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <map>
 #include <sstream>
 
-#include "tools/analyses.h"
 #include "tools/sheet.h"
 
 namespace {
@@ -43,7 +44,7 @@ struct Sol {
   std::string title, options, keyword;
   int count = 0, ialk = 0, units = 0;
   double ph = 0, pe = 0, t = 0, rho = 0;
-  std::map<int, double> c;  // element number -> concentration
+  std::map<int, double> c;        // element number -> concentration
   std::vector<std::string> rest;  // the cards after the concentrations, END included
 };
 
@@ -51,7 +52,9 @@ std::string cols(const std::string& s, std::size_t a, std::size_t b) {
   return a - 1 < s.size() ? s.substr(a - 1, b - a + 1) : std::string();
 }
 
-double real(const std::string& f) { return f.find_first_not_of(' ') == std::string::npos ? 0 : std::stod(f); }
+double real(const std::string& f) {
+  return f.find_first_not_of(' ') == std::string::npos ? 0 : std::stod(f);
+}
 
 std::vector<Sol> solutions(const std::string& deck) {
   std::vector<std::string> l;
@@ -104,7 +107,7 @@ TEST(Analyses, ConversionsByHand) {
     const char* header;
     const char* value;
     const char* element;
-    double want;    // mmol/L (meq/L of alkalinity)
+    double want;  // mmol/L (meq/L of alkalinity)
     double tol;
     bool alkalinity = false;
   };
@@ -112,25 +115,25 @@ TEST(Analyses, ConversionsByHand) {
       {"Ca (mg/L)", "48", "Ca", 1.1977, 5e-5},                       // 48 / 40.078
       {"Alkalinity (mg/L as CaCO3)", "250", "C", 5.00, 5e-3, true},  // 250 / (100.086 / 2)
       {"Alkalinity (mg/L as CaCO3)", "250", "C", 4.99570, 5e-6, true},
-      {"NO3-N (mg/L)", "10", "N", 0.714, 5e-4},                      // 10 / 14.007
+      {"NO3-N (mg/L)", "10", "N", 0.714, 5e-4},  // 10 / 14.007
       {"NO3-N (mg/L)", "10", "N", 0.713929, 5e-7},
-      {"NO3 (mg/L)", "44.27", "N", 0.713986, 5e-7},                  // 44.27 / 62.004
-      {"SO4 (mg/L)", "120", "S", 1.249219, 5e-7},                    // 120 / 96.06 (the data file's SO4)
-      {"S (mg/L)", "40", "S", 1.247661, 5e-7},                       // 40 / 32.06, sulfur itself
-      {"SiO2 (mg/L)", "18", "Si", 0.299581, 5e-7},                   // 18 / 60.084
-      {"Si (mg/L)", "8.41", "Si", 0.299448, 5e-7},                   // 8.41 / 28.085
-      {"HCO3 (mg/L)", "305.1", "C", 5.000246, 5e-7, true},           // 305.1 / 61.017
-      {"CO3 (mg/L)", "30", "C", 0.999867, 5e-7, true},               // 2 x 30 / 60.008
+      {"NO3 (mg/L)", "44.27", "N", 0.713986, 5e-7},         // 44.27 / 62.004
+      {"SO4 (mg/L)", "120", "S", 1.249219, 5e-7},           // 120 / 96.06 (the data file's SO4)
+      {"S (mg/L)", "40", "S", 1.247661, 5e-7},              // 40 / 32.06, sulfur itself
+      {"SiO2 (mg/L)", "18", "Si", 0.299581, 5e-7},          // 18 / 60.084
+      {"Si (mg/L)", "8.41", "Si", 0.299448, 5e-7},          // 8.41 / 28.085
+      {"HCO3 (mg/L)", "305.1", "C", 5.000246, 5e-7, true},  // 305.1 / 61.017
+      {"CO3 (mg/L)", "30", "C", 0.999867, 5e-7, true},      // 2 x 30 / 60.008
       {"Alk (meq/L)", "4.2", "C", 4.2, 1e-12, true},
       {"Ca (meq/L)", "2.5", "Ca", 1.25, 1e-12},
-      {"Fe (µg/L)", "500", "Fe", 0.00895335, 5e-9},                  // 0.5 / 55.845
-      {"PO4-P (mg/L)", "0.5", "P", 0.0161426, 5e-8},                 // 0.5 / 30.974
-      {"PO4 (mg/L)", "1.53", "P", 0.01611035, 5e-9},                 // 1.53 / 94.970
+      {"Fe (µg/L)", "500", "Fe", 0.00895335, 5e-9},   // 0.5 / 55.845
+      {"PO4-P (mg/L)", "0.5", "P", 0.0161426, 5e-8},  // 0.5 / 30.974
+      {"PO4 (mg/L)", "1.53", "P", 0.01611035, 5e-9},  // 1.53 / 94.970
       {"Mg (mmol/L)", "2", "Mg", 2, 1e-12},
-      {"Ca (mg/L as CaCO3)", "100", "Ca", 0.999141, 5e-7},           // 100 / 100.086
-      {"NH4-N (mg/L)", "1.2", "N", 0.08567145, 5e-9},                // 1.2 / 14.007
-      {"NH4 (mg/L)", "1.0", "N", 0.0554354, 5e-8},                   // 1 / 18.039
-      {"Cl (mg/L)", "35.453", "Cl", 1.0, 1e-7},                      // the data file's 35.453
+      {"Ca (mg/L as CaCO3)", "100", "Ca", 0.999141, 5e-7},  // 100 / 100.086
+      {"NH4-N (mg/L)", "1.2", "N", 0.08567145, 5e-9},       // 1.2 / 14.007
+      {"NH4 (mg/L)", "1.0", "N", 0.0554354, 5e-8},          // 1 / 18.039
+      {"Cl (mg/L)", "35.453", "Cl", 1.0, 1e-7},             // the data file's 35.453
       {"Br (µmol/L)", "12.5", "Br", 0.0125, 1e-12},
   };
   for (const Case& k : kCases) {
@@ -192,11 +195,16 @@ TEST(Analyses, CardNumbersKeepTheirDigitsInTheField) {
     const char* want;
   };
   const Case kCases[] = {
-      {7.0, 10, "       7.0"},          {7.21, 10, "      7.21"},
-      {6.761416230, 10, " 6.7614162"}, {-2.02840123, 10, " -2.028401"},
-      {1.197664581, 11, " 1.19766458"}, {0.00626735, 11, " 0.00626735"},
-      {1.2345678e-6, 11, " 1.23457E-6"}, {1234.5678901, 11, " 1234.56789"},
-      {7.13928749e-4, 11, " 7.13929E-4"}, {3.5e-12, 11, " 3.5000E-12"},
+      {7.0, 10, "       7.0"},
+      {7.21, 10, "      7.21"},
+      {6.761416230, 10, " 6.7614162"},
+      {-2.02840123, 10, " -2.028401"},
+      {1.197664581, 11, " 1.19766458"},
+      {0.00626735, 11, " 0.00626735"},
+      {1.2345678e-6, 11, " 1.23457E-6"},
+      {1234.5678901, 11, " 1234.56789"},
+      {7.13928749e-4, 11, " 7.13929E-4"},
+      {3.5e-12, 11, " 3.5000E-12"},
   };
   for (const Case& k : kCases) EXPECT_EQ(gvt::card_number(k.v, k.w), k.want) << k.v;
 }
@@ -225,7 +233,8 @@ TEST(Analyses, EveryErrorNamesItsRowAndColumn) {
       {"Sample,pH,Ca (mg/L)\nW1,<2,5\n",
        "t.csv: row 2, column B (\"pH\"): a pH below a detection limit"},
       {"Sample,pH,Ca (mg/L)\nW1,,5\n", "t.csv: row 2, column B (\"pH\"): no pH"},
-      {"Sample,pH,Ca (mg/L)\nW1,72,5\n", "t.csv: row 2, column B (\"pH\"): pH 72 is outside -2 to 16"},
+      {"Sample,pH,Ca (mg/L)\nW1,72,5\n",
+       "t.csv: row 2, column B (\"pH\"): pH 72 is outside -2 to 16"},
       {"Sample,pH,Temp (C),Ca (mg/L)\nW1,7,hot,5\n",
        "t.csv: row 2, column C (\"Temp (C)\"): \"hot\" is not a number"},
       {"Sample,pH,Temp (C),Ca (mg/L)\nW1,7,400,5\n",
@@ -235,7 +244,8 @@ TEST(Analyses, EveryErrorNamesItsRowAndColumn) {
       {"Sample,pH,Ca (mg/L)\n,7.0,5\n", "t.csv: row 2, column A (\"Sample\"): no sample id"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,5,3\n",
        "t.csv: row 2, column D: a value in a column without a header"},
-      {"Sample,pH,Eh (mV)\nW1,7.0,4OO\n", "t.csv: row 2, column C (\"Eh (mV)\"): \"4OO\" is not a number"},
+      {"Sample,pH,Eh (mV)\nW1,7.0,4OO\n",
+       "t.csv: row 2, column C (\"Eh (mV)\"): \"4OO\" is not a number"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,5\nW2,7.1,x\n",
        "t.csv: row 3, column C (\"Ca (mg/L)\"): \"x\" is not a number"},
       // Header errors name the header row.
@@ -268,21 +278,25 @@ TEST(Analyses, NothingIsWrittenWhenAnyRowIsInErrorUnlessBadRowsAreSkipped) {
   EXPECT_EQ(s.problems, 2);
   EXPECT_EQ(s.manifest, "problem,sample_id,source_row\r\n1,W1,2\r\n2,W3,4\r\n");
   const std::string w = joined(s.warnings);
-  EXPECT_NE(w.find("t.csv: row 3, column C (\"Ca (mg/L)\"): \"x\" is not a number"), std::string::npos) << w;
+  EXPECT_NE(w.find("t.csv: row 3, column C (\"Ca (mg/L)\"): \"x\" is not a number"),
+            std::string::npos)
+      << w;
   EXPECT_NE(w.find("t.csv: row 3 skipped"), std::string::npos) << w;
   EXPECT_NE(w.find("t.csv: row 5 skipped"), std::string::npos) << w;
 }
 
 TEST(Analyses, BelowDetectionAndNotMeasured) {
-  const std::string table = "Sample,pH,NO3-N (mg/L),Ca (mg/L),Fe (mg/L)\nW1,7.0,<0.02,nd,n.a.\n"
-                            "W2,7.0,<0.02,-,\n";
+  const std::string table =
+      "Sample,pH,NO3-N (mg/L),Ca (mg/L),Fe (mg/L)\nW1,7.0,<0.02,nd,n.a.\n"
+      "W2,7.0,<0.02,-,\n";
   const int n = number_of("N");
   struct Case {
     gvt::BelowDetection policy;
     double want;  // mmol/L of N
   };
-  for (const Case& k : {Case{gvt::BelowDetection::zero, 0}, Case{gvt::BelowDetection::half, 0.01 / 14.007},
-                        Case{gvt::BelowDetection::limit, 0.02 / 14.007}}) {
+  for (const Case& k :
+       {Case{gvt::BelowDetection::zero, 0}, Case{gvt::BelowDetection::half, 0.01 / 14.007},
+        Case{gvt::BelowDetection::limit, 0.02 / 14.007}}) {
     gvt::DeckOptions o;
     o.below = k.policy;
     const gvt::DeckResult r = make(table, o);
@@ -302,13 +316,16 @@ TEST(Analyses, BelowDetectionAndNotMeasured) {
 // Columns the tool does not recognise are named once and left out; with
 // --strict they are an error.
 TEST(Analyses, UnrecognisedColumns) {
-  const std::string table = "Sample,Date,pH,Lab code,Ca (mg/L),EC (uS/cm)\nW1,2024-01-02,7.0,L1,5,450\n"
-                            "W2,2024-01-03,7.1,L2,6,470\n";
+  const std::string table =
+      "Sample,Date,pH,Lab code,Ca (mg/L),EC (uS/cm)\nW1,2024-01-02,7.0,L1,5,450\n"
+      "W2,2024-01-03,7.1,L2,6,470\n";
   const gvt::DeckResult r = make(table);
   ASSERT_TRUE(r.ok) << joined(r.errors);
   int named = 0;
   for (const std::string& w : r.warnings)
-    if (w == "t.csv: columns not recognised, left out: B \"Date\", D \"Lab code\", F \"EC (uS/cm)\"") ++named;
+    if (w ==
+        "t.csv: columns not recognised, left out: B \"Date\", D \"Lab code\", F \"EC (uS/cm)\"")
+      ++named;
   EXPECT_EQ(named, 1) << joined(r.warnings);
   gvt::DeckOptions o;
   o.strict = true;
@@ -323,7 +340,8 @@ TEST(Analyses, ColumnsWithoutUnitTakeTheDefaultWithAWarning) {
   const gvt::DeckResult r = make("Sample,pH,Ca\nW1,7.0,48\n", o);
   ASSERT_TRUE(r.ok);
   EXPECT_NE(joined(r.warnings).find("column C \"Ca\" gives no unit: taken as mg/L (--units)"),
-            std::string::npos) << joined(r.warnings);
+            std::string::npos)
+      << joined(r.warnings);
   EXPECT_NEAR(solutions(r.deck)[0].c.at(number_of("Ca")), 48 / 40.078, 1e-7);
   o.units = "mmol/L";
   const gvt::DeckResult m = make("Sample,pH,Ca\nW1,7.0,1.5\n", o);
@@ -342,12 +360,17 @@ TEST(Analyses, TablesAsLaboratoriesExportThem) {
     bool decimal_comma;
   };
   const Case kCases[] = {
-      {"comma", "Sample,pH,Ca (mg/L),\"Alkalinity, total (mg/L as CaCO3)\"\r\nW1,7.5,48,250\r\n", false},
+      {"comma", "Sample,pH,Ca (mg/L),\"Alkalinity, total (mg/L as CaCO3)\"\r\nW1,7.5,48,250\r\n",
+       false},
       {"semicolon", "Sample;pH;Ca (mg/L);Alkalinity, total (mg/L as CaCO3)\nW1;7,5;48;250\n", true},
-      {"tab", "Sample\tpH\tCa (mg/L)\tAlkalinity, total (mg/L as CaCO3)\rW1\t7.5\t48\t250\r", false},
+      {"tab", "Sample\tpH\tCa (mg/L)\tAlkalinity, total (mg/L as CaCO3)\rW1\t7.5\t48\t250\r",
+       false},
       {"units row", "Sample,pH,Ca,Alkalinity as CaCO3\nUnit,-,mg/L,mg/L\nW1,7.5,48,250\n", false},
-      {"title rows", "Laboratory report 4711\n\nSample,pH,Ca [mg/L],Alk [mg/L CaCO3]\nW1,7.5,48,250\n", false},
-      {"quoted cells", "\"Sample\",\"pH\",\"Ca (mg/L)\",\"Alk (mg/L as CaCO3)\"\n\"W1\",\"7.5\",\"48\",\"250\"\n", false},
+      {"title rows",
+       "Laboratory report 4711\n\nSample,pH,Ca [mg/L],Alk [mg/L CaCO3]\nW1,7.5,48,250\n", false},
+      {"quoted cells",
+       "\"Sample\",\"pH\",\"Ca (mg/L)\",\"Alk (mg/L as CaCO3)\"\n\"W1\",\"7.5\",\"48\",\"250\"\n",
+       false},
       {"BOM", "\xEF\xBB\xBFSample,pH,Ca (mg/L),Alk (mg/L as CaCO3)\nW1,7.5,48,250\n", false},
   };
   for (const Case& k : kCases) {
@@ -364,14 +387,17 @@ TEST(Analyses, TablesAsLaboratoriesExportThem) {
   }
   // A header found below rows of text is named.
   const gvt::DeckResult t = make(kCases[4].table);
-  EXPECT_NE(joined(t.warnings).find("rows 1-2 before the header (row 3) left out"), std::string::npos)
+  EXPECT_NE(joined(t.warnings).find("rows 1-2 before the header (row 3) left out"),
+            std::string::npos)
       << joined(t.warnings);
   // With --decimal-comma a point is refused.
   gvt::DeckOptions dc;
   dc.decimal_comma = true;
   const gvt::DeckResult p = make("Sample;pH;Ca (mg/L)\nW1;7.5;4.8\n", dc);
-  EXPECT_NE(joined(p.errors).find("\"4.8\" is not a number (with --decimal-comma the decimal mark is the comma)"),
-            std::string::npos) << joined(p.errors);
+  EXPECT_NE(joined(p.errors).find(
+                "\"4.8\" is not a number (with --decimal-comma the decimal mark is the comma)"),
+            std::string::npos)
+      << joined(p.errors);
   // No pH header: the message says what was looked for.
   const gvt::DeckResult n = make("Sample,Ca (mg/L)\nW1,48\n");
   EXPECT_EQ(joined(n.errors),
@@ -381,7 +407,9 @@ TEST(Analyses, TablesAsLaboratoriesExportThem) {
 
 TEST(Analyses, EncodingsOfTheFile) {
   // Windows-1252: the micro sign is 0xB5, the degree sign 0xB0.
-  const std::string cp = "Sample;pH;Temp [\xB0" "C];Fe [\xB5g/L]\nBr\xFCnnen 3;7,1;9,5;250\n";
+  const std::string cp =
+      "Sample;pH;Temp [\xB0"
+      "C];Fe [\xB5g/L]\nBr\xFCnnen 3;7,1;9,5;250\n";
   gvt::DeckOptions o;
   o.decimal_comma = true;
   const gvt::DeckResult r = make(cp, o);
@@ -404,7 +432,10 @@ TEST(Analyses, EncodingsOfTheFile) {
   std::string utf8, found, why;
   EXPECT_FALSE(gvt::decode_text("Sample,pH\nA\x81,7\n", "", &utf8, &found, &why));
   EXPECT_EQ(why, "line 2: byte 0x81 is neither UTF-8 nor a character of Windows-1252");
-  ASSERT_TRUE(gvt::decode_text("\xEF\xBB\xBF" "a\xC2\xB5", "", &utf8, &found, &why));
+  ASSERT_TRUE(
+      gvt::decode_text("\xEF\xBB\xBF"
+                       "a\xC2\xB5",
+                       "", &utf8, &found, &why));
   EXPECT_EQ(found, "UTF-8 with byte-order mark");
   EXPECT_EQ(utf8, "a\xC2\xB5");
 }
@@ -442,7 +473,8 @@ TEST(Analyses, WhichColumnGivesAQuantity) {
   for (const char* want :
        {"column B \"pH (lab)\" left out: column C \"pH (field)\" gives the same",
         "column E \"Ca (mmol/L)\" left out: column D \"Ca (mg/L)\" gives the same",
-        "column G \"HCO3 (mg/L)\" left out: column F \"Alk (meq/L)\" gives the carbon as alkalinity",
+        "column G \"HCO3 (mg/L)\" left out: column F \"Alk (meq/L)\" gives the carbon as "
+        "alkalinity",
         "column J \"N (mg/L)\" left out: column H \"NO3-N (mg/L)\" gives the NO3 of the element"})
     EXPECT_NE(w.find(want), std::string::npos) << want << "\n" << w;
   // HCO3 and CO3 add as alkalinity.
@@ -453,7 +485,8 @@ TEST(Analyses, WhichColumnGivesAQuantity) {
 
 // Without a temperature, pe or Eh, the defaults, named in warnings.
 TEST(Analyses, DefaultsOfMissingTemperatureAndPe) {
-  const gvt::DeckResult r = make("Sample,pH,Temp (C),Eh (mV),Ca (mg/L)\nW1,7,,,5\nW2,7,10,n.a.,5\nW3,7,10,200,5\n");
+  const gvt::DeckResult r =
+      make("Sample,pH,Temp (C),Eh (mV),Ca (mg/L)\nW1,7,,,5\nW2,7,10,n.a.,5\nW3,7,10,200,5\n");
   ASSERT_TRUE(r.ok) << joined(r.errors);
   const std::vector<Sol> s = solutions(r.deck);
   EXPECT_EQ(s[0].t, 25.0);
@@ -461,7 +494,8 @@ TEST(Analyses, DefaultsOfMissingTemperatureAndPe) {
   EXPECT_EQ(s[1].pe, 4.0);
   EXPECT_NEAR(s[2].pe, gvt::pe_of_eh(0.2, 10), 1e-6);
   const std::string w = joined(r.warnings);
-  EXPECT_NE(w.find("t.csv: row 2: no temperature: 25 C taken (--temperature)"), std::string::npos) << w;
+  EXPECT_NE(w.find("t.csv: row 2: no temperature: 25 C taken (--temperature)"), std::string::npos)
+      << w;
   EXPECT_NE(w.find("t.csv: rows 2-3: no pe or Eh: pe 4 taken (--pe)"), std::string::npos) << w;
   gvt::DeckOptions o;
   o.pe = 8.5;
@@ -487,7 +521,9 @@ TEST(Analyses, DeckUnits) {
     double tol;  // relative: the digits of the card field
   };
   const Case kCases[] = {
-      {"mmol/L", 1, 48 / 40.078, 1e-7}, {"mg/L", 2, 48, 1e-7}, {"ppm", 3, 48, 1e-7},
+      {"mmol/L", 1, 48 / 40.078, 1e-7},
+      {"mg/L", 2, 48, 1e-7},
+      {"ppm", 3, 48, 1e-7},
       {"mol/kgw", 0, 48 / 40.078 / W / 1000, 5e-6},
   };
   for (const Case& k : kCases) {
@@ -523,13 +559,15 @@ TEST(Analyses, ChargeBalanceAndExtraCards) {
   o.charge_balance = "Unobtainium";
   r = make(table, o);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(joined(r.errors), "--charge-balance Unobtainium: the data file has no element Unobtainium\n");
+  EXPECT_EQ(joined(r.errors),
+            "--charge-balance Unobtainium: the data file has no element Unobtainium\n");
 
   // Cards copied into every problem; a MINERALS block asks for equilibrium.
   gvt::DeckOptions c;
   c.cards_name = "extra.cards";
-  c.cards = "LOOK MIN\nDELETE\nCalcite    2                 -8.480    -2.297\n"
-            "   4      1.000  15      1.000\n           0\n";
+  c.cards =
+      "LOOK MIN\nDELETE\nCalcite    2                 -8.480    -2.297\n"
+      "   4      1.000  15      1.000\n           0\n";
   r = make(table + "W2,7.5,40,50\n", c);
   ASSERT_TRUE(r.ok) << joined(r.errors);
   for (const Sol& s : solutions(r.deck)) {
@@ -537,8 +575,9 @@ TEST(Analyses, ChargeBalanceAndExtraCards) {
     EXPECT_EQ(s.rest.size(), 5u);
     EXPECT_EQ(s.rest.front(), "LOOK MIN");
   }
-  c.cards = "MINERALS\nCalcite    2        6.000    -8.480    -2.297\n"
-            "   4      1.000  15      1.000\n           0\n";
+  c.cards =
+      "MINERALS\nCalcite    2        6.000    -8.480    -2.297\n"
+      "   4      1.000  15      1.000\n           0\n";
   r = make(table, c);
   ASSERT_TRUE(r.ok) << joined(r.errors);
   EXPECT_EQ(solutions(r.deck)[0].options, "0050000000 0 0");
@@ -567,9 +606,10 @@ TEST(Analyses, ChargeBalanceAndExtraCards) {
 TEST(Analyses, ElementsComeFromTheDataFile) {
   std::vector<gvt::DataElement> els;
   std::string why;
-  ASSERT_TRUE(gvt::read_elements("ELEMENTS\nCa         4       40.078\nZn        23        65.38\n"
-                                 "Fulvate   24        500.0\n           0\nEND\n",
-                                 &els, &why))
+  ASSERT_TRUE(
+      gvt::read_elements("ELEMENTS\nCa         4       40.078\nZn        23        65.38\n"
+                         "Fulvate   24        500.0\n           0\nEND\n",
+                         &els, &why))
       << why;
   ASSERT_EQ(els.size(), 3u);
   EXPECT_EQ(els[1].name, "Zn");
@@ -586,8 +626,11 @@ TEST(Analyses, ElementsComeFromTheDataFile) {
   // The shipped data file has no zinc: the column is named and left out.
   const gvt::DeckResult n = make("Sample,pH,Zn (µg/L)\nW1,7,5\n");
   ASSERT_TRUE(n.ok);
-  EXPECT_NE(joined(n.warnings).find("columns left out, the data file has no element for them: C \"Zn (µg/L)\" (Zn)"),
-            std::string::npos) << joined(n.warnings);
+  EXPECT_NE(
+      joined(n.warnings)
+          .find("columns left out, the data file has no element for them: C \"Zn (µg/L)\" (Zn)"),
+      std::string::npos)
+      << joined(n.warnings);
   EXPECT_FALSE(gvt::read_elements("SPECIES\n  0\nEND\n", &els, &why));
   EXPECT_EQ(why, "no ELEMENTS block");
   EXPECT_FALSE(gvt::read_elements("ELEMENTS\nCa         x       40.078\n", &els, &why));
@@ -599,12 +642,15 @@ TEST(Analyses, ElementsComeFromTheDataFile) {
 }
 
 TEST(Analyses, SampleIdsAsTitles) {
-  const gvt::DeckResult r = make("Station,pH,Sample ID,Ca (mg/L)\nS1,7,\"A, 1\",5\nS2,7,\"A, 1\",6\n");
+  const gvt::DeckResult r =
+      make("Station,pH,Sample ID,Ca (mg/L)\nS1,7,\"A, 1\",5\nS2,7,\"A, 1\",6\n");
   ASSERT_TRUE(r.ok) << joined(r.errors);
   EXPECT_EQ(solutions(r.deck)[0].title, "A, 1");
   EXPECT_EQ(r.manifest, "problem,sample_id,source_row\r\n1,\"A, 1\",2\r\n2,\"A, 1\",3\r\n");
   const std::string w = joined(r.warnings);
-  EXPECT_NE(w.find("column A \"Station\" not used: the sample id is column C \"Sample ID\""), std::string::npos) << w;
+  EXPECT_NE(w.find("column A \"Station\" not used: the sample id is column C \"Sample ID\""),
+            std::string::npos)
+      << w;
   EXPECT_NE(w.find("rows 2-3 have the same sample id \"A, 1\""), std::string::npos) << w;
   // No id header: the first column, when it is no other quantity.
   const gvt::DeckResult f = make("Name of well,pH,Ca (mg/L)\nKeld,7,5\n");
@@ -615,7 +661,8 @@ TEST(Analyses, SampleIdsAsTitles) {
   EXPECT_EQ(solutions(g.deck)[0].title, "row 2");
   const std::string long_id(81, 'x');
   const gvt::DeckResult l = make("Sample,pH\n" + long_id + ",7\n");
-  EXPECT_NE(joined(l.errors).find("a sample id of 81 bytes; a title card holds 80"), std::string::npos);
+  EXPECT_NE(joined(l.errors).find("a sample id of 81 bytes; a title card holds 80"),
+            std::string::npos);
 }
 
 }  // namespace

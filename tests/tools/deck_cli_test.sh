@@ -51,6 +51,8 @@ status=0; "$deck" --strict "$work/notes.csv" > /dev/null 2>&1 || status=$?
 status=0; "$deck" > /dev/null 2>&1 || status=$?; [ "$status" = 1 ] || fail "no table: exit $status"
 status=0; "$deck" --frobnicate "$work/bad.csv" > /dev/null 2>&1 || status=$?
 [ "$status" = 1 ] || fail "unknown option: exit $status"
+status=0; "$deck" --deck-units furlongs "$work/notes.csv" > /dev/null 2>&1 || status=$?
+[ "$status" = 1 ] || fail "bad --deck-units: exit $status"
 status=0; "$deck" --data "$work/none.thm" "$work/notes.csv" > /dev/null 2>&1 || status=$?
 [ "$status" = 1 ] || fail "missing data file: exit $status"
 status=0; "$deck" "$work/wells.csv" -o "$work/wells.csv" 2> "$work/err" || status=$?

@@ -95,18 +95,20 @@ TEST(Wells, TheWorkedExampleComputesWithoutAMessage) {
   const gvt::Calc& c = rep.problems[0].calcs[0];
   EXPECT_NEAR(value(c.desc.ph), 7.21, 1e-9);
   EXPECT_NEAR(value(c.desc.temperature), 11.8, 1e-9);
-  EXPECT_NEAR(value(c.desc.pe), 0.410 * 96485.33212 / (8.314462618 * 284.95 * std::log(10.0)), 1e-4);
-  const double salts = 96                                   // Ca
-                       + 0.782 / 2 * gfw(els, "Mg")         // Mg, 0.782 meq/L
-                       + 21.8                               // Na
-                       + 0.0307 * gfw(els, "K")             // K, 0.0307 mmol/L
-                       + 0.003                              // Mn, 3 ug/L
-                       + 18                                 // Cl
-                       + 22                                 // SO4
-                       + 265 / (gvt::formula_weight("CaCO3") / 2) * gfw(els, "C")  // alkalinity as HCO3
-                       + 4.1                                // NO3-N
-                       + 11                                 // SiO2
-                       + 0.12;                              // F
+  EXPECT_NEAR(value(c.desc.pe), 0.410 * 96485.33212 / (8.314462618 * 284.95 * std::log(10.0)),
+              1e-4);
+  const double salts =
+      96                                                          // Ca
+      + 0.782 / 2 * gfw(els, "Mg")                                // Mg, 0.782 meq/L
+      + 21.8                                                      // Na
+      + 0.0307 * gfw(els, "K")                                    // K, 0.0307 mmol/L
+      + 0.003                                                     // Mn, 3 ug/L
+      + 18                                                        // Cl
+      + 22                                                        // SO4
+      + 265 / (gvt::formula_weight("CaCO3") / 2) * gfw(els, "C")  // alkalinity as HCO3
+      + 4.1                                                       // NO3-N
+      + 11                                                        // SiO2
+      + 0.12;                                                     // F
   const double W = 1 - 1e-6 * salts;
   std::map<std::string, double> total;
   for (const gvt::TotalRow& t : c.totals) total[t.element] = value(t.molality);
@@ -117,7 +119,8 @@ TEST(Wells, TheWorkedExampleComputesWithoutAMessage) {
   EXPECT_EQ(total.count("Fe"), 0u);  // "nd"
   // BH-07 (row 8): NO3-N below detection, zero: no nitrogen.
   bool nitrogen = false;
-  for (const gvt::TotalRow& t : rep.problems[6].calcs[0].totals) nitrogen = nitrogen || t.element == "N";
+  for (const gvt::TotalRow& t : rep.problems[6].calcs[0].totals)
+    nitrogen = nitrogen || t.element == "N";
   EXPECT_FALSE(nitrogen);
 }
 
@@ -127,14 +130,14 @@ TEST(Wells, OneWaterInEveryUnitGivesTheSameSolution) {
   const std::vector<gvt::DataElement> els = shipped();
   const double rho = 1.0123;
   struct El {
-    const char* name;   // data file
-    const char* column; // header name
-    double mmol;        // mmol/L (meq/L for the alkalinity)
+    const char* name;    // data file
+    const char* column;  // header name
+    double mmol;         // mmol/L (meq/L for the alkalinity)
     int charge;
   };
-  const El kWater[] = {{"Ca", "Ca", 3.0, 2},   {"Mg", "Mg", 1.2, 2},   {"Na", "Na", 10.9, 1},
-                       {"K", "K", 0.2, 1},     {"Cl", "Cl", 11.3, 1},  {"S", "SO4", 1.6, 2},
-                       {"C", "Alk", 4.5, 1},   {"Si", "SiO2", 0.33, 0}};
+  const El kWater[] = {{"Ca", "Ca", 3.0, 2}, {"Mg", "Mg", 1.2, 2},   {"Na", "Na", 10.9, 1},
+                       {"K", "K", 0.2, 1},   {"Cl", "Cl", 11.3, 1},  {"S", "SO4", 1.6, 2},
+                       {"C", "Alk", 4.5, 1}, {"Si", "SiO2", 0.33, 0}};
   // The salts in mg per kg of solution as gelvarn sums them, and W.
   double ppm = 0;
   for (const El& e : kWater) ppm += e.mmol * gfw(els, e.name) / rho;
@@ -161,15 +164,19 @@ TEST(Wells, OneWaterInEveryUnitGivesTheSameSolution) {
   auto mg_l = [&](const El& e) {
     if (e.name == std::string("C"))
       return std::pair<std::string, double>("Alk (mg/L as HCO3)", e.mmol * gfw(els, "C"));
-    return std::pair<std::string, double>(std::string(e.column) + " (mg/L)", e.mmol * gfw(els, e.name));
+    return std::pair<std::string, double>(std::string(e.column) + " (mg/L)",
+                                          e.mmol * gfw(els, e.name));
   };
   auto meq_l = [&](const El& e) {
-    if (e.charge == 0) return std::pair<std::string, double>(std::string(e.column) + " (umol/L)", e.mmol * 1000);
+    if (e.charge == 0)
+      return std::pair<std::string, double>(std::string(e.column) + " (umol/L)", e.mmol * 1000);
     return std::pair<std::string, double>(std::string(e.column) + " (meq/L)", e.mmol * e.charge);
   };
   auto mg_kg = [&](const El& e) {
     auto [h, v] = mg_l(e);
-    return std::pair<std::string, double>(h.substr(0, h.find('(')) + "(mg/kg" + (e.name == std::string("C") ? " as HCO3)" : ")"), v / rho);
+    return std::pair<std::string, double>(
+        h.substr(0, h.find('(')) + "(mg/kg" + (e.name == std::string("C") ? " as HCO3)" : ")"),
+        v / rho);
   };
   auto mol_kg = [&](const El& e) {
     return std::pair<std::string, double>(
@@ -194,11 +201,16 @@ TEST(Wells, OneWaterInEveryUnitGivesTheSameSolution) {
     const char* deck_units;
   };
   const std::vector<Case> kCases = {
-      {"mmol/L", table(mmol_l), "mmol/L"},     {"mg/L", table(mg_l), "mmol/L"},
-      {"mg/L, deck mg/L", table(mg_l), "mg/L"}, {"mg/L, deck ppm", table(mg_l), "ppm"},
-      {"mg/L, deck mol/kgw", table(mg_l), "mol/kgw"}, {"meq/L", table(meq_l), "mmol/L"},
-      {"mg/kg", table(mg_kg), "mmol/L"},        {"mol/kg", table(mol_kg), "mmol/L"},
-      {"mol/kg, deck mol/kgw", table(mol_kg), "mol/kgw"}, {"mixed", table(mixed), "mmol/L"},
+      {"mmol/L", table(mmol_l), "mmol/L"},
+      {"mg/L", table(mg_l), "mmol/L"},
+      {"mg/L, deck mg/L", table(mg_l), "mg/L"},
+      {"mg/L, deck ppm", table(mg_l), "ppm"},
+      {"mg/L, deck mol/kgw", table(mg_l), "mol/kgw"},
+      {"meq/L", table(meq_l), "mmol/L"},
+      {"mg/kg", table(mg_kg), "mmol/L"},
+      {"mol/kg", table(mol_kg), "mmol/L"},
+      {"mol/kg, deck mol/kgw", table(mol_kg), "mol/kgw"},
+      {"mixed", table(mixed), "mmol/L"},
       {"mixed, deck ppm", table(mixed), "ppm"},
   };
   gvt::Calc ref;
