@@ -768,7 +768,9 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   }
   for (int k = 0; k < ncol; ++k)
     if (cs[k].what == Quantity::unknown && k != id_col && (!head(k).empty() || has_data[k]))
-      unknown.push_back(head(k).empty() ? column_name(k) + " (no header)" : col_name(k));
+      unknown.push_back(head(k).empty()
+                            ? column_name(k) + " (no header)"
+                            : col_name(k) + (cs[k].named ? " (" + cs[k].why + ")" : ""));
   if (!unknown.empty()) {
     std::string list;
     for (const std::string& u : unknown) list += (list.empty() ? "" : ", ") + u;

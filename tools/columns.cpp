@@ -671,6 +671,7 @@ Column recognise_column(const std::string& header, const std::vector<std::string
   auto fail = [&](const std::string& why) {
     Column u;
     u.why = why;
+    u.named = true;
     return u;
   };
   for (const std::string& part : parts) {

@@ -38,7 +38,8 @@ struct Column {
   // temperature: deg C = value * scale + offset; Eh: volts = value * scale;
   // density: g/cm3 = value * scale.
   double scale = 1, offset = 0;
-  std::string why;  // unknown: what was not understood
+  std::string why;     // unknown: what was not understood
+  bool named = false;  // unknown: the name was known, something the header adds was not
 };
 
 // The column a header names.  extra are element names of the data file

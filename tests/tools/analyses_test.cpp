@@ -335,6 +335,19 @@ TEST(Analyses, UnrecognisedColumns) {
             "t.csv: columns not recognised: B \"Date\", D \"Lab code\", F \"EC (uS/cm)\"\n");
 }
 
+// A header whose name is known but whose addition is not says why.
+TEST(Analyses, WhyAKnownNameIsNotRecognised) {
+  const gvt::DeckResult r = make("Sample,pH,Eh (mV vs Ag/AgCl),Ca (ICP)\nW1,7.0,200,5\n");
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  EXPECT_EQ(
+      joined(r.warnings)
+          .find("t.csv: columns not recognised, left out: C \"Eh (mV vs Ag/AgCl)\" (an Eh against "
+                "\"ag/agcl\", not the standard hydrogen electrode (convert it to Eh vs SHE)), D "
+                "\"Ca (ICP)\" (\"icp\" is not understood)\n"),
+      0u)
+      << joined(r.warnings);
+}
+
 TEST(Analyses, ColumnsWithoutUnitTakeTheDefaultWithAWarning) {
   gvt::DeckOptions o;
   const gvt::DeckResult r = make("Sample,pH,Ca\nW1,7.0,48\n", o);
