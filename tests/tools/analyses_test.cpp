@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -676,6 +677,80 @@ TEST(Analyses, SampleIdsAsTitles) {
   const gvt::DeckResult l = make("Sample,pH\n" + long_id + ",7\n");
   EXPECT_NE(joined(l.errors).find("a sample id of 81 bytes; a title card holds 80"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Tables pieced together at random from headers, cells, separators, quotes
+// and stray bytes: each gives a deck or errors, never a crash (the
+// sanitizer build runs this too).
+TEST(Analyses, TablesPiecedTogetherAtRandom) {
+  const char* kPieces[] = {"Sample",
+                           "pH",
+                           "Ca (mg/L)",
+                           "Alkalinity (mg/L as CaCO3)",
+                           "Eh (mV)",
+                           "T [\xB0"
+                           "C]",
+                           "SO4--",
+                           "NO3-N",
+                           "(",
+                           ")",
+                           "[",
+                           "as",
+                           "as CaCO3",
+                           "Density",
+                           "7.2",
+                           "<0.01",
+                           "<",
+                           "nd",
+                           "-",
+                           "1e400",
+                           "-0",
+                           "1,5",
+                           "\"",
+                           "\"\"",
+                           ",",
+                           ";",
+                           "\t",
+                           "\n",
+                           "\r",
+                           "\r\n",
+                           " ",
+                           "\xC2\xB5",
+                           "\xFF\xFE",
+                           "\xEF\xBB\xBF",
+                           "\x81",
+                           "\xE2\x82",
+                           "0",
+                           "12345678901234567890",
+                           "unit",
+                           "mg/L",
+                           "meq/L",
+                           "mol/kg",
+                           "Fe (meq/L)",
+                           "x"};
+  const std::size_t n = sizeof kPieces / sizeof kPieces[0];
+  std::uint32_t seed = 12345;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % 0x10000u;
+  };
+  int decks = 0;
+  for (int k = 0; k < 400; ++k) {
+    std::string t = k % 2 ? "Sample,pH,Ca (mg/L)\nW1,7.1,5\n" : "";
+    const int len = static_cast<int>(next() % 60);
+    for (int j = 0; j < len; ++j) t += kPieces[next() % n];
+    gvt::DeckOptions o;
+    o.decimal_comma = next() % 4 == 0;
+    o.skip_bad_rows = next() % 3 == 0;
+    const gvt::DeckResult r = make(t, o);
+    EXPECT_TRUE(r.ok ? !r.deck.empty() && r.errors.empty() : !r.errors.empty()) << t;
+    if (r.ok) ++decks;
+  }
+  EXPECT_GT(decks, 0);  // some of them are tables
 }
 
 }  // namespace
