@@ -134,6 +134,7 @@ const Alias kAliases[] = {
     {"so4|sulfate|sulphate|sulfat|sulfato", Quantity::constituent, 0, "S", "", "SO4"},
     {"so4s|sulfates|sulphates", Quantity::constituent, 0, "S", "", "S"},
     {"no3|nitrate|nitrat|nitrato", Quantity::constituent, 0, "N", "NO3", "NO3"},
+    {"nitrateplusnitrite|no3no2", Quantity::constituent, 0, "N", "NO3", "NO3"},
     {"no3n|nno3|nitraten|nitratenitrogen|nitratn|no3no2n|noxn|nitratenitriten",
      Quantity::constituent, 0, "N", "NO3", "N"},
     {"no2|nitrite|nitrit|nitrito", Quantity::constituent, 0, "N", "NO2", "NO2"},
@@ -263,8 +264,8 @@ std::string key(const std::string& s) {
 // dissolved, 1 neutral, 0 laboratory or total.
 int decoration(const std::string& w) {
   static const char* kField = "field|insitu|onsite|dissolved|diss|filtered|filt|filtrated|gelost";
-  static const char* kLab = "lab|laboratory|labor|total|tot|unfiltered|gesamt";
-  static const char* kPlain = "measured|meas|value|wert|she|nhe|vs|aq";
+  static const char* kLab = "lab|laboratory|labor|total|tot|unfiltered|recoverable|gesamt";
+  static const char* kPlain = "measured|meas|value|wert|she|nhe|vs|aq|water";
   const std::string k = key(w);
   if (has_key(kField, k)) return 2;
   if (has_key(kLab, k)) return 0;
@@ -572,8 +573,60 @@ std::string element_symbol(const std::string& name) {
 Column recognise_column(const std::string& header, const std::vector<std::string>& extra) {
   Column c;
   std::string s = fold(header);
-  for (std::size_t p; (p = s.find("in situ")) != std::string::npos;) s.replace(p, 7, "insitu");
-  for (std::size_t p; (p = s.find("on site")) != std::string::npos;) s.replace(p, 7, "onsite");
+  // Units and forms spelled out, as some exports write them ("Calcium,
+  // filtered, milligrams per liter"; "as calcium carbonate").
+  static const char* kPhrases[][2] = {{"milligrams per liter", "mg/l"},
+                                      {"milligrams per litre", "mg/l"},
+                                      {"milligram per liter", "mg/l"},
+                                      {"milligram per litre", "mg/l"},
+                                      {"micrograms per liter", "ug/l"},
+                                      {"micrograms per litre", "ug/l"},
+                                      {"nanograms per liter", "ng/l"},
+                                      {"nanograms per litre", "ng/l"},
+                                      {"millimoles per liter", "mmol/l"},
+                                      {"millimoles per litre", "mmol/l"},
+                                      {"micromoles per liter", "umol/l"},
+                                      {"micromoles per litre", "umol/l"},
+                                      {"milliequivalents per liter", "meq/l"},
+                                      {"milliequivalents per litre", "meq/l"},
+                                      {"milligrams per kilogram", "mg/kg"},
+                                      {"micrograms per kilogram", "ug/kg"},
+                                      {"millimoles per kilogram", "mmol/kg"},
+                                      {"moles per kilogram", "mol/kg"},
+                                      {"parts per million", "ppm"},
+                                      {"parts per billion", "ppb"},
+                                      {"degrees celsius", "c"},
+                                      {"degree celsius", "c"},
+                                      {"degrees fahrenheit", "f"},
+                                      {"standard units", "su"},
+                                      {"millivolts", "mv"},
+                                      {"calcium carbonate", "caco3"},
+                                      {"as nitrogen", "as n"},
+                                      {"as phosphorus", "as p"},
+                                      {"as sulfur", "as s"},
+                                      {"as sulphur", "as s"},
+                                      {"as silica", "as sio2"},
+                                      {"as bicarbonate", "as hco3"},
+                                      {"as carbonate", "as co3"},
+                                      {"as sulfate", "as so4"},
+                                      {"as sulphate", "as so4"},
+                                      {"as nitrate", "as no3"},
+                                      {"as phosphate", "as po4"},
+                                      {"in situ", "insitu"},
+                                      {"on site", "onsite"}};
+  for (const auto& ph : kPhrases) {
+    const std::size_t n = std::strlen(ph[0]);
+    std::string t;
+    for (std::size_t k = 0; k < s.size();) {
+      if (s.compare(k, n, ph[0]) == 0) {
+        t += ph[1];
+        k += n;
+      } else {
+        t += s[k++];
+      }
+    }
+    s = t;
+  }
   // Brackets.
   std::vector<std::string> parts;
   std::string rest;
@@ -741,6 +794,19 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       if (!f.empty() && c.what == Quantity::constituent) {
         if (!form.empty() && form != f) return fail("two forms, " + form + " and " + f);
         form = f;
+        continue;
+      }
+      // The constituent's own symbol or formula: "Sodium (Na)", "Sulfate
+      // (SO4)"; or a narrower form of it: "Nitrate (NO3-N)".
+      Column same;
+      if (c.what == Quantity::constituent && lookup(t[k], extra, &same) &&
+          same.what == Quantity::constituent && same.symbol == c.symbol &&
+          same.species == c.species) {
+        if (same.form != c.form) {
+          if (!form.empty() && form != same.form)
+            return fail("two forms, " + form + " and " + same.form);
+          form = same.form;
+        }
         continue;
       }
       if (c.what == Quantity::id) continue;  // "Sample (name)": the id whatever it adds

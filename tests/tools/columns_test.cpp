@@ -167,6 +167,20 @@ const HeaderCase kHeaders[] = {
     {"As (µg/L)", C, "As", "", "As", "µg/L"},
     {"Arsenic, total (ug/L)", C, "As", "", "As", "µg/L", 0},
     {"As", C, "As", "", "As"},
+    // Units and forms spelled out; the constituent's symbol in brackets.
+    {"Calcium, filtered, milligrams per liter", C, "Ca", "", "Ca", "mg/L", 2},
+    {"pH, water, unfiltered, field, standard units", PH, "", "", "", "", 2},
+    {"Temperature, water, degrees Celsius", T},
+    {"Alkalinity, filtered, field, milligrams per liter as calcium carbonate", C, "C", "ALK",
+     "CaCO3", "mg/L", 2},
+    {"Nitrate plus nitrite, filtered, milligrams per liter as nitrogen", C, "N", "NO3", "N", "mg/L",
+     2},
+    {"Iron, filtered, micrograms per liter", C, "Fe", "", "Fe", "µg/L", 2},
+    {"Sodium (Na) mg/L", C, "Na", "", "Na", "mg/L"},
+    {"Sulfate (SO4) [mg/L]", C, "S", "", "SO4", "mg/L"},
+    {"Nitrate (NO3-N) (mg/L)", C, "N", "NO3", "N", "mg/L"},
+    {"Eh, millivolts", EH},
+    {"Ca (Mg) mg/L", Quantity::unknown},
     // Not recognised: columns that are no part of the analysis, or whose
     // header adds something the tool does not understand.
     {"Date", Quantity::unknown},
