@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     }
   }
   if (table.empty()) return usage();
-  if (!out.empty() && manifest.empty()) {
+  if (!out.empty() && out != "-" && manifest.empty()) {
     fs::path m(out);
     m.replace_extension(".manifest.csv");
     manifest = m.string();

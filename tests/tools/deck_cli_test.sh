@@ -20,6 +20,8 @@ grep -q '^gelvarn-deck: warning: wells.csv: columns not recognised, left out: B 
 head -n 2 "$work/wells.manifest.csv" | tr -d '\r' | tail -n 1 | grep -qx '1,BH-01,2' || fail "manifest row"
 # The same deck on the standard output.
 (cd "$work" && "$deck" wells.csv 2>/dev/null) | cmp - "$work/wells.inp" || fail "stdout deck differs"
+(cd "$work" && "$deck" wells.csv -o - 2>/dev/null) | cmp - "$work/wells.inp" || fail "-o - differs"
+[ ! -e "$work/-.manifest.csv" ] || fail "-o - wrote a manifest named after it"
 
 # gelvarn computes it; gelvarn-tables reads every sample back.
 (cd "$work" && printf 'wells.inp\nwells.out\n' | "$bin/gelvarn" > console.txt) || fail "gelvarn: exit $?"
