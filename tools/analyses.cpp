@@ -455,8 +455,10 @@ bool check_cards(const std::string& cards, bool* minerals, std::string* why) {
     const int l = p.unknown_lines.front();
     std::string card = d.lines[static_cast<std::size_t>(l)];
     while (!card.empty() && (card.back() == '\n' || card.back() == '\r')) card.pop_back();
-    *why = "line " + std::to_string(l - 1) + ": \"" + card.substr(0, 8) +
-           "\" is not a keyword gelvarn reads there (gelvarn would report INPUT UNKNOWN)";
+    const bool blank = card.find_first_not_of(' ') == std::string::npos;
+    *why = "line " + std::to_string(l - 1) + ": " +
+           (blank ? std::string("a blank line") : "\"" + card.substr(0, 8) + "\"") +
+           " is not a keyword gelvarn reads there (gelvarn would report INPUT UNKNOWN)";
     return false;
   }
   for (const std::string& b : p.definitions)
@@ -530,7 +532,11 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   }
   std::string cards = o.cards;
   for (std::size_t p; (p = cards.find('\r')) != std::string::npos;) cards.erase(p, 1);
-  if (!cards.empty() && cards.back() != '\n') cards += '\n';
+  // Blank lines at the end of the file carry nothing (gelvarn would read
+  // each as an unknown keyword).
+  while (!cards.empty() && (cards.back() == '\n' || cards.back() == ' ' || cards.back() == '\t'))
+    cards.pop_back();
+  if (!cards.empty()) cards += '\n';
   bool minerals = false;
   if (!cards.empty()) {
     std::string why;

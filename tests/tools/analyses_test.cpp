@@ -581,7 +581,7 @@ TEST(Analyses, ChargeBalanceAndExtraCards) {
   c.cards_name = "extra.cards";
   c.cards =
       "LOOK MIN\nDELETE\nCalcite    2                 -8.480    -2.297\n"
-      "   4      1.000  15      1.000\n           0\n";
+      "   4      1.000  15      1.000\n           0\n\n\n";  // blank lines at the end: dropped
   r = make(table + "W2,7.5,40,50\n", c);
   ASSERT_TRUE(r.ok) << joined(r.errors);
   for (const Sol& s : solutions(r.deck)) {
@@ -606,6 +606,7 @@ TEST(Analyses, ChargeBalanceAndExtraCards) {
       {"LOOKMIN\n", "extra.cards: line 1: \"LOOKMIN\" is not a keyword gelvarn reads there"},
       {"ELEMENTS\nZn        23     65.38\n           0\n", "extra.cards: an ELEMENTS block"},
       {"NEUTRAL\n    6    6\n", "extra.cards: a NEUTRAL block"},
+      {"\nLOOK MIN\n           0\n", "extra.cards: line 1: a blank line is not a keyword"},
   };
   for (const Bad& b : kBad) {
     c.cards = b.cards;
