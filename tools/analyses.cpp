@@ -790,7 +790,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
 
   // The rows.
   std::vector<std::string> row_errors;
-  std::vector<int> bad_rows, no_t, no_pe, no_rho;
+  std::vector<int> bad_rows, no_t, no_pe, no_rho, hot;
+  double eh_most = 0;  // the largest |Eh| of the table, in the header's unit
   std::map<std::string, std::vector<int>> ids;
   std::string deck, manifest = "problem,sample_id,source_row\r\n";
   std::string base = file;
@@ -841,6 +842,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       t = v * cs[t_col].scale + cs[t_col].offset;
       if (t < -20 || t > 374)
         bad(t_col, trim_cell(cell(t_col)) + " is not the temperature of liquid water");
+      else if (t > 100)
+        hot.push_back(rn);
     } else if (read_cell(cell(t_col), o.decimal_comma).kind == CellKind::missing) {
       no_t.push_back(rn);
     }
@@ -850,9 +853,10 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       else if (read_cell(cell(pe_col), o.decimal_comma).kind == CellKind::missing)
         no_pe.push_back(rn);
     } else if (eh_col >= 0) {
-      if (value(eh_col, "Eh", &v))
+      if (value(eh_col, "Eh", &v)) {
         pe = pe_of_eh(v * cs[eh_col].scale, t);
-      else if (read_cell(cell(eh_col), o.decimal_comma).kind == CellKind::missing)
+        eh_most = std::max(eh_most, std::fabs(v));
+      } else if (read_cell(cell(eh_col), o.decimal_comma).kind == CellKind::missing)
         no_pe.push_back(rn);
     }
     if (rho_col >= 0) {
@@ -958,6 +962,13 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   if (pe_col < 0 && eh_col < 0) warn("no pe or Eh column: pe " + num(o.pe) + " taken (--pe)");
   if (!no_pe.empty()) warn(rows_named(no_pe) + ": no pe or Eh: pe " + num(o.pe) + " taken (--pe)");
   if (!no_rho.empty()) warn(rows_named(no_rho) + ": no density: 1 taken");
+  if (!hot.empty())
+    warn(rows_named(hot) + ": above 100 C, beyond the range the shipped data file is made for");
+  // An Eh column without a unit is in mV; values that all look like volts
+  // are named.
+  if (eh_col >= 0 && !cs[eh_col].has_unit && eh_most > 0 && eh_most < 2)
+    warn("column " + col_name(eh_col) + " gives no unit and no value of 2 or more: taken as mV; " +
+         "if they are volts, write \"Eh (V)\"");
   for (const auto& [id, rs] : ids)
     if (rs.size() > 1) warn("rows " + row_list(rs) + " have the same sample id \"" + id + "\"");
   if (res.problems == 0) {

@@ -813,6 +813,7 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       return fail("\"" + t[k] + "\" is not understood");
     }
   }
+  c.has_unit = !unit_text.empty();
   switch (c.what) {
     case Quantity::constituent: {
       if (!form.empty()) {
@@ -824,7 +825,6 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       if (!unit_text.empty()) {
         std::string q;
         concentration_unit(unit_text, &c.unit, &q);
-        c.has_unit = true;
       }
       break;
     }

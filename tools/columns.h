@@ -28,12 +28,12 @@ struct Column {
   int prefer = 1;   // among columns of one quantity: 2 field, in situ, dissolved;
                     // 1 plain; 0 laboratory, total (highest wins, then the first)
   // A constituent.
-  std::string symbol;   // element symbol (Ca, S, N), or a data-file element name
-  std::string species;  // what of the element: "" all of it, "NO3", "NO2", "NH4"
-                        // (nitrogen species), "ALK", "HCO3", "CO3" (alkalinity)
-  std::string form;     // what a mass or amount is of: "Ca", "SO4", "N", "CaCO3";
-                        // "" for an alkalinity that names none
-  bool has_unit = false;
+  std::string symbol;     // element symbol (Ca, S, N), or a data-file element name
+  std::string species;    // what of the element: "" all of it, "NO3", "NO2", "NH4"
+                          // (nitrogen species), "ALK", "HCO3", "CO3" (alkalinity)
+  std::string form;       // what a mass or amount is of: "Ca", "SO4", "N", "CaCO3";
+                          // "" for an alkalinity that names none
+  bool has_unit = false;  // the header gives a unit
   Unit unit;
   // temperature: deg C = value * scale + offset; Eh: volts = value * scale;
   // density: g/cm3 = value * scale.

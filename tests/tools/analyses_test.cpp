@@ -521,6 +521,23 @@ TEST(Analyses, DefaultsOfMissingTemperatureAndPe) {
   EXPECT_NE(joined(d.warnings).find("no pe or Eh column: pe 8.5 taken (--pe)"), std::string::npos);
 }
 
+// Values that are possible but look like a unit slip are named.
+TEST(Analyses, ValuesThatLookLikeAnotherUnit) {
+  const gvt::DeckResult r = make("Sample,pH,T,Eh\nW1,7,285,0.41\nW2,7,12,-0.1\n");
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  const std::string w = joined(r.warnings);
+  EXPECT_NE(w.find("t.csv: row 2: above 100 C, beyond the range"), std::string::npos) << w;
+  EXPECT_NE(w.find("t.csv: column D \"Eh\" gives no unit and no value of 2 or more: taken as mV"),
+            std::string::npos)
+      << w;
+  // Named units, or values in mV: no such warning.
+  const gvt::DeckResult v = make("Sample,pH,T,Eh (V)\nW1,7,12,0.41\n");
+  const gvt::DeckResult m = make("Sample,pH,T,Eh\nW1,7,12,410\n");
+  ASSERT_TRUE(v.ok && m.ok);
+  EXPECT_TRUE(v.warnings.empty()) << joined(v.warnings);
+  EXPECT_TRUE(m.warnings.empty()) << joined(m.warnings);
+}
+
 // The deck unit: every unit of the SOLUTION card gives gelvarn back the
 // molality of the table.  By hand, for 48 mg/L Ca and 85.1 mg/L Cl at
 // density 1.0: S = 133.1 ppm, W = 1 - 133.1e-6, m(Ca) = 48 / 40.078 / W
