@@ -477,6 +477,84 @@ bool check_cards(const std::string& cards, bool* minerals, std::string* why) {
   return true;
 }
 
+// The records of the text and its header row: the first of the first 20
+// rows that are not blank to hold a pH column.  With sep 0, comma,
+// semicolon and tab are tried, and the one that gives the header the most
+// cells wins.  -1 when no row holds a pH column (why is set when the
+// given separator's records cannot be read).
+int find_header(const std::string& text, char sep_given, const std::vector<std::string>& extra,
+                std::vector<std::vector<std::string>>* rows, std::string* why) {
+  int header = -1;
+  std::size_t best_cells = 0;
+  const std::string seps = sep_given ? std::string(1, sep_given) : std::string("\t;,");
+  for (char sep : seps) {
+    std::vector<std::vector<std::string>> r;
+    std::string w;
+    if (!split_records(text, sep, &r, &w)) {
+      if (sep_given) *why = w;
+      continue;
+    }
+    int seen = 0;
+    for (std::size_t k = 0; k < r.size() && seen < 20; ++k) {
+      if (blank_row(r[k])) continue;
+      ++seen;
+      bool ph = false;
+      for (const std::string& h : r[k])
+        if (recognise_column(h, extra).what == Quantity::ph) ph = true;
+      if (!ph) continue;
+      if (r[k].size() > best_cells) {
+        best_cells = r[k].size();
+        *rows = r;
+        header = static_cast<int>(k);
+      }
+      break;
+    }
+  }
+  return header;
+}
+
+// One sample as the deck gives it.
+struct Sample {
+  std::string id, title;
+  double ph = 0, pe = 0, t = 0, rho = 1;
+  std::vector<Entry> entries;  // the elements given, in element order
+  std::vector<double> values;  // their concentrations in the deck unit
+};
+
+// The cards of one problem; "" with the reason in why when a value does
+// not fit its field.
+std::string problem_cards(const Sample& s, int code, const std::string& options, int neuneg,
+                          int neupos, const std::string& cards, std::string* why) {
+  int ialk = 0;
+  for (const Entry& e : s.entries)
+    if (e.alkalinity) ialk = e.el->number;
+  const std::string fph = card_number(s.ph, 10), fpe = card_number(s.pe, 10),
+                    ft = card_number(s.t, 10), frho = card_number(s.rho, 10);
+  if (fph.empty() || fpe.empty() || ft.empty() || frho.empty()) {
+    *why = "pH, pe, temperature or density does not fit its card field";
+    return "";
+  }
+  char buf[96];
+  std::string p = s.id + "\n" + options + " 0 0\nSOLUTION 1\n" + s.title + "\n";
+  std::snprintf(buf, sizeof buf, "%2d%3d%2d   ", static_cast<int>(s.entries.size()), ialk, code);
+  p += buf + fph + fpe + ft + frho + "\n";
+  for (std::size_t j = 0; j < s.entries.size(); ++j) {
+    const std::string f = card_number(s.values[j], 11);
+    if (f.empty()) {
+      *why = "the " + s.entries[j].el->name + " of the sample does not fit its card field";
+      return "";
+    }
+    std::snprintf(buf, sizeof buf, "%4d", s.entries[j].el->number);
+    p += buf + f;
+    if (j % 5 == 4 || j + 1 == s.entries.size()) p += "\n";
+  }
+  if (neuneg > 0) {
+    std::snprintf(buf, sizeof buf, "NEUTRAL\n%5d%5d\n", neuneg, neupos);
+    p += buf;
+  }
+  return p + cards + "END\n";
+}
+
 }  // namespace
 
 DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& elements,
@@ -557,35 +635,10 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   for (const DataElement& e : elements)
     if (element_symbol(e.name).empty()) extra.push_back(e.name);
   std::vector<std::vector<std::string>> rows;
-  int header = -1;
-  {
-    const std::string seps = o.sep ? std::string(1, o.sep) : std::string("\t;,");
-    std::size_t best_cells = 0;
-    for (char sep : seps) {
-      std::vector<std::vector<std::string>> r;
-      if (!split_records(text, sep, &r, &why)) {
-        if (o.sep) {
-          error(why);
-          return res;
-        }
-        continue;
-      }
-      int seen = 0;
-      for (std::size_t k = 0; k < r.size() && seen < 20; ++k) {
-        if (blank_row(r[k])) continue;
-        ++seen;
-        bool ph = false;
-        for (const std::string& h : r[k])
-          if (recognise_column(h, extra).what == Quantity::ph) ph = true;
-        if (!ph) continue;
-        if (r[k].size() > best_cells) {
-          best_cells = r[k].size();
-          rows = r;
-          header = static_cast<int>(k);
-        }
-        break;
-      }
-    }
+  const int header = find_header(text, o.sep, extra, &rows, &why);
+  if (header < 0 && !why.empty()) {
+    error(why);
+    return res;
   }
   if (header < 0) {
     error("no pH column: none of the first 20 rows has a header read as pH (pH, pH field, ...)" +
@@ -789,6 +842,9 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   if (!res.errors.empty()) return res;
 
   // The rows.
+  std::string options = "0000000000";
+  options[1] = static_cast<char>('0' + iopt2);
+  if (minerals) options[2] = '5';
   std::vector<std::string> row_errors;
   std::vector<int> bad_rows, no_t, no_pe, no_rho, hot;
   double eh_most = 0;  // the largest |Eh| of the table, in the header's unit
@@ -890,51 +946,25 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       e.alkalinity = e.alkalinity || s.alkalinity;
       e.v[static_cast<int>(s.c.unit.basis)] += amount(s, x);
     }
-    std::vector<Entry> es;
+    Sample smp;
+    smp.id = id;
+    smp.title = base + " row " + std::to_string(rn);
+    if (smp.title.size() > 80) smp.title = "row " + std::to_string(rn);
+    smp.ph = ph;
+    smp.pe = pe;
+    smp.t = t;
+    smp.rho = rho;
     for (const auto& [n, e] : entries)
-      if (e.v[0] + e.v[1] + e.v[2] > 0) es.push_back(e);
-    std::vector<double> values;
-    if (errs.empty() && !to_deck(es, rho, du.code, &values))
+      if (e.v[0] + e.v[1] + e.v[2] > 0) smp.entries.push_back(e);
+    if (errs.empty() && !to_deck(smp.entries, rho, du.code, &smp.values))
       errs.push_back(file + ": row " + std::to_string(rn) +
                      ": the constituents add up to a million ppm or more: no water is left");
-    if (errs.empty() && es.size() > 30)
+    if (errs.empty() && smp.entries.size() > 30)
       errs.push_back(file + ": row " + std::to_string(rn) + ": more than 30 elements");
-    // The cards.
     std::string p;
     if (errs.empty()) {
-      int ialk = 0;
-      for (const Entry& e : es)
-        if (e.alkalinity) ialk = e.el->number;
-      const std::string fph = card_number(ph, 10), fpe = card_number(pe, 10),
-                        ft = card_number(t, 10), frho = card_number(rho, 10);
-      if (fph.empty() || fpe.empty() || ft.empty() || frho.empty())
-        errs.push_back(file + ": row " + std::to_string(rn) +
-                       ": pH, pe, temperature or density does not fit its card field");
-      char buf[96];
-      std::string digits = "0000000000";
-      digits[1] = static_cast<char>('0' + iopt2);
-      if (minerals) digits[2] = '5';
-      std::string title = base + " row " + std::to_string(rn);
-      if (title.size() > 80) title = "row " + std::to_string(rn);
-      p += id + "\n" + digits + " 0 0\nSOLUTION 1\n" + title + "\n";
-      std::snprintf(buf, sizeof buf, "%2d%3d%2d   ", static_cast<int>(es.size()), ialk, du.code);
-      p += buf + fph + fpe + ft + frho + "\n";
-      for (std::size_t j = 0; j < es.size(); ++j) {
-        const std::string f = card_number(values[j], 11);
-        if (f.empty()) {
-          errs.push_back(file + ": row " + std::to_string(rn) + ": the " + es[j].el->name +
-                         " of the sample does not fit its card field");
-          break;
-        }
-        std::snprintf(buf, sizeof buf, "%4d", es[j].el->number);
-        p += buf + f;
-        if (j % 5 == 4 || j + 1 == es.size()) p += "\n";
-      }
-      if (iopt2 == 2) {
-        std::snprintf(buf, sizeof buf, "NEUTRAL\n%5d%5d\n", neuneg, neupos);
-        p += buf;
-      }
-      p += cards + "END\n";
+      p = problem_cards(smp, du.code, options, neuneg, neupos, cards, &why);
+      if (p.empty()) errs.push_back(file + ": row " + std::to_string(rn) + ": " + why);
     }
     if (!errs.empty()) {
       row_errors.insert(row_errors.end(), errs.begin(), errs.end());
