@@ -18,6 +18,8 @@ grep -q '^gelvarn-deck: warning: wells.csv: columns not recognised, left out: B 
   "$work/warn.txt" || fail "warning of the unknown columns: $(cat "$work/warn.txt")"
 [ "$(wc -l < "$work/wells.manifest.csv")" = 21 ] || fail "manifest: $(cat "$work/wells.manifest.csv")"
 head -n 2 "$work/wells.manifest.csv" | tr -d '\r' | tail -n 1 | grep -qx '1,BH-01,2' || fail "manifest row"
+# The deck as kept (element numbers and weights of the shipped data file).
+cmp "$work/wells.inp" "$src/tests/tools/data/wells.inp" || fail "wells.inp differs from the kept deck"
 # The same deck on the standard output.
 (cd "$work" && "$deck" wells.csv 2>/dev/null) | cmp - "$work/wells.inp" || fail "stdout deck differs"
 (cd "$work" && "$deck" wells.csv -o - 2>/dev/null) | cmp - "$work/wells.inp" || fail "-o - differs"
