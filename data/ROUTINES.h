@@ -48,6 +48,9 @@ void SLNQ(State& st);                 // linear equation solver
 void RESET(State& st);                // damped update
 void PBUG(State& st, R8 RF, R8 DPHPE);// iteration trace
 R8 ANTLOG(R8 X);                      // bounded antilogarithm
+#include <string>
+void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
+void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
 // temperature/
 void KTEMP(State& st, I2 ISEL);       // constants at temperature
 // setup/

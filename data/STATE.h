@@ -128,6 +128,52 @@ struct Tally {
   std::array<long, kTALLYLINES> lines{};
 };
 
+// The rescue of a calculation that the designed iteration does not bring to
+// convergence (newton/rescue.cpp, docs/NUMERICS.md): a damped Newton method
+// on all the unknowns at once.  Its unknowns are the log activities of the
+// master species that are unknowns, the amounts of the phases, log10 of
+// the ionic strength and the log activity of water; its equations those of
+// the designed convergence test, each written as a difference of two
+// logarithms, with the definitions of the ionic strength and of the
+// activity of water.
+inline constexpr int kMAXRU = kMAXEQ + 2;  // unknowns of the rescue
+inline constexpr int kRSUMS = kMAXEL + 8;  // sums of the rescue: elements 4..30, then the rest
+
+struct Rescue {
+  // ---- the hand-over from the designed iteration (MODEL) ----
+  I2 trap = 0;        // 1 while MODEL iterates: a fault is recorded here instead of ending the run
+  I2 fault = 0;       // 0 none; 1 iteration limit; 2 a value not finite; 3 singular Newton system
+  I2 fault_iter = 0;  // the iteration in which the fault came
+  std::array<char, 240> fault_text{};  // the designed message of a value not finite (NUL-ended)
+  I2 iters = 0;       // iterations the rescue took; 0 when the calculation converged as designed
+  std::array<R8, kMAXEQ + 1> tot0{};   // TOT when MODEL began (after SET)
+  R8 thort0 = 0, electt0 = 0;          // THORT and ELECTT when MODEL began
+
+  // ---- the unknowns ----
+  int n = 0;                           // number of unknowns
+  std::array<I2, kMAXRU + 1> kind{};   // of unknown u: 1 master, 2 phase, 3 log MU, 4 log a(H2O)
+  std::array<I2, kMAXRU + 1> ref{};    // its master species or phase number
+  std::array<I2, kMAXEL + 1> uof{};    // unknown of master J, 0 when LA(J) is held
+  I2 umu = 0, uw = 0;                  // unknowns of log MU and of the log activity of water
+  std::array<R8, kMAXRU + 1> x{}, xt{}, dx{}, f{}, ft{}, tol{}, xbest{};
+  R8 phibest = 0;                      // merit of xbest (half the sum of squared residuals)
+  A2<R8, kMAXRU, kMAXRU> jac{};        // Jacobian of f at x
+  A2<R8, kMAXRU, kMAXRU + 1> a{};      // the linear system being solved, right-hand side last
+  std::array<R8, kMAXRU + 1> cs{};     // column scales of that system
+  // ---- the model at one point ----
+  std::array<R8, kMAXSP + 1> lg{}, dlg{}, lm{};  // log gamma, its derivative by log MU, log m
+  std::array<R8, kRSUMS + 1> sum{};    // the sums of the equations (see rescue.cpp)
+  A2<R8, kRSUMS, kMAXRU> grad{};       // their derivatives by the unknowns
+  std::array<R8, kMAXEL + 1> tk{};     // element totals at the point (with the phase transfers)
+  R8 thort = 0, electt = 0, aw = 0;    // targets and activity of water at the point
+
+  // ---- the designed state at the fault, reported when the rescue fails too ----
+  std::array<R8, kMAXSP + 1> sLA{}, sLM{}, sM{}, sLG{};
+  std::array<R8, kMAXEQ + 1> sTOT{}, sY{};
+  R8 sMU = 0, sELECT = 0, sTHOR = 0, sALK = 0, sTHORT = 0, sELECTT = 0, sPH = 0, sPE = 0;
+  I2 sITER = 0;
+};
+
 struct State {
   // ---- limits (set by MAIN at the start of the run) ----
   I2 MAXEL = 0, NFSP = 0, MAXMN = 0, MAXEQ = 0, MAXSP = 0;
@@ -277,6 +323,8 @@ struct State {
   std::array<int, 2 + 1> slotfail{};     // MAIN: the problem that failed to fill slot 1, 2
                                          // (keep going); 0 when no failed problem owes it
   Tally tally;                           // what the console summary reports
+
+  Rescue rsc;                            // the rescue of a calculation (newton/rescue.cpp)
 
   IO io;                                 // units of the formatted-record facility
   // Called by MAIN after every equilibrium calculation (tests check each

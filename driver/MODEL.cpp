@@ -4,21 +4,38 @@
 // sums, the convergence test; unless converged, the Newton system (not
 // when the test asks to skip it) and the damped update.  The quantities
 // the report prints are those of the last species distribution.  The
-// iteration limit and its stop belong to the convergence test.
+// iteration limit belongs to the convergence test.
+// While the iteration runs, a calculation that reaches the limit, meets a
+// value that is not a finite number or a singular Newton system is not
+// ended there: the fault is recorded (st.rsc) and the rescue takes the
+// calculation over once the loop is left; it converges it or ends the run
+// with the reason (newton/rescue.cpp).  A calculation that converges as
+// designed never sees the rescue.
 // Sets ITER (the number of passes, as the report prints it).
 #include "data/ROUTINES.h"
 
 void MODEL(State& st) {
   SET(st);
   st.ITER = 0;
+  // The start of the calculation, from which the rescue would begin anew.
+  Rescue& R = st.rsc;
+  R.tot0 = st.TOT;
+  R.thort0 = st.THORT;
+  R.electt0 = st.ELECTT;
+  R.fault = 0;
+  R.iters = 0;
+  R.trap = 1;
   for (;;) {
     st.ITER = static_cast<I2>(st.ITER + 1);
     GAMMA(st);
     COMB(st, 2);
     AQMOD(st, 1);
     CHEK(st);
-    if (st.IMORE == 0) break;
+    if (st.IMORE == 0 || R.fault != 0) break;
     if (st.ISKIP == 0) SOLVE(st);
+    if (R.fault != 0) break;
     RESET(st);
   }
+  R.trap = 0;
+  if (R.fault != 0) rescue(st);
 }

@@ -3,20 +3,22 @@
 // (the report) is created, or emptied when it exists; in argument mode a
 // report named "-" is standard output.  The data file must be a regular
 // file: it is opened without waiting, so that a FIFO under its name is
-// refused instead of blocking the run.  Two runs never write
-// one file at once: each run locks its report and listing (exclusive) and
-// its input and data file (shared) before anything is emptied, and a file
-// that another run holds is refused; so is a report that is the file on
-// standard input.  Unit 20, the solver's
-// listing, is connected when its first record is written: to the file named
-// on the command line (-l), or else the console asks for the file name (" UNIT 20?"), repeats the request while the answer is
-// blank, and refuses a name that is the input file, the data file, the
-// report or the file on standard input, so that the listing never
-// overwrites them nor mixes into the report.  A file that cannot be
-// opened, or console input that ends before
-// a name is given, ends the run with a message naming the file and the
-// reason.  Also REWIND (a unit open for reading back to its first line)
-// and SAME_FILE (two names for one existing file).
+// refused instead of blocking the run.  Two runs never write one file at
+// once: each run locks its report and listing (exclusive) and its input and
+// data file (shared) before anything is emptied, and a file that another
+// run holds is refused; so is a report that is the file on standard input.
+// Unit 20, the solver's listing, is connected when its first record is
+// written: to the file named on the command line (-l), or else the console
+// asks for the file name (" UNIT 20?"), repeats the request while the
+// answer is blank, and refuses a name that is the input file, the data
+// file, the report or the file on standard input, so that the listing never
+// overwrites them nor mixes into the report.  When the console gives no
+// answer (its input has ended, as in a batch run with the two names piped
+// in), the listing goes to the report's name with ".lst" appended, and the
+// console says so.  A file that cannot be opened ends the run with a
+// message naming the file and the reason.  Also REWIND (a unit open for
+// reading back to its first line) and SAME_FILE (two names for one existing
+// file).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -171,11 +173,21 @@ std::string ask_listing_name(State& st) {
   static const Format F_ASK = FORMAT(" (1X,'UNIT 20?')");
   static const Format F_BLANK = FORMAT(" (1X,'File name missing or blank - Please enter name')");
   static const Format F_SAME = FORMAT(" (1X,A,' IS THE ',A,'; GIVE ANOTHER NAME FOR UNIT 20.')");
+  static const Format F_LST =
+      FORMAT(" (1X,'NO NAME FOR UNIT 20 CAME FROM THE CONSOLE; THE LISTING GOES TO ',A)");
   WRITE(st, 0, F_ASK);
   std::string name;
   for (;;) {
-    if (!READ_LINE(st, name))
-      FAIL(st, "THE CONSOLE INPUT ENDED BEFORE A FILE NAME FOR UNIT 20 WAS GIVEN.");
+    if (!READ_LINE(st, name)) {
+      // A batch run (the names piped in, input ended, or no console to
+      // read): the listing goes beside the report, named after it.
+      name = st.io.rep.name + ".lst";
+      if (SAME_FILE(name, st.io.in.name) || SAME_FILE(name, st.io.thm.name))
+        FAIL(st, "NO NAME FOR UNIT 20 CAME FROM THE CONSOLE, AND " + name +
+                     " IS THE INPUT FILE OR THE DATA FILE.");
+      WRITE(st, 0, F_LST, {Item(name.data(), static_cast<int>(name.size()))});
+      return name;
+    }
     bool blank = true;
     for (const char c : name)
       if (c != ' ' && c != '\t') blank = false;

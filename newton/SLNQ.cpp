@@ -6,7 +6,8 @@
 // pivot means the system has no unique solution: the phases and
 // constraints of the calculation violate the phase rule, and the run ends.
 // On request (option 9) the system and the solution are listed on unit 20,
-// the solver's own listing channel; so is the phase-rule message.
+// the solver's own listing channel; so is the phase-rule message.  While
+// MODEL iterates, a singular system is handed to the rescue instead.
 // Reads NUNK, SMAT, IOPT(9).  Sets DELTA(1..NUNK), destroys SMAT.
 #include <cmath>
 
@@ -17,8 +18,11 @@ namespace {
 
 constexpr R8 kTINY = 1.0e-25;  // one threshold for all four skip tests
 
-[[noreturn]] void phase_rule(State& st) {
+// A singular system ends the run; while MODEL iterates it goes to the
+// rescue instead (which writes this message when it cannot do better).
+void phase_rule(State& st) {
   static const Format F_PHASE = FORMAT(" (/////1X,'THE PHASE RULE HAS BEEN VIOLATED!')");
+  if (st.rsc.trap != 0) return rescue_fault(st, 3, "");
   WRITE(st, 20, F_PHASE);
   STOP(st, 1);
 }
@@ -42,7 +46,7 @@ void SLNQ(State& st) {
   }
 
   if (n == 1) {
-    if (A(1, 1) == 0.0) phase_rule(st);
+    if (A(1, 1) == 0.0) return phase_rule(st);
     st.DELTA[1] = A(1, 2) / A(1, 1);
   } else {
     for (int K = 1; K <= n - 1; ++K) {
@@ -54,7 +58,7 @@ void SLNQ(State& st) {
           P = I;
           p = A(I, K);
         }
-      if (p == 0.0) phase_rule(st);  // a merely tiny pivot is accepted
+      if (p == 0.0) return phase_rule(st);  // a merely tiny pivot is accepted
       // Normalize row K (exchanged with row P), columns K..n+1 only.
       if (P != K) {
         for (int J = K; J <= n + 1; ++J) {
@@ -73,7 +77,7 @@ void SLNQ(State& st) {
       }
     }
     // The last row is not normalized: its diagonal is the one division.
-    if (A(n, n) == 0.0) phase_rule(st);
+    if (A(n, n) == 0.0) return phase_rule(st);
     st.DELTA[n] = A(n, n + 1) / A(n, n);
     for (int I = n - 1; I >= 1; --I) {
       R8 S = 0.0;

@@ -26,6 +26,11 @@ std::string unknown_name(const State& st, int K) {
   return NAMETEXT(st.ENAME[E]);
 }
 
+void not_finite(State& st, const std::string& text) {
+  if (st.rsc.trap == 0) FAIL(st, text);
+  rescue_fault(st, 2, text);
+}
+
 }  // namespace
 
 void SOLVE(State& st) {
@@ -61,17 +66,19 @@ void SOLVE(State& st) {
 
   // A value that is not a finite number would pass through the elimination
   // unnoticed (its skip tests are false for NaN) and spoil the corrections.
+  // While MODEL iterates, the fault goes to the rescue instead.
   for (int K = 1; K <= st.NUNK; ++K)
     for (int J = 1; J <= N1; ++J)
       if (!std::isfinite(st.SMAT(K, J)))
-        FAIL(st, "THE NEWTON SYSTEM HOLDS A VALUE THAT IS NOT A FINITE NUMBER AT ITERATION " +
-                     std::to_string(st.ITER) + " (EQUATION OF " + unknown_name(st, K) +
-                     (J == N1 ? ", RIGHT-HAND SIDE" : ", COLUMN OF " + unknown_name(st, J)) +
-                     ").\nCALCULATION TERMINATED!");
+        return not_finite(st, "THE NEWTON SYSTEM HOLDS A VALUE THAT IS NOT A FINITE NUMBER AT ITERATION " +
+                                  std::to_string(st.ITER) + " (EQUATION OF " + unknown_name(st, K) +
+                                  (J == N1 ? ", RIGHT-HAND SIDE" : ", COLUMN OF " + unknown_name(st, J)) +
+                                  ").\nCALCULATION TERMINATED!");
   SLNQ(st);
+  if (st.rsc.fault != 0) return;  // singular, handed to the rescue
   for (int K = 1; K <= st.NUNK; ++K)
     if (!std::isfinite(st.DELTA[K]))
-      FAIL(st, "THE CORRECTION OF " + unknown_name(st, K) +
-                   " IS NOT A FINITE NUMBER AT ITERATION " + std::to_string(st.ITER) +
-                   ".\nCALCULATION TERMINATED!");
+      return not_finite(st, "THE CORRECTION OF " + unknown_name(st, K) +
+                                " IS NOT A FINITE NUMBER AT ITERATION " + std::to_string(st.ITER) +
+                                ".\nCALCULATION TERMINATED!");
 }

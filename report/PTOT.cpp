@@ -135,6 +135,7 @@ void description(State& st) {
   static const Format F_HEAD = FORMAT(" (//,24X,'----DESCRIPTION OF SOLUTION----')");
   static const Format F_DESC = FORMAT(
       " (/35X,'PH = ',F8.4/35X,'PE = ',F8.4/25X,'ACTIVITY H2O = ', F8.4/23X,'IONIC STRENGTH = ',F8.4/26X,'TEMPERATURE = ',F8.4/19X,'ELECTRICAL BALANCE = ',1PD12.4/33X,'THOR = ',D12.4/21X,'TOTAL ALKALINITY = ',D12.4/27X,'ITERATIONS = ',I3)");
+  static const Format F_RESC = FORMAT(" (13X,'ITERATIONS OF THE RESCUE = ',I3)");
   static const Format F_CARB = FORMAT(" (25X,'TOTAL CARBON = ',1PD12.4)");
   static const Format F_NEUT = FORMAT(" (12X,'MOLES OF ',A8,' ADDED = ',D12.4)");
   static const Format F_DIST = FORMAT(
@@ -145,6 +146,9 @@ void description(State& st) {
   WRITE(st, 2, F_HEAD);
   WRITE(st, 2, F_DESC,
         {st.PH, st.PE, st.TOT[3], st.MU, st.TC, st.ELECT, st.THOR, st.ALK, st.ITER});
+  // A calculation that the designed iteration did not converge, and the
+  // rescue did (newton/rescue.cpp).
+  if (st.rsc.iters > 0) WRITE(st, 2, F_RESC, {st.rsc.iters});
   if (st.IALK > 0) WRITE(st, 2, F_CARB, {st.SAVTOT(st.ISOL, st.IALK)});
   if (st.NEUT > 1) WRITE(st, 2, F_NEUT, {st.ENAME[st.NEUT], st.TOT[st.NEUT] - st.TOTNEU});
   activity_range(st);

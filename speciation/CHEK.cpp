@@ -6,6 +6,8 @@
 // ionic strength moved too much, or some computed total is outside the
 // ratio tolerance of its given total), in which case every correction is
 // set to zero.  Past 200 iterations the run ends after a partial report.
+// While MODEL iterates (st.rsc.trap), the iteration limit and a value that
+// is not a finite number are handed over to the rescue instead.
 // Reads ITER, TOT, MU, ELECT, THOR, ALK, AR(K,K), ELECTT, THORT, ALKT, PH,
 // V, IEQ, NEMAX, NEUT, IALK, NPHS, Y(31..), NUNK, IGLIM.
 // Sets IMORE, ISKIP, Y(1..3), Y(K) of the unknown elements, DELTA on a skip.
@@ -19,41 +21,49 @@
 
 namespace {
 
-// Ends the run on a quantity of the iteration that is not a finite number:
-// a report full of NaN would pass for a result.
-[[noreturn]] void not_finite(State& st, const std::string& what) {
-  FAIL(st, what + " IS NOT A FINITE NUMBER AT ITERATION " + std::to_string(st.ITER) +
-               ".\nCALCULATION TERMINATED!");
+// A quantity of the iteration that is not a finite number ends the run (a
+// report full of NaN would pass for a result); while MODEL iterates it is
+// handed over to the rescue instead, and the test returns at once.
+bool not_finite(State& st, const std::string& what) {
+  const std::string text = what + " IS NOT A FINITE NUMBER AT ITERATION " +
+                           std::to_string(st.ITER) + ".\nCALCULATION TERMINATED!";
+  if (st.rsc.trap == 0) FAIL(st, text);
+  rescue_fault(st, 2, text);
+  return false;
 }
 
 // Every value the convergence test and the Newton step are built from, once
 // per iteration over the unknowns (the message is formed only for a fault).
-void check_finite(State& st) {
+bool check_finite(State& st) {
   using std::isfinite;
-  if (!isfinite(st.LA[1])) not_finite(st, "LOG ACTIVITY OF H+ (PH)");
-  if (!isfinite(st.LA[2])) not_finite(st, "LOG ACTIVITY OF THE ELECTRON (PE)");
-  if (!isfinite(st.TOT[3])) not_finite(st, "ACTIVITY OF WATER");
-  if (!isfinite(st.MU)) not_finite(st, "IONIC STRENGTH");
-  if (!isfinite(st.ELECT)) not_finite(st, "ELECTRICAL BALANCE");
-  if (!isfinite(st.THOR)) not_finite(st, "THOR");
-  if (!isfinite(st.ALK)) not_finite(st, "TOTAL ALKALINITY");
-  if (!isfinite(st.THORT)) not_finite(st, "TARGET THOR");
+  if (!isfinite(st.LA[1])) return not_finite(st, "LOG ACTIVITY OF H+ (PH)");
+  if (!isfinite(st.LA[2])) return not_finite(st, "LOG ACTIVITY OF THE ELECTRON (PE)");
+  if (!isfinite(st.TOT[3])) return not_finite(st, "ACTIVITY OF WATER");
+  if (!isfinite(st.MU)) return not_finite(st, "IONIC STRENGTH");
+  if (!isfinite(st.ELECT)) return not_finite(st, "ELECTRICAL BALANCE");
+  if (!isfinite(st.THOR)) return not_finite(st, "THOR");
+  if (!isfinite(st.ALK)) return not_finite(st, "TOTAL ALKALINITY");
+  if (!isfinite(st.THORT)) return not_finite(st, "TARGET THOR");
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0) continue;
-    if (!isfinite(st.LA[K])) not_finite(st, "LOG ACTIVITY OF " + NAMETEXT(st.SNAME[K]));
-    if (!isfinite(st.TOT[K])) not_finite(st, "TOTAL OF " + NAMETEXT(st.ENAME[K]));
-    if (!isfinite(st.AR(K, K))) not_finite(st, "COMPUTED TOTAL OF " + NAMETEXT(st.ENAME[K]));
+    if (!isfinite(st.LA[K])) return not_finite(st, "LOG ACTIVITY OF " + NAMETEXT(st.SNAME[K]));
+    if (!isfinite(st.TOT[K])) return not_finite(st, "TOTAL OF " + NAMETEXT(st.ENAME[K]));
+    if (!isfinite(st.AR(K, K)))
+      return not_finite(st, "COMPUTED TOTAL OF " + NAMETEXT(st.ENAME[K]));
   }
   for (int P = 1; P <= st.NPHS; ++P) {
-    if (!isfinite(st.Y[kMAXEL + P])) not_finite(st, "SATURATION OF MINERAL " + NAMETEXT(st.MNAME[P]));
-    if (!isfinite(st.TOT[kMAXEL + P])) not_finite(st, "AMOUNT OF MINERAL " + NAMETEXT(st.MNAME[P]));
+    if (!isfinite(st.Y[kMAXEL + P]))
+      return not_finite(st, "SATURATION OF MINERAL " + NAMETEXT(st.MNAME[P]));
+    if (!isfinite(st.TOT[kMAXEL + P]))
+      return not_finite(st, "AMOUNT OF MINERAL " + NAMETEXT(st.MNAME[P]));
   }
+  return true;
 }
 
 }  // namespace
 
 void CHEK(State& st) {
-  check_finite(st);
+  if (!check_finite(st)) return;
   st.IMORE = 0;
   st.ISKIP = 0;
 
@@ -115,6 +125,8 @@ void CHEK(State& st) {
   }
 
   if (st.ITER > 200) {
+    // While MODEL iterates, the rescue takes the calculation over.
+    if (st.rsc.trap != 0) return rescue_fault(st, 1, "");
     static const Format F_ITER200 =
         FORMAT(" (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))");
     TELL(st, F_ITER200);  // the report and the console

@@ -208,6 +208,7 @@ void read_problem(CardReader& r, DeckProblem& p) {
         p.neutral = true;
         break;
       default:  // an unknown keyword: the card alone
+        p.unknown_lines.push_back(line);
         break;
     }
   }

@@ -25,6 +25,7 @@ struct DeckProblem {
   bool temp_seen = false, steps_seen = false, reaction_seen = false, minerals_seen = false;
   std::string lacked;      // the END checks fail: the keyword named
   std::string run_stops;   // the run stops in this problem: why
+  std::vector<int> unknown_lines;  // keyword cards gelvarn reports as INPUT UNKNOWN
 };
 
 // Problem `later` takes `what` over from problem `earlier`.

@@ -318,8 +318,9 @@ TEST(BadInput, FilesThatEndOrFail) {
        "THE CONSOLE INPUT ENDED BEFORE THE INPUT FILE NAME WAS GIVEN.", "", Setup::kConsoleEmpty},
       {"console input that ends before the report file name", kBase, "", 1,
        "THE CONSOLE INPUT ENDED BEFORE THE OUTPUT FILE NAME WAS GIVEN.", "", Setup::kConsoleOne},
+      // Not a fault: the listing goes beside the report, named after it.
       {"console input that ends before the name of the solver listing", base_with(2, "0000000010 0 0"),
-       "", 1, "THE CONSOLE INPUT ENDED BEFORE A FILE NAME FOR UNIT 20 WAS GIVEN.",
+       "", 0, "NO NAME FOR UNIT 20 CAME FROM THE CONSOLE; THE LISTING GOES TO ",
        "TOTAL MOLALITIES OF ELEMENTS", Setup::kConsoleNoList},
   };
   check_rows(rows);

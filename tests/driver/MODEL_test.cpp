@@ -382,7 +382,15 @@ TEST(MODEL, TwoIdenticalMineralsViolateThePhaseRule) {
   const std::string message = "\n\n\n\n\n THE PHASE RULE HAS BEEN VIOLATED!\n";
   ASSERT_GE(r.listing.size(), message.size()) << r.report;
   EXPECT_EQ(r.listing.substr(r.listing.size() - message.size()), message);
-  EXPECT_EQ(r.report.find("PHASE RULE"), std::string::npos);  // never in the report
+  // The report and the console say it too, and name the two minerals; no
+  // rescue is tried for reactions that are not independent.
+  const std::string why = " THE REACTIONS OF THE MINERALS Calcite, Twin ARE NOT INDEPENDENT:\n"
+                          " THEY CANNOT ALL BE AT EQUILIBRIUM AT ONCE (PHASE RULE).";
+  for (const std::string* out : {&r.report, &r.console}) {
+    EXPECT_NE(out->find(" THE PHASE RULE HAS BEEN VIOLATED!"), std::string::npos) << *out;
+    EXPECT_NE(out->find(why), std::string::npos) << *out;
+  }
+  EXPECT_EQ(r.report.find("ITERATIONS OF THE RESCUE"), std::string::npos);
 }
 
 TEST(MODEL, TwoHundredIterationsEndTheRunWithAPartialReport) {

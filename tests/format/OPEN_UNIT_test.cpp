@@ -151,15 +151,26 @@ TEST(FormatUnit20, TheFirstRecordAsksForTheFileNameAgainWhileItIsBlank) {
   EXPECT_EQ(l.m.st->io.lst.line, 4);
 }
 
-TEST(FormatUnit20, TheEndOfTheConsoleInputEndsTheRun) {
+TEST(FormatUnit20, WithoutAnAnswerTheListingGoesBesideTheReport) {
+  // The console input ends (a batch run with the two names piped in): the
+  // listing is named after the report, and the run goes on.
   Listing l("\n");
-  EXPECT_EQ(stop_status([&] { WRITE(*l.m.st, 20, f_delta()); }), 1);
+  WRITE(*l.m.st, 20, f_delta());
+  const std::string lst = l.dir.file("deck.rep") + ".lst";
   EXPECT_EQ(l.m.console(),
             " UNIT 20?\n"
             " File name missing or blank - Please enter name\n"
-            "\n THE CONSOLE INPUT ENDED BEFORE A FILE NAME FOR UNIT 20 WAS GIVEN.\n"
-            "Stop - Program terminated.\n");
-  EXPECT_EQ(l.report(), " THE CONSOLE INPUT ENDED BEFORE A FILE NAME FOR UNIT 20 WAS GIVEN.\n");
+            " NO NAME FOR UNIT 20 CAME FROM THE CONSOLE; THE LISTING GOES TO " + lst + "\n");
+  std::fflush(l.m.st->io.lst.fp);
+  EXPECT_EQ(slurp(lst), "\n DELTA VALUES\n");
+  EXPECT_EQ(l.report(), "");
+  // Without any console to read from, the same.
+  Listing none("");
+  std::fclose(none.m.st->io.con_in);
+  none.m.st->io.con_in = nullptr;
+  WRITE(*none.m.st, 20, f_delta());
+  std::fflush(none.m.st->io.lst.fp);
+  EXPECT_EQ(slurp(none.dir.file("deck.rep") + ".lst"), "\n DELTA VALUES\n");
 }
 
 TEST(FormatUnit20, TheReportTheInputAndTheDataFileAreRefused) {

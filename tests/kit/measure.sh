@@ -1,0 +1,72 @@
+#!/bin/bash
+# The measurement run of the random-water kit (not part of CI): writes N
+# waters of each family with gelvarn_kit, runs gelvarn on each deck as a
+# batch user does (the two file names piped to the console, nothing more),
+# and counts how each run ended.  From the top of the source tree:
+#
+#   tests/kit/measure.sh                  1000 waters a family, build/
+#   N=10000 J=4 BUILD=build tests/kit/measure.sh
+#   FAMILIES="b d" FIRST=5000 tests/kit/measure.sh
+#
+# Per family it prints the count of waters that converged (exit status 0,
+# DONE! on the console), how many of them needed the rescue, and the
+# failures by kind; the decks that failed are listed in $OUT/failed.txt.
+# "outside-water" counts the waters that the run refused because their
+# equilibrium lies outside the stability field of water: a pe drawn inside
+# the field at the pH given can lie outside it at the pH that the charge
+# balance needs (family b), or at the pH a step reaches.
+set -euo pipefail
+
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${BUILD:-build}
+case $BUILD in /*) ;; *) BUILD=$SRC/$BUILD ;; esac
+N=${N:-1000}
+J=${J:-4}
+FIRST=${FIRST:-0}
+FAMILIES=${FAMILIES:-"a b c d"}
+OUT=${OUT:-$(mktemp -d /tmp/gelvarn-kit-XXXXXX)}
+GELVARN=$BUILD/gelvarn
+KIT=$BUILD/tests/kit/gelvarn_kit
+[ -x "$GELVARN" ] && [ -x "$KIT" ] || { echo "build gelvarn and gelvarn_kit in $BUILD first"; exit 2; }
+
+# One deck: its own directory, the two names on the console, then the
+# outcome as one word.
+run_one() {
+  local deck=$1 dir=${1%.inp}.run
+  mkdir -p "$dir"
+  cp "$deck" "$dir/w.inp"
+  local status=0
+  (cd "$dir" && printf 'w.inp\nw.rep\n' | timeout 60 "$GELVARN" >con.txt 2>&1) || status=$?
+  local kind
+  if [ $status -eq 0 ] && grep -q 'DONE!' "$dir/con.txt"; then
+    if grep -q 'ITERATIONS OF THE RESCUE' "$dir/w.rep"; then kind=rescued; else kind=ok; fi
+  elif [ $status -eq 124 ]; then kind=timeout
+  elif grep -q 'BEFORE A FILE NAME FOR UNIT 20' "$dir/con.txt"; then kind=unit20-question
+  elif grep -q 'OUTSIDE THE STABILITY FIELD OF WATER' "$dir/con.txt"; then kind=outside-water
+  elif grep -q 'TERMINATED AT 200 ITERATIONS' "$dir/w.rep"; then kind=iteration-limit
+  elif grep -q 'PHASE RULE' "$dir/con.txt" "$dir/w.rep" "$dir"/*.lst 2>/dev/null; then kind=phase-rule
+  elif grep -q 'NOT A FINITE NUMBER' "$dir/con.txt" "$dir/w.rep"; then kind=not-finite
+  else kind=other; fi
+  echo "$kind $deck"
+  [ "$kind" = ok ] && rm -rf "$dir"
+  return 0
+}
+export -f run_one
+export GELVARN
+
+echo "kit of $N waters a family from number $FIRST; decks and runs in $OUT"
+: >"$OUT/failed.txt"
+for fam in $FAMILIES; do
+  mkdir -p "$OUT/$fam"
+  "$KIT" "$SRC/GELVARN.THM" "$fam" "$FIRST" "$N" "$OUT/$fam"
+  ls "$OUT/$fam"/*.inp | xargs -P "$J" -n 1 bash -c 'run_one "$0"' >"$OUT/$fam.txt"
+  grep -v -E '^(ok|rescued) ' "$OUT/$fam.txt" >>"$OUT/failed.txt" || true
+  awk -v fam="$fam" -v n="$N" '
+    { count[$1]++ }
+    END {
+      good = count["ok"] + count["rescued"]
+      printf "family %s: %d of %d converged (%.2f %%), %d of them rescued;", fam, good, n, 100 * good / n, count["rescued"]
+      for (k in count) if (k != "ok" && k != "rescued") printf " %s %d", k, count[k]
+      printf "\n"
+    }' "$OUT/$fam.txt"
+done

@@ -1,0 +1,226 @@
+// gelvarn-deck: a table of water analyses (CSV or TSV, one row per sample)
+// as a gelvarn input file, one problem per sample, and a manifest CSV that
+// maps problem numbers to sample ids and rows.
+//
+//   gelvarn-deck [OPTIONS] TABLE [-o DECK]
+//
+// Exit status: 0 the deck is written (warnings may have been given); 2 the
+// table, the data file or the cards hold errors (each named, nothing is
+// written); 1 usage (an option's value too) or file errors.
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "tools/analyses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kTool = "gelvarn-deck";
+
+int usage() {
+  std::cerr << "usage: gelvarn-deck [OPTIONS] TABLE [-o DECK]\n"
+               "  Writes a gelvarn input file with one problem per row of TABLE (CSV or TSV of\n"
+               "  analyses, units in the headers): to DECK, or to the standard output.\n"
+               "  -o DECK                 the deck; the manifest goes beside it, DECK's name\n"
+               "                          with .manifest.csv in place of its extension\n"
+               "  --manifest FILE         the manifest (problem, sample_id, source_row)\n"
+               "  --data FILE             the data file whose ELEMENTS the deck uses (default\n"
+               "                          ./GELVARN.THM, else the one shipped with gelvarn)\n"
+               "  --sep C                 the cell separator: , ; or tab (default: found)\n"
+               "  --decimal-comma         numbers are written 1,5\n"
+               "  --encoding E            utf-8 or windows-1252 (default: found)\n"
+               "  --units U               of a constituent column whose header has none (mg/L)\n"
+               "  --below-detection P     a value <L as zero, half (L/2) or limit (L); zero\n"
+               "  --strict                a column not recognised is an error\n"
+               "  --skip-bad-rows         rows in error are reported and left out\n"
+               "  --charge-balance X      pH, or an element (Na), or two (Na,Cl): adjusted to\n"
+               "                          electrical neutrality\n"
+               "  --deck-units U          the unit of the SOLUTION cards: mmol/L (default),\n"
+               "                          mg/L, ppm or mol/kgw\n"
+               "  --pe PE                 pe of a sample without pe or Eh (4)\n"
+               "  --temperature T         of a sample without one, deg C (25)\n"
+               "  --cards FILE            blocks copied into every problem (LOOK MIN, SUMS,\n"
+               "                          SPECIES; a MINERALS block brings each sample to\n"
+               "                          equilibrium with its minerals)\n";
+  return 1;
+}
+
+bool slurp(const std::string& name, std::string* text) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    std::cerr << kTool << ": cannot read " << name << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  std::stringstream b;
+  b << in.rdbuf();
+  *text = b.str();
+  return true;
+}
+
+bool spill(const std::string& name, const std::string& text) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  if (!f) {
+    std::cerr << kTool << ": cannot write " << name << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  f << text;
+  f.close();
+  if (!f) {
+    std::cerr << kTool << ": error writing " << name << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool to_real(const std::string& s, double* v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The data file: named, or the one gelvarn reads when none is named, in
+// gelvarn's order: $GELVARN_THM, GELVARN.THM here, the copy installed beside
+// the program (../share/gelvarn from the executable), the source tree's.
+std::string find_data_file() {
+  std::vector<std::string> places;
+  if (const char* env = std::getenv("GELVARN_THM"); env != nullptr && *env != '\0')
+    places.push_back(env);
+  places.push_back("GELVARN.THM");
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) places.push_back((exe.parent_path() / "../share/gelvarn/GELVARN.THM").string());
+  places.push_back(GELVARN_THM_SOURCE);
+  for (const std::string& p : places)
+    if (!p.empty() && fs::is_regular_file(p, ec)) return p;
+  return "";
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gvt::DeckOptions o;
+  std::string table, out, manifest, data, cards;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    auto arg = [&](std::string* v) {
+      if (k + 1 >= argc) return false;
+      *v = argv[++k];
+      return true;
+    };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      usage();
+      return 0;
+    } else if (a == "-o") {
+      if (!arg(&out)) return usage();
+    } else if (a == "--manifest") {
+      if (!arg(&manifest)) return usage();
+    } else if (a == "--data") {
+      if (!arg(&data)) return usage();
+    } else if (a == "--sep") {
+      if (!arg(&v)) return usage();
+      if (v == "tab" || v == "\\t" || v == "\t")
+        o.sep = '\t';
+      else if (v == "," || v == ";")
+        o.sep = v[0];
+      else
+        return usage();
+    } else if (a == "--decimal-comma") {
+      o.decimal_comma = true;
+    } else if (a == "--encoding") {
+      if (!arg(&v)) return usage();
+      for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (v == "utf8") v = "utf-8";
+      if (v == "cp1252" || v == "latin-1" || v == "latin1" || v == "iso-8859-1") v = "windows-1252";
+      if (v != "utf-8" && v != "windows-1252") return usage();
+      o.encoding = v;
+    } else if (a == "--units") {
+      if (!arg(&o.units)) return usage();
+    } else if (a == "--below-detection") {
+      if (!arg(&v)) return usage();
+      if (v == "zero")
+        o.below = gvt::BelowDetection::zero;
+      else if (v == "half")
+        o.below = gvt::BelowDetection::half;
+      else if (v == "limit")
+        o.below = gvt::BelowDetection::limit;
+      else
+        return usage();
+    } else if (a == "--strict") {
+      o.strict = true;
+    } else if (a == "--skip-bad-rows") {
+      o.skip_bad_rows = true;
+    } else if (a == "--charge-balance") {
+      if (!arg(&o.charge_balance)) return usage();
+    } else if (a == "--deck-units") {
+      if (!arg(&o.deck_units)) return usage();
+    } else if (a == "--pe") {
+      if (!arg(&v) || !to_real(v, &o.pe)) return usage();
+    } else if (a == "--temperature") {
+      if (!arg(&v) || !to_real(v, &o.temperature)) return usage();
+    } else if (a == "--cards") {
+      if (!arg(&cards)) return usage();
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::cerr << kTool << ": unknown option " << a << "\n";
+      return usage();
+    } else if (table.empty()) {
+      table = a;
+    } else {
+      return usage();
+    }
+  }
+  if (table.empty()) return usage();
+  if (!out.empty() && out != "-" && manifest.empty()) {
+    fs::path m(out);
+    m.replace_extension(".manifest.csv");
+    manifest = m.string();
+  }
+  for (const std::string& w : {out, manifest})
+    if (!w.empty() && same_file(w, table)) {
+      std::cerr << kTool << ": " << w << " is the table itself; name another output\n";
+      return 1;
+    }
+  if (data.empty()) data = find_data_file();
+  if (data.empty()) {
+    std::cerr << kTool << ": no data file GELVARN.THM here or shipped; name one with --data\n";
+    return 1;
+  }
+  std::string thm, bytes;
+  if (!slurp(data, &thm) || !slurp(table, &bytes)) return 1;
+  if (!cards.empty()) {
+    if (!slurp(cards, &o.cards)) return 1;
+    o.cards_name = cards;
+  }
+  std::vector<gvt::DataElement> elements;
+  std::string why;
+  if (!gvt::read_elements(thm, &elements, &why)) {
+    std::cerr << kTool << ": " << data << ": " << why << "\n";
+    return 2;
+  }
+  o.table_name = table;
+  const gvt::DeckResult r = gvt::make_deck(bytes, elements, o);
+  for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
+  for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
+  if (!r.ok) return r.bad_option ? 1 : 2;
+  if (out.empty() || out == "-") {
+    std::cout << r.deck;
+    std::cout.flush();
+    if (!std::cout) return 1;
+  } else if (!spill(out, r.deck)) {
+    return 1;
+  }
+  if (!manifest.empty() && !spill(manifest, r.manifest)) return 1;
+  return 0;
+}
