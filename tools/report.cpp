@@ -787,8 +787,8 @@ struct Reader {
   // fatal messages, one record per line, each after a blank carriage-control
   // column); so is one that runs to the line by which a run that keeps going
   // passes over the problem, which then failed (without a message of its
-  // own, as at a phase-rule stop, that line is its message).  Anything else
-  // does not fit.
+  // own, as after a stop that writes it on the solver listing only, that
+  // line is its message).  Anything else does not fit.
   [[noreturn]] void trailing_or_unfit(const std::string& expected) {
     skip_blank();
     if (eof()) throw Ended{"where " + expected + " was due"};
@@ -1342,7 +1342,8 @@ struct Reader {
   }
 
   // The 200-iteration stop: the report of the unfinished calculation, then
-  // the end of the run (or of the problem, when the run keeps going).
+  // the message that gives the reason, if any, and the end of the run (or
+  // of the problem, when the run keeps going).
   [[noreturn]] void stopped_at_200(Calc& c, std::size_t from) {
     message("stop", from);
     const Message& m = rep.messages.back();
@@ -1356,7 +1357,7 @@ struct Reader {
     lookmin(c);
     if (failed_next()) pass_over();
     skip_blank();
-    if (!eof()) unfit("the end of the report after the 200-iteration stop");
+    if (!eof()) trailing_or_unfit("the end of the report after the 200-iteration stop");
     rep.status = "stopped";
     rep.stop_line = stop_line;
     rep.message = text;

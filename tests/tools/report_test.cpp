@@ -202,8 +202,8 @@ TEST(Report, CutShortInsideASection) {
       {"DISTRIBUTION OF SPECIES", "truncated"},
       {"SUMS OF SPECIES", "truncated"},
       {"LOOK MIN IAP", "truncated"},
-      // After the totals, the calculation itself stopped (the phase-rule
-      // stop writes its message on the solver listing, not the report).
+      // After the totals, the calculation itself stopped (as a stop that
+      // writes its message on the solver listing only leaves the report).
       {"5.657000D-01", "stopped"},
   };
   const std::vector<std::string> all = lines_of(text);
@@ -408,6 +408,44 @@ TEST(Tables, RunTableSaysHowTheRunEnded) {
                                               "message"}));
   EXPECT_EQ(run[1][4], "stopped");
   EXPECT_EQ(run[1][6], "CALCULATIONS TERMINATED AT 200 ITERATIONS");
+}
+
+// keep.rep with the message lines of a failure taken out, as a report
+// without them stands (a stop that writes its message on the solver
+// listing only, a partial report without its reason): the failed problem
+// is still read, its stop messages what the report holds, the failure line
+// itself where it holds none.
+TEST(Report, AFailureWithoutItsMessageIsReadFromTheFailureLine) {
+  const std::string text = fixture("keep.rep");
+  struct Case {
+    const char* first;                 // the first line of the message taken out
+    int problem;                       // the problem that failed
+    std::vector<std::string> stops;    // the start of each of its stop messages
+  };
+  const Case kCases[] = {
+      {"THE PHASE RULE HAS BEEN VIOLATED!", 6, {"***** PROBLEM 6 FAILED; THE RUN KEEPS GOING"}},
+      {"THE CALCULATION DID NOT CONVERGE IN 200 ITERATIONS", 5, {"CALCULATIONS TERMINATED AT 200 ITERATIONS"}},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> lines = lines_of(text);
+    const int from = line_with(text, c.first);
+    ASSERT_GT(from, 0) << c.first;
+    auto end = lines.begin() + from;
+    while (end != lines.end() && !end->empty() && end->rfind(" ***** PROBLEM", 0) != 0) ++end;
+    lines.erase(lines.begin() + from - 1, end);
+    const gvt::ReadResult r = gvt::read_report("edited.rep", join_lines(lines));
+    ASSERT_TRUE(r.ok) << c.first << ": " << r.error;
+    EXPECT_EQ(r.report.status, "complete");
+    ASSERT_EQ(r.report.problems.size(), 7u);
+    EXPECT_EQ(r.report.problems[static_cast<std::size_t>(c.problem - 1)].status, "failed");
+    EXPECT_EQ(r.report.problems[6].status, "computed");
+    std::vector<std::string> stops;
+    for (const gvt::Message& m : r.report.messages)
+      if (m.kind == "stop" && m.problem == c.problem) stops.push_back(m.text);
+    ASSERT_EQ(stops.size(), c.stops.size()) << c.first;
+    for (std::size_t k = 0; k < stops.size(); ++k)
+      EXPECT_EQ(stops[k].rfind(c.stops[k], 0), 0u) << c.first << ": " << stops[k];
+  }
 }
 
 }  // namespace

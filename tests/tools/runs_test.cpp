@@ -193,9 +193,9 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
 // Every way a problem fails while the run keeps going, each problem
 // followed by a water that is computed: the reading goes on past the
 // failure line; the failed problem and its calculation under way are
-// "failed" and its one stop message is the report's own (the failure line
-// where the report holds none).  Cut after any of its lines, the report is
-// still read (never a misfit).
+// "failed", with the report's own stop messages.  Cut after any of its
+// lines, the report is still read (never a misfit).  Without keep going
+// the same problem ends the run, which is read as stopped there.
 TEST(Runs, EveryFailureOfARunThatKeepsGoingIsPassedOver) {
   const std::string river =
       "RIVER\n 9 15 2          7.5      8.45      15.0       1.0\n"
@@ -210,73 +210,84 @@ TEST(Runs, EveryFailureOfARunThatKeepsGoingIsPassedOver) {
   struct Case {
     const char* what;
     std::string deck;
-    bool stop_in_step;     // a stop raised inside the calculation of step 1
-    const char* calc;      // the kind of the calculation under way, "" none
-    const char* message;   // the start of the stop message
+    bool stop_in_step;                   // a stop raised inside the calculation of step 1
+    const char* calc;                    // the kind of the calculation under way, "" none
+    std::vector<const char*> messages;   // the start of each stop message
     const char* lacked;
   };
   const Case kCases[] = {
       {"a set-up that cannot be computed", "REFUSED\n0100000000 0 0\nSOLUTION 1\n" + river + "END\n",
-       false, "solution", "IT IS THEORETICALLY IMPOSSIBLE TO FIX", ""},
-      {"an iteration that does not converge",
+       false, "solution", {"IT IS THEORETICALLY IMPOSSIBLE TO FIX"}, ""},
+      {"an iteration that does not converge, with its partial report and reason",
        "FAR OUTSIDE WATER\n0000000000 0 0\nSOLUTION 1\nW\n" + water("25.0") + "END\n", false, "solution",
-       "CALCULATIONS TERMINATED AT 200 ITERATIONS", ""},
+       {"CALCULATIONS TERMINATED AT 200 ITERATIONS", "THE CALCULATION DID NOT CONVERGE IN 200 ITERATIONS"},
+       ""},
       {"a problem that was to keep its result lacks cards",
        "LACKS TEMP\n0031001000 1 1\nSOLUTION 1\n" + river + "STEPS\n       0.1\nREACTION\n   4   1.000   2.000\nEND\n",
-       false, "", "TERMINAL ERROR:  INPUT LACKED TEMP", "TEMP"},
-      {"a phase-rule stop, its message on the solver listing",
+       false, "", {"TERMINAL ERROR:  INPUT LACKED TEMP"}, "TEMP"},
+      {"two minerals of one reaction, against the phase rule",
        "TWINS\n0050000000 0 0\nSOLUTION 1\n" + river + "MINERALS\n" + calcite + "Twin" + calcite.substr(4) +
            "           0\nEND\n",
-       false, "step", "***** PROBLEM 1 FAILED; THE RUN KEEPS GOING", ""},
+       false, "step", {"THE PHASE RULE HAS BEEN VIOLATED!"}, ""},
       {"a stop inside the calculation of a step without minerals",
        "MIXED\n0010000000 1 0\nSOLUTION 1\nW\n" + water(" 4.0") + "SOLUTION 2\nW\n" + water(" 4.0") +
            "STEPS\n       0.5\nEND\n",
-       true, "step", "A STOP INSIDE THE STEP", ""},
+       true, "step", {"A STOP INSIDE THE STEP"}, ""},
   };
   for (const Case& c : kCases) {
-    auto st = std::make_unique<State>();
-    st->io.keep_going = true;
-    if (c.stop_in_step)
-      st->after_model = [](State& s, void*) {
-        static const Format F_STOP = FORMAT(" (/1X,'A STOP INSIDE THE STEP')");
-        if (s.tally.problems == 1 && s.ISTEP == 1) FATAL(s, F_STOP);
-      };
-    const RunResult run = run_deck(*st, "", c.deck + after);
-    ASSERT_EQ(run.status, 3) << c.what << "\n" << run.console;
-    const gvt::ReadResult r = gvt::read_report("keep.rep", run.report);
-    ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
-    EXPECT_EQ(r.report.status, "complete") << c.what;
-    ASSERT_EQ(r.report.problems.size(), 2u) << c.what;
-    const gvt::Problem& failed = r.report.problems[0];
-    EXPECT_EQ(failed.status, "failed") << c.what;
-    EXPECT_EQ(failed.lacked, c.lacked) << c.what;
-    if (*c.calc == '\0') {
-      EXPECT_TRUE(failed.calcs.empty()) << c.what;
-    } else {
-      ASSERT_FALSE(failed.calcs.empty()) << c.what;
-      EXPECT_EQ(failed.calcs.back().kind, c.calc) << c.what;
-      EXPECT_EQ(failed.calcs.back().status, "failed") << c.what;
-      for (std::size_t k = 0; k + 1 < failed.calcs.size(); ++k)
-        EXPECT_EQ(failed.calcs[k].status, "computed") << c.what << ": calculation " << k + 1;
-    }
-    std::vector<std::string> stops;
-    for (const gvt::Message& m : r.report.messages)
-      if (m.kind == "stop") stops.push_back(std::to_string(m.problem) + " " + m.text);
-    ASSERT_EQ(stops.size(), 1u) << c.what;
-    EXPECT_EQ(stops[0].rfind(std::string("1 ") + c.message, 0), 0u) << c.what << ": " << stops[0];
-    const gvt::Problem& next = r.report.problems[1];
-    EXPECT_EQ(next.status, "computed") << c.what;
-    ASSERT_EQ(next.calcs.size(), 1u) << c.what;
-    EXPECT_EQ(next.calcs[0].status, "computed") << c.what;
-    EXPECT_TRUE(next.calcs[0].desc.present) << c.what;
-    // Every cut of the report at a line end.
-    const std::vector<std::string> lines = gvt::split_lines(run.report, nullptr);
-    std::string part;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-      part += lines[n] + "\n";
-      const gvt::ReadResult cut = gvt::read_report("cut.rep", part);
-      ASSERT_TRUE(cut.ok) << c.what << ": cut after line " << n + 1 << ": " << cut.error;
-      ASSERT_LE(cut.report.problems.size(), 2u) << c.what;
+    for (const bool keep_going : {true, false}) {
+      auto st = std::make_unique<State>();
+      st->io.keep_going = keep_going;
+      if (c.stop_in_step)
+        st->after_model = [](State& s, void*) {
+          static const Format F_STOP = FORMAT(" (/1X,'A STOP INSIDE THE STEP')");
+          if (s.tally.problems == 1 && s.ISTEP == 1) FATAL(s, F_STOP);
+        };
+      const RunResult run = run_deck(*st, "", c.deck + after);
+      ASSERT_EQ(run.status, keep_going ? 3 : 1) << c.what << "\n" << run.console;
+      const gvt::ReadResult r = gvt::read_report("keep.rep", run.report);
+      ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+      EXPECT_EQ(r.report.status, keep_going ? "complete" : "stopped") << c.what;
+      ASSERT_EQ(r.report.problems.size(), keep_going ? 2u : 1u) << c.what;
+      const gvt::Problem& failed = r.report.problems[0];
+      const char* status = keep_going ? "failed" : "stopped";
+      EXPECT_EQ(failed.status, status) << c.what;
+      EXPECT_EQ(failed.lacked, c.lacked) << c.what;
+      if (*c.calc == '\0') {
+        EXPECT_TRUE(failed.calcs.empty()) << c.what;
+      } else {
+        ASSERT_FALSE(failed.calcs.empty()) << c.what;
+        EXPECT_EQ(failed.calcs.back().kind, c.calc) << c.what;
+        EXPECT_EQ(failed.calcs.back().status, status) << c.what;
+        for (std::size_t k = 0; k + 1 < failed.calcs.size(); ++k)
+          EXPECT_EQ(failed.calcs[k].status, "computed") << c.what << ": calculation " << k + 1;
+      }
+      std::vector<std::string> stops;
+      for (const gvt::Message& m : r.report.messages)
+        if (m.kind == "stop") stops.push_back(std::to_string(m.problem) + " " + m.text);
+      ASSERT_EQ(stops.size(), c.messages.size()) << c.what;
+      for (std::size_t k = 0; k < stops.size(); ++k)
+        EXPECT_EQ(stops[k].rfind(std::string("1 ") + c.messages[k], 0), 0u) << c.what << ": " << stops[k];
+      if (!keep_going) {
+        // The run's message is the last stop message.
+        EXPECT_EQ(r.report.message.rfind(c.messages.back(), 0), 0u) << c.what << ": " << r.report.message;
+        continue;
+      }
+      EXPECT_EQ(r.report.message, "") << c.what;
+      const gvt::Problem& next = r.report.problems[1];
+      EXPECT_EQ(next.status, "computed") << c.what;
+      ASSERT_EQ(next.calcs.size(), 1u) << c.what;
+      EXPECT_EQ(next.calcs[0].status, "computed") << c.what;
+      EXPECT_TRUE(next.calcs[0].desc.present) << c.what;
+      // Every cut of the report at a line end.
+      const std::vector<std::string> lines = gvt::split_lines(run.report, nullptr);
+      std::string part;
+      for (std::size_t n = 0; n < lines.size(); ++n) {
+        part += lines[n] + "\n";
+        const gvt::ReadResult cut = gvt::read_report("cut.rep", part);
+        ASSERT_TRUE(cut.ok) << c.what << ": cut after line " << n + 1 << ": " << cut.error;
+        ASSERT_LE(cut.report.problems.size(), 2u) << c.what;
+      }
     }
   }
 }
