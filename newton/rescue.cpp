@@ -476,7 +476,8 @@ bool marquardt_step(State& st, R8 mu, Vec& dx) {
 // Bounds a step: each log unknown moves by kSTEP units at most (a
 // direction in which the Jacobian is nearly singular asks for far more),
 // and the phase amounts by the fraction of their change that keeps every
-// element total at least a thousandth of what it is.  Returns 1.
+// element total between a thousandth of what it is and ten times that.
+// Returns 1.
 R8 step_bound(State& st, Vec& dx) {
   Rescue& R = st.rsc;
   for (int u = 1; u <= R.n; ++u)
@@ -488,6 +489,10 @@ R8 step_bound(State& st, Vec& dx) {
     for (int u = 1; u <= R.n; ++u)
       if (R.kind[u] == kPHASE) dT -= st.AR(K, kMAXEL + R.ref[u]) * dx[u];
     if (dT < 0.0) alpha = std::min(alpha, 0.999 * R.tk[K] / -dT);
+    // A mineral held at equilibrium in an acid water can dissolve without
+    // limit at a pH held by the search: it may raise a total tenfold a
+    // step, no more, as a log unknown moves by a bounded step.
+    if (dT > 0.0) alpha = std::min(alpha, 9.0 * R.tk[K] / dT);
   }
   for (int u = 1; u <= R.n; ++u)
     if (R.kind[u] == kPHASE) dx[u] *= alpha;
@@ -639,10 +644,29 @@ void start_fresh(State& st) {
 
 // ---- the rescued state and its test ----
 
-bool beyond_bound(const State& st) {
+// A species far above 1 molal (above 10): no water that the activity
+// model describes holds one, and dissolved O2 or H2 that far above their
+// solubility (about 1e-3 molal at one atmosphere) means a pe outside the
+// stability field of water.  The reason then names it.
+bool far_above_a_molal(const State& st) {
   for (int I = 1; I <= st.NSPEC; ++I)
-    if (st.IN[I] != 0 && I != 2 && I != 3 && st.rsc.lm[I] > 5.0) return true;
+    if (st.IN[I] != 0 && I != 2 && I != 3 && st.rsc.lm[I] > 1.0) return true;
   return false;
+}
+
+// The highest pH the charge balance may reach: 14, or where OH- would
+// reach unit activity when that lies higher (pKw is 14.9 at 0 C).
+R8 highest_ph(const State& st) {
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0 || st.Z[I] != -1.0f || st.NCOMP[I] != 2) continue;
+    R8 ch = 0.0, cw = 0.0;
+    for (int J = 1; J <= 2; ++J) {
+      if (st.LSP(I, J) == 1) ch = static_cast<R8>(st.CSP(I, J));
+      if (st.LSP(I, J) == 3) cw = static_cast<R8>(st.CSP(I, J));
+    }
+    if (ch == -1.0 && cw == 1.0) return std::max(14.0, -st.LKT[I]);
+  }
+  return 14.0;
 }
 
 // Writes the solution at x into the state, as the designed iteration
@@ -849,14 +873,16 @@ std::string reason(State& st, bool test_failed) {
   }
 
   evaluate(st, R.xbest, R.f, false);
-  // A charge balance that needs a pH outside 0..14.
+  // A charge balance that needs a pH below 0 or above the highest pH.
   if (st.NEUT == 1 && R.uof[1] != 0) {
     const R8 PH = -R.xbest[R.uof[1]];
     if (PH < 0.0)
       return "THE CHARGE BALANCE WOULD NEED A PH BELOW 0 (PH " + num("%.2f", PH) + " " + closest +
              "):\nTHE ANIONS GIVEN FAR EXCEED THE CATIONS.";
-    if (PH > 14.0)
-      return "THE CHARGE BALANCE WOULD NEED A PH ABOVE 14 (PH " + num("%.2f", PH) + " " + closest +
+    const R8 top = highest_ph(st);
+    if (PH > top)
+      return "THE CHARGE BALANCE WOULD NEED A PH ABOVE " + (top == 14.0 ? std::string("14") : num("%.2f", top)) +
+             " (PH " + num("%.2f", PH) + " " + closest +
              "):\nTHE CATIONS GIVEN FAR EXCEED THE ANIONS.";
   }
   // A species far above 1 molal.
@@ -1034,12 +1060,12 @@ bool bisect(State& st, int J, int hold, int& iters) {
     const R8 P = R.sum[sp] + std::max(-target, 0.0), N = R.sum[sn] + std::max(target, 0.0);
     return P > N ? 1 : -1;
   };
-  // pH from 0 to 14; pe from where dissolved H2 to where dissolved O2
+  // pH from 0 to the highest pH; pe from where dissolved H2 to where dissolved O2
   // would reach 1 molal at the pH held (or the pH the calculation began
   // with), by the mass action at the temperature.  An end where the
   // equations cannot be solved moves inward a unit at a time; where both
   // ends give one sign, the range moves on toward the other sign.
-  R8 lo = 0.0, hi = 14.0;
+  R8 lo = 0.0, hi = highest_ph(st);
   if (J == 2) {
     const R8 ph = R.uof[1] == 0 ? -st.LA[1] : -std::log10(R.tot0[1]);
     water_redox_range(st, ph, lo, hi);
@@ -1119,20 +1145,22 @@ void rescue(State& st) {
       continue;
     }
     if (!solve_from_x(st, iters)) continue;
+    // A species far above 1 molal is no water that the program can
+    // report, nor a pH from the charge balance below 0 or above the
+    // highest pH: no other start can do better.
+    if (far_above_a_molal(st)) break;
+    if (R.uof[1] != 0) {
+      const R8 PH = -R.x[R.uof[1]];
+      if (PH < 0.0 || PH > highest_ph(st)) break;
+    }
     // Then with the activity of water held as GAMMA rounds it.
+    const Vec smooth = R.x;
     evaluate(st, R.x, R.f, false);
     R.awheld = rounded_aw(R.sum[kMS]);
     if (!solve_from_x(st, iters)) {
       R.awheld = 0.0f;
-      continue;
+      R.x = smooth;
     }
-    // A species above the bound of the designed distribution (10**5
-    // molal) is no state that the mass action can report: no other start
-    // can do better.
-    if (beyond_bound(st)) break;
-    // Nor is a pH from the charge balance beyond 0..14 a water that the
-    // activity model describes.
-    if (R.uof[1] != 0 && std::fabs(R.x[R.uof[1]] + 7.0) > 7.0) break;
     const Vec x = R.x;
     take_solution(st, x);
     if (passes_the_test(st, iters)) {
