@@ -165,7 +165,8 @@ struct Rescue {
   std::array<R8, kRSUMS + 1> sum{};    // the sums of the equations (see rescue.cpp)
   A2<R8, kRSUMS, kMAXRU> grad{};       // their derivatives by the unknowns
   std::array<R8, kMAXEL + 1> tk{};     // element totals at the point (with the phase transfers)
-  R8 thort = 0, electt = 0, aw = 0;    // targets and activity of water at the point
+  R8 thort = 0, electt = 0;            // targets at the point
+  R4 awheld = 0;                       // > 0: the activity of water held there (rounded as GAMMA)
 
   // ---- the designed state at the fault, reported when the rescue fails too ----
   std::array<R8, kMAXSP + 1> sLA{}, sLM{}, sM{}, sLG{};

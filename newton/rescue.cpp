@@ -199,17 +199,35 @@ void activity(State& st, R8 xmu) {
   }
 }
 
-// The activity of water at the molality sum S, as GAMMA forms it (single
-// precision), and d(log aw)/dS.
-R8 log_aw(R8 S, R8& aw, R8& dlaw) {
-  R4 AW = static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
-  dlaw = -static_cast<R8>(0.017f) / (static_cast<R8>(AW) * LN10);
+// The activity of water at the molality sum S by the equation of GAMMA,
+// and d(log aw)/dS; or, once st.rsc.awheld is set, that value held.
+// GAMMA rounds the activity to single precision: a staircase, which has
+// no exact solution where the molality sum sits on one of its edges (each
+// of the two neighbouring values makes the sum round to the other).  The
+// rescue solves with the smooth equation, then again with the activity
+// held at its value rounded as GAMMA rounds it, and the designed passes
+// that test the solution hold it there too: they differ from GAMMA's by
+// one unit in the last place of a single (6e-8) at most, where the smooth
+// and the rounded values differ by enough (3e-8 in the log) to move the
+// charge balance of a concentrated water past its tolerance, or to keep
+// the mass balance of an element held as Mg4(OH)4+4 swinging.
+R8 log_aw(const Rescue& R, R8 S, R8& dlaw) {
+  if (R.awheld > 0.0f) {
+    dlaw = 0.0;
+    return std::log10(R.awheld);  // single-precision logarithm, as GAMMA
+  }
+  R8 aw = 1.0 - static_cast<R8>(0.017f) * S;
+  dlaw = -static_cast<R8>(0.017f) / (aw * LN10);
   if (S > 40.0) {
-    AW = 0.32f;
+    aw = static_cast<R8>(0.32f);
     dlaw = 0.0;
   }
-  aw = AW;
-  return std::log10(AW);
+  return std::log10(aw);
+}
+
+// The activity of water at the molality sum S as GAMMA rounds it.
+R4 rounded_aw(R8 S) {
+  return S > 40.0 ? 0.32f : static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
 }
 
 // ---- the model at one point ----
@@ -275,7 +293,7 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
     }
   }
   R8 dlaw = 0.0;
-  const R8 LA3 = log_aw(R.sum[kMS], R.aw, dlaw);
+  const R8 LA3 = log_aw(R, R.sum[kMS], dlaw);
 
   // A balance of two positive sums with the target on its side: residual
   // log(P) - log(N), its derivatives, and the tolerance that makes |P - N|
@@ -370,11 +388,17 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
   return std::isfinite(phi) ? phi : INF;
 }
 
-bool converged(const State& st, const Vec& f) {
+// Whether every residual meets its tolerance, times slack: where Newton's
+// method stalls, the rounding of the sums (a few 1e-14 in a log) is all
+// that is left when every residual is within a hundred times its
+// tolerance, which is still five orders of magnitude inside the designed
+// test's.
+bool converged(const State& st, const Vec& f, R8 slack = 1.0) {
   for (int u = 1; u <= st.rsc.n; ++u)
-    if (!(std::fabs(f[u]) <= st.rsc.tol[u])) return false;
+    if (!(std::fabs(f[u]) <= slack * st.rsc.tol[u])) return false;
   return true;
 }
+constexpr R8 kSTALL = 100.0;
 
 // ---- linear algebra ----
 
@@ -452,7 +476,8 @@ bool marquardt_step(State& st, R8 mu, Vec& dx) {
 // Bounds a step: each log unknown moves by kSTEP units at most (a
 // direction in which the Jacobian is nearly singular asks for far more),
 // and the phase amounts by the fraction of their change that keeps every
-// element total at least a thousandth of what it is.  Returns 1.
+// element total between a thousandth of what it is and ten times that.
+// Returns 1.
 R8 step_bound(State& st, Vec& dx) {
   Rescue& R = st.rsc;
   for (int u = 1; u <= R.n; ++u)
@@ -464,6 +489,10 @@ R8 step_bound(State& st, Vec& dx) {
     for (int u = 1; u <= R.n; ++u)
       if (R.kind[u] == kPHASE) dT -= st.AR(K, kMAXEL + R.ref[u]) * dx[u];
     if (dT < 0.0) alpha = std::min(alpha, 0.999 * R.tk[K] / -dT);
+    // A mineral held at equilibrium in an acid water can dissolve without
+    // limit at a pH held by the search: it may raise a total tenfold a
+    // step, no more, as a log unknown moves by a bounded step.
+    if (dT > 0.0) alpha = std::min(alpha, 9.0 * R.tk[K] / dT);
   }
   for (int u = 1; u <= R.n; ++u)
     if (R.kind[u] == kPHASE) dx[u] *= alpha;
@@ -525,7 +554,7 @@ bool solve_from_x(State& st, int& iters) {
           moved = try_point(st, step_bound(st, R.dx), R.dx, phi, 0.0, phit);
       }
     }
-    if (!moved) return false;
+    if (!moved) return converged(st, R.f, kSTALL);
     ++iters;
     phi = evaluate(st, R.x, R.f, true);
 
@@ -543,7 +572,7 @@ bool solve_from_x(State& st, int& iters) {
     R.phibest = phi;
     R.xbest = R.x;
   }
-  return converged(st, R.f);
+  return converged(st, R.f, kSTALL);
 }
 
 // ---- the starting points ----
@@ -615,10 +644,29 @@ void start_fresh(State& st) {
 
 // ---- the rescued state and its test ----
 
-bool beyond_bound(const State& st) {
+// A species far above 1 molal (above 10): no water that the activity
+// model describes holds one, and dissolved O2 or H2 that far above their
+// solubility (about 1e-3 molal at one atmosphere) means a pe outside the
+// stability field of water.  The reason then names it.
+bool far_above_a_molal(const State& st) {
   for (int I = 1; I <= st.NSPEC; ++I)
-    if (st.IN[I] != 0 && I != 2 && I != 3 && st.rsc.lm[I] > 5.0) return true;
+    if (st.IN[I] != 0 && I != 2 && I != 3 && st.rsc.lm[I] > 1.0) return true;
   return false;
+}
+
+// The highest pH the charge balance may reach: 14, or where OH- would
+// reach unit activity when that lies higher (pKw is 14.9 at 0 C).
+R8 highest_ph(const State& st) {
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0 || st.Z[I] != -1.0f || st.NCOMP[I] != 2) continue;
+    R8 ch = 0.0, cw = 0.0;
+    for (int J = 1; J <= 2; ++J) {
+      if (st.LSP(I, J) == 1) ch = static_cast<R8>(st.CSP(I, J));
+      if (st.LSP(I, J) == 3) cw = static_cast<R8>(st.CSP(I, J));
+    }
+    if (ch == -1.0 && cw == 1.0) return std::max(14.0, -st.LKT[I]);
+  }
+  return 14.0;
 }
 
 // Writes the solution at x into the state, as the designed iteration
@@ -674,6 +722,10 @@ bool passes_the_test(State& st, int& iters) {
   for (I2 it = 1; it <= 8 && R.fault == 0; ++it) {
     st.ITER = it;
     GAMMA(st);
+    if (R.awheld > 0.0f) {
+      st.TOT[3] = R.awheld;
+      st.LA[3] = std::log10(R.awheld);
+    }
     COMB(st, 2);
     AQMOD(st, 1);
     CHEK(st);
@@ -821,14 +873,16 @@ std::string reason(State& st, bool test_failed) {
   }
 
   evaluate(st, R.xbest, R.f, false);
-  // A charge balance that needs a pH outside 0..14.
+  // A charge balance that needs a pH below 0 or above the highest pH.
   if (st.NEUT == 1 && R.uof[1] != 0) {
     const R8 PH = -R.xbest[R.uof[1]];
     if (PH < 0.0)
       return "THE CHARGE BALANCE WOULD NEED A PH BELOW 0 (PH " + num("%.2f", PH) + " " + closest +
              "):\nTHE ANIONS GIVEN FAR EXCEED THE CATIONS.";
-    if (PH > 14.0)
-      return "THE CHARGE BALANCE WOULD NEED A PH ABOVE 14 (PH " + num("%.2f", PH) + " " + closest +
+    const R8 top = highest_ph(st);
+    if (PH > top)
+      return "THE CHARGE BALANCE WOULD NEED A PH ABOVE " + (top == 14.0 ? std::string("14") : num("%.2f", top)) +
+             " (PH " + num("%.2f", PH) + " " + closest +
              "):\nTHE CATIONS GIVEN FAR EXCEED THE ANIONS.";
   }
   // A species far above 1 molal.
@@ -932,6 +986,39 @@ void rescue_fault(State& st, I2 kind, const std::string& text) {
   R.fault_text[n] = '\0';
 }
 
+// The range of pe over which a water can lie at pH ph: from the pe where
+// dissolved H2 would reach 1 molal to where dissolved O2 would, by the
+// mass action at the temperature (activity coefficients and the activity
+// of water left at 1).  Where the data file has neither, the boundaries
+// of water at 25 C, two units wider.
+void water_redox_range(const State& st, R8 ph, R8& lo, R8& hi) {
+  lo = -ph - 2.0;
+  hi = 22.8 - ph;
+  bool have_lo = false, have_hi = false;
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0 || !redox_of_water(st, I)) continue;
+    R8 ce = 0.0, ch = 0.0;
+    for (int J = 1; J <= st.NCOMP[I]; ++J) {
+      if (st.LSP(I, J) == 1) ch += static_cast<R8>(st.CSP(I, J));
+      if (st.LSP(I, J) == 2) ce += static_cast<R8>(st.CSP(I, J));
+    }
+    if (ce == 0.0) continue;
+    // log m = LKT + ch (-pH) + ce (-pe) = 0
+    const R8 pe = (st.LKT[I] - ch * ph) / ce;
+    if (ce < 0.0) {
+      hi = have_hi ? std::max(hi, pe) : pe;
+      have_hi = true;
+    } else {
+      lo = have_lo ? std::min(lo, pe) : pe;
+      have_lo = true;
+    }
+  }
+  if (!(hi > lo + 1.0)) {
+    lo = -ph - 2.0;
+    hi = 22.8 - ph;
+  }
+}
+
 bool bisect(State& st, int J, int hold, int& iters);
 
 // Solves the equations with the masters of hold held; when pe is free but
@@ -973,20 +1060,32 @@ bool bisect(State& st, int J, int hold, int& iters) {
     const R8 P = R.sum[sp] + std::max(-target, 0.0), N = R.sum[sn] + std::max(target, 0.0);
     return P > N ? 1 : -1;
   };
-  // pH from 0 to 14; pe from 2 units below the H2 boundary to half a unit
-  // above the O2 boundary at the pH the calculation began with (dissolved
-  // O2 near 0.1 molal), widened when that does not bracket.  An end where
-  // the equations cannot be solved moves inward a unit at a time.
-  const R8 ph = -std::log10(R.tot0[1]);
-  R8 lo = J == 1 ? 0.0 : -ph - 2.0, hi = J == 1 ? 14.0 : 21.3 - ph;
+  // pH from 0 to the highest pH; pe from where dissolved H2 to where dissolved O2
+  // would reach 1 molal at the pH held (or the pH the calculation began
+  // with), by the mass action at the temperature.  An end where the
+  // equations cannot be solved moves inward a unit at a time; where both
+  // ends give one sign, the range moves on toward the other sign.
+  R8 lo = 0.0, hi = highest_ph(st);
+  if (J == 2) {
+    const R8 ph = R.uof[1] == 0 ? -st.LA[1] : -std::log10(R.tot0[1]);
+    water_redox_range(st, ph, lo, hi);
+  }
   int slo = side(lo, true), shi = side(hi, true);
   for (int k = 0; k < 5 && slo == 0 && hi - lo > 2.0; ++k) slo = side(lo += 1.0, true);
   for (int k = 0; k < 5 && shi == 0 && hi - lo > 2.0; ++k) shi = side(hi -= 1.0, true);
-  for (int k = 0; J == 2 && k < 3 && slo != 0 && slo == shi; ++k) {
-    lo -= 4.0;
-    hi += 2.0;
-    slo = side(lo, true);
-    shi = side(hi, true);
+  for (int k = 0; J == 2 && k < 6 && slo != 0 && slo == shi; ++k) {
+    // THOR rises with pe: below the solution both ends give -1.
+    const R8 width = k < 2 ? 3.0 : 6.0;
+    if (slo < 0) {
+      lo = hi;
+      for (int k2 = 0; k2 < 3 && (shi = side(hi = lo + width / (1 << k2), true)) == 0; ++k2) {
+      }
+    } else {
+      hi = lo;
+      for (int k2 = 0; k2 < 3 && (slo = side(lo = hi - width / (1 << k2), true)) == 0; ++k2) {
+      }
+    }
+    if (slo == 0 || shi == 0) break;
   }
   bool ok = slo != 0 && shi != 0 && slo != shi;
   for (int k = 0; ok && k < 60 && hi - lo > 1.0e-11; ++k) {
@@ -1032,6 +1131,7 @@ void rescue(State& st) {
 
   number_unknowns(st);
   R.phibest = HUGE_VAL;
+  R.awheld = 0.0f;
   int iters = 0;
   bool test_failed = false;
   // Starts: the designed state; a fresh estimate; pH by bisection (pe by
@@ -1045,13 +1145,22 @@ void rescue(State& st) {
       continue;
     }
     if (!solve_from_x(st, iters)) continue;
-    // A species above the bound of the designed distribution (10**5
-    // molal) is no state that the mass action can report: no other start
-    // can do better.
-    if (beyond_bound(st)) break;
-    // Nor is a pH from the charge balance beyond 0..14 a water that the
-    // activity model describes.
-    if (R.uof[1] != 0 && std::fabs(R.x[R.uof[1]] + 7.0) > 7.0) break;
+    // A species far above 1 molal is no water that the program can
+    // report, nor a pH from the charge balance below 0 or above the
+    // highest pH: no other start can do better.
+    if (far_above_a_molal(st)) break;
+    if (R.uof[1] != 0) {
+      const R8 PH = -R.x[R.uof[1]];
+      if (PH < 0.0 || PH > highest_ph(st)) break;
+    }
+    // Then with the activity of water held as GAMMA rounds it.
+    const Vec smooth = R.x;
+    evaluate(st, R.x, R.f, false);
+    R.awheld = rounded_aw(R.sum[kMS]);
+    if (!solve_from_x(st, iters)) {
+      R.awheld = 0.0f;
+      R.x = smooth;
+    }
     const Vec x = R.x;
     take_solution(st, x);
     if (passes_the_test(st, iters)) {

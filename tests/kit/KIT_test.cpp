@@ -74,8 +74,16 @@ TEST(Kit, WatersTheIterationCannotConvergeAreRescued) {
   // Each of these stops at the iteration limit or at a singular Newton
   // system as designed (Mg4(OH)4+4 oscillating at high pH, pH from the
   // charge balance, minerals at high pH, O2 added with pe an unknown).
-  const Water kWaters[] = {{'a', 10, 1}, {'a', 51, 1}, {'b', 20, 1}, {'b', 23, 1},
-                           {'c', 4, 2},  {'c', 5, 2},  {'d', 3, 2},  {'d', 5, 2}};
+  // The second row the rescue once could not close either: a molality sum
+  // on an edge of the single-precision activity of water (a21275, b1983),
+  // a Newton iteration that stalls at the rounding of its sums (c1041), a
+  // charge balance at pH 14.04 at 6.8 C, where pKw is 14.7 (c1746), and
+  // the pe of a step whose THOR balance is flat up to the O2 boundary
+  // (d1997, d2656).
+  const Water kWaters[] = {{'a', 10, 1},    {'a', 51, 1},   {'b', 20, 1},   {'b', 23, 1},
+                           {'c', 4, 2},     {'c', 5, 2},    {'d', 3, 2},    {'d', 5, 2},
+                           {'a', 21275, 1}, {'b', 1983, 1}, {'c', 1041, 2}, {'c', 1746, 2},
+                           {'d', 1997, 2},  {'d', 2656, 2}};
   for (const Water& w : kWaters) {
     const Outcome o = run_water(w.family, w.index);
     const std::string name = water_name(w.family, w.index);
@@ -91,6 +99,24 @@ TEST(Kit, WatersTheIterationCannotConvergeAreRescued) {
       const std::size_t prev = o.run.report.rfind("\n", line - 1);
       EXPECT_EQ(o.run.report.substr(prev + 1, 40), "                           ITERATIONS = ") << name;
     }
+  }
+}
+
+TEST(Kit, WatersOutsideTheFieldOfWaterAreRefused) {
+  // The pe drawn lies outside the stability field of water at the pH that
+  // the charge balance needs: pH 5.8 at 94 C with dissolved O2 at 20
+  // molal (b2576, whose equations the rescue can solve, but no water holds
+  // that), pH 14.06 at 0.5 C with O2 at 10**12 molal (b21399).
+  const std::pair<char, unsigned> kWaters[] = {{'b', 2576}, {'b', 21399}};
+  for (const auto& [family, index] : kWaters) {
+    const Outcome o = run_water(family, index);
+    const std::string name = water_name(family, index);
+    EXPECT_EQ(o.run.status, 1) << name;
+    EXPECT_NE(o.run.console.find("O2 AT 10**"), std::string::npos) << name << "\n" << o.run.console;
+    EXPECT_NE(o.run.console.find("THE PE GIVEN LIES OUTSIDE THE STABILITY FIELD OF WATER\n AT THE PH OF THE CHARGE BALANCE."),
+              std::string::npos)
+        << name << "\n" << o.run.console;
+    EXPECT_EQ(o.run.report.find(kRescueLine), std::string::npos) << name;
   }
 }
 
