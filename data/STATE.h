@@ -49,7 +49,7 @@ void index_fault(const char* what, int i, int j);
 // A 1-based two-dimensional array: valid indices 1..N1 and 1..N2.
 template <class T, int N1, int N2>
 struct A2 {
-  std::array<T, (N1 + 1) * (N2 + 1)> v{};
+  std::array<T, (N1 + 1) * (N2 + 1)> v{};  // row-major, row 0 and column 0 unused
   T& operator()(int i, int j) {
 #ifdef GELVARN_INDEX_CHECK
     if (i < 1 || i > N1 || j < 1 || j > N2) index_fault("A2", i, j);
@@ -77,7 +77,7 @@ struct Unit {
   long blank_ahead = 0;     // blank lines read ahead, still to be read as records
   bool have_ahead = false;  // a line read ahead after them, in `ahead`
   bool ahead_cut = false;   //   and whether it was longer than the columns kept
-  std::string ahead;
+  std::string ahead;        //   that line
 };
 
 struct IO {
@@ -109,7 +109,7 @@ struct IO {
   bool con_started = false;  // a line has been read from the console
   // The actions of SIGTERM, SIGINT and SIGPIPE before the run, put back at its end.
   struct sigaction old_term {}, old_int {}, old_pipe {};
-  bool signals_caught = false;
+  bool signals_caught = false;  // the run's handlers are in place (to be put back)
   std::string read_buf;  // the record being read (at most kRECMAX columns)
   std::string write_buf; // the record being written
 };
@@ -125,7 +125,7 @@ struct Tally {
   int unknown = 0;    // cards not understood (INPUT UNKNOWN)
   int warnings = 0;   // warning lines: slips, implied decimal points, ionic strength
   int nlines = 0;     // report lines noted (all of them counted, the first kept)
-  std::array<long, kTALLYLINES> lines{};
+  std::array<long, kTALLYLINES> lines{};  // report lines of the first notes
 };
 
 // The rescue of a calculation that the designed iteration does not bring to
@@ -155,6 +155,8 @@ struct Rescue {
   std::array<I2, kMAXRU + 1> ref{};    // its master species or phase number
   std::array<I2, kMAXEL + 1> uof{};    // unknown of master J, 0 when LA(J) is held
   I2 umu = 0, uw = 0;                  // unknowns of log MU and of the log activity of water
+  // By unknown u: the point x, a trial point xt, the step dx, the equations
+  // f at x and ft at xt, the tolerance of each equation, the best point met.
   std::array<R8, kMAXRU + 1> x{}, xt{}, dx{}, f{}, ft{}, tol{}, xbest{};
   R8 phibest = 0;                      // merit of xbest (half the sum of squared residuals)
   A2<R8, kMAXRU, kMAXRU> jac{};        // Jacobian of f at x
@@ -169,138 +171,197 @@ struct Rescue {
   R4 awheld = 0;                       // > 0: the activity of water held there (rounded as GAMMA)
 
   // ---- the designed state at the fault, reported when the rescue fails too ----
+  // Copies of LA, LM, M, LG, TOT, Y, MU, ELECT, THOR, ALK, THORT, ELECTT, PH,
+  // PE and ITER as the designed iteration left them (rescue.cpp saves and
+  // puts them back).
   std::array<R8, kMAXSP + 1> sLA{}, sLM{}, sM{}, sLG{};
   std::array<R8, kMAXEQ + 1> sTOT{}, sY{};
   R8 sMU = 0, sELECT = 0, sTHOR = 0, sALK = 0, sTHORT = 0, sELECTT = 0, sPH = 0, sPE = 0;
   I2 sITER = 0;
 };
 
+// The state of a run.  Each field names its meaning, its unit where it has
+// one, its range and the routines that set it ("set by"); the routines of
+// one equilibrium calculation (SET, GAMMA, AQMOD, COMB, CHEK, SOLVE, SLNQ,
+// RESET) are "the model".  Every routine not named as a setter only reads,
+// but for the rescue (newton/rescue.cpp): when it takes over a calculation
+// that the model could not converge, it sets LA, LM, M, LG, TOT, Y, MU,
+// ELECT, THOR, ALK, THORT, ELECTT, PH, PE and ITER as the model would, and
+// puts back the model's values when it fails too.
+//
+// The full numbering of the equations and of the unknowns of the model:
+//   1 charge balance / pH, 2 THOR balance / pe, 3 alkalinity / water,
+//   4..30 mass balance / master species of element K,
+//   30+P equilibrium / mole transfer of phase P (phase_row below).
+// TOT, Y and the rows and columns of AR use it.  The unknowns of the current
+// calculation are numbered 1..NUNK in the order pH, pe, the elements, the
+// phases; IEQ and IEL translate between the two numberings.
 struct State {
-  // ---- limits (set by MAIN at the start of the run) ----
+  // ---- limits (set by MAIN at the start of the run; they never change) ----
+  // MAXEL 30 element slots, NFSP 31 first non-master species, MAXMN 20
+  // mineral slots, MAXEQ 50 equations, MAXSP 250 species slots: the values
+  // of kMAXEL, kNFSP, kMAXMN, kMAXEQ and kMAXSP above.
   I2 MAXEL = 0, NFSP = 0, MAXMN = 0, MAXEQ = 0, MAXSP = 0;
 
   // ---- options and problem counters ----
-  std::array<I2, 10 + 1> IOPT{};   // [1..10] the option card's digits
-  I2 NSTEPS = 0;                   // 0..50 steps of the problem
-  I2 NRXN = 0;                     // 0..30 components of the reaction
-  R4 VOL1 = 0;                     // volume units of solution 1 (titration)
-  I2 ISTEP = 0;                    // current step, 0 for initial solutions
-  I2 ISOL = 0;                     // solution being computed, 1..2
-  std::array<I2, 2 + 1> ISOLN{};   // [1..2] SOLUTION cards came this problem
-  I2 NMIN = 0;                     // minerals read in this problem
-  I2 NPHS = 0;                     // minerals in the current calculation
-  I2 ITER = 0;                     // iteration counter, 0..201
-  I2 NEUT = 0;                     // element adjusted for neutrality (1 = pH)
-  I2 IALK = 0;                     // element given as alkalinity (0 none)
-  I2 IPRTHM = 0;                   // 1 once the data file has been listed
-  I2 NEMAX = 0;                    // highest master species unknown, >= 4
-  I2 NSPEC = 0;                    // highest species number in use
-  std::array<I2, kMAXEL + 1> IEQ{};   // [1..30] unknown ordinal of master K
-  std::array<I2, kMAXEQ + 1> IEL{};   // [1..50] element of unknown ordinal N
-  std::array<I2, kMAXSP + 1> IN{};    // [1..250] species in use
-  I2 KPE1 = 0, KEL1 = 0, KEL2 = 0, KMN1 = 0, KMN2 = 0;  // block bounds
-  I2 NUNK = 0, NUNK1 = 0;          // unknowns; NUNK1 = NUNK + 1
+  std::array<I2, 10 + 1> IOPT{};   // [1..10] the option card's digits, 0..9 each (READ)
+  I2 NSTEPS = 0;                   // 0..50 steps of the problem (READ; MAIN raises 0 to 1)
+  I2 NRXN = 0;                     // 0..30 components of the reaction (READ)
+  R4 VOL1 = 0;                     // volume units of solution 1 in a titration (READ)
+  I2 ISTEP = 0;                    // current step 1..50, 0 for initial solutions (MAIN)
+  I2 ISOL = 0;                     // solution being computed, 1..2 (MAIN)
+  std::array<I2, 2 + 1> ISOLN{};   // [1..2] 0/1: SOLUTION cards came this problem (READ)
+  I2 NMIN = 0;                     // 0..20 minerals read in this problem (READ)
+  I2 NPHS = 0;                     // 0..20 minerals in the current calculation (PICK)
+  I2 ITER = 0;                     // iteration counter, 0..201 (MODEL)
+  I2 NEUT = 0;                     // 0..30 element adjusted for neutrality: 0 none,
+                                   // 1 the pH (MAIN, PICK)
+  I2 IALK = 0;                     // 0..30 element given as alkalinity, 0 none (UNITS, PICK)
+  I2 IPRTHM = 0;                   // 0/1: 1 once the data file has been listed (MAIN, PTOT)
+  I2 NEMAX = 0;                    // 4..30 highest master species in use (INOUT)
+  I2 NSPEC = 0;                    // 1..250 highest species number in use (INOUT)
+  std::array<I2, kMAXEL + 1> IEQ{};   // [1..30] 0..50 unknown ordinal of master K, 0 none
+                                      // (PICK, INOUT, COMB)
+  std::array<I2, kMAXEQ + 1> IEL{};   // [1..50] 0..30 element of unknown ordinal N (INOUT)
+  std::array<I2, kMAXSP + 1> IN{};    // [1..250] 0/1 species in use (INOUT)
+  // Block bounds of the unknown ordinals, 0..50: KPE1 the pe unknown (2 when
+  // pe is one, else 0); KEL1..KEL2 the element block; KMN1..KMN2 the phase
+  // block (0, 0 when there are no phases).  PICK sets them; INOUT sets KEL2.
+  I2 KPE1 = 0, KEL1 = 0, KEL2 = 0, KMN1 = 0, KMN2 = 0;
+  I2 NUNK = 0, NUNK1 = 0;          // 0..49 unknowns; NUNK1 = NUNK + 1, the right-hand
+                                   // side's column of SMAT (PICK)
 
-  // ---- elements ----
-  std::array<Name, kMAXEL + 1> ENAME{};  // [1..30] slots 1..3 never set
-  std::array<R4, kMAXEL + 1> GFW{};      // [1..30] gram formula weight
+  // ---- elements (ELEMENTS cards; READ) ----
+  std::array<Name, kMAXEL + 1> ENAME{};  // [1..30] element name; slots 1..3 never set
+  std::array<R4, kMAXEL + 1> GFW{};      // [1..30] gram formula weight, g/mol
 
-  // ---- aqueous species ----
-  std::array<Name, kMAXSP + 1> SNAME{};
-  std::array<I2, kMAXSP + 1> NCOMP{};    // components of the formation reaction
-  A2<I2, kMAXSP, kMAXCSP> LSP{};         // master species of component J
+  // ---- aqueous species [1..250] (SPECIES cards; READ unless stated) ----
+  std::array<Name, kMAXSP + 1> SNAME{};  // species name
+  std::array<I2, kMAXSP + 1> NCOMP{};    // 0..6 components of the formation reaction;
+                                         // 0 for the master species (MAIN zeroes it)
+  A2<I2, kMAXSP, kMAXCSP> LSP{};         // master species 1..30 of component J
   A2<R4, kMAXSP, kMAXCSP> CSP{};         // coefficient of component J
-  std::array<I2, kMAXSP + 1> IANSP{};    // 1: analytical log K
-  std::array<I2, kMAXSP + 1> IGAM{};     // 1: two-parameter activity equation
-  std::array<R4, kMAXSP + 1> Z{};        // charge
-  std::array<R4, kMAXSP + 1> V{};        // operational valence
-  std::array<R4, kMAXSP + 1> AION{};     // Debye-Hueckel ion size
+  std::array<I2, kMAXSP + 1> IANSP{};    // 1: analytical log K; 0: LKSP and DHSP
+  std::array<I2, kMAXSP + 1> IGAM{};     // 1: two-parameter activity equation; else AION
+  std::array<R4, kMAXSP + 1> Z{};        // charge (AQMOD sets Z(2) to 0, then -1)
+  std::array<R4, kMAXSP + 1> V{};        // operational valence, the species' share of
+                                         // THOR (CHKSPMN sets V(2) to -1, then 0)
+  std::array<R4, kMAXSP + 1> AION{};     // Debye-Hueckel ion size, angstrom
   std::array<R4, kMAXSP + 1> GAMA{};     // ion size of the two-parameter equation
-  std::array<R4, kMAXSP + 1> GAMB{};     // linear coefficient of that equation
-  std::array<R4, kMAXSP + 1> ALKSP{};    // alkalinity of one mole
-  std::array<R4, kMAXSP + 1> LKSP{};     // log K at 25 C
+  std::array<R4, kMAXSP + 1> GAMB{};     // coefficient of its ionic-strength term
+  std::array<R4, kMAXSP + 1> ALKSP{};    // alkalinity of one mole, eq/mol
+  std::array<R4, kMAXSP + 1> LKSP{};     // log10 K at 25 C
   std::array<R4, kMAXSP + 1> DHSP{};     // reaction enthalpy, kcal/mol
   A2<R4, kMAXSP, 5> ANSP{};              // analytical coefficients A1..A5
-  std::array<R8, kMAXSP + 1> LKT{};      // log K at the current temperature
-  std::array<R8, kMAXSP + 1> LM{};       // log molality
-  std::array<R8, kMAXSP + 1> M{};        // molality
-  std::array<R8, kMAXSP + 1> LA{};       // log activity; LA[3] of water
-  std::array<R8, kMAXSP + 1> LG{};       // log activity coefficient
+  std::array<R8, kMAXSP + 1> LKT{};      // log10 K at the current temperature (KTEMP)
+  std::array<R8, kMAXSP + 1> LM{};       // log10 molality (AQMOD; PTOT for 1..3)
+  std::array<R8, kMAXSP + 1> M{};        // molality, mol/kg water (SET, AQMOD)
+  std::array<R8, kMAXSP + 1> LA{};       // log10 activity; LA[3] of water; of the master
+                                         // species, the unknowns (SET, RESET, AQMOD)
+  std::array<R8, kMAXSP + 1> LG{};       // log10 activity coefficient (GAMMA; PTOT for 2, 3)
 
-  // ---- minerals of the problem ----
-  std::array<Name, kMAXMN + 1> MNAME{};
-  std::array<I2, kMAXMN + 1> NSPMN{};    // components as read
-  A2<I2, kMAXMN, kMAXCMN> LSPMN{};       // species of component J as read
+  // ---- minerals of the problem [1..20] (MINERALS cards; READ unless stated) ----
+  std::array<Name, kMAXMN + 1> MNAME{};  // mineral name
+  std::array<I2, kMAXMN + 1> NSPMN{};    // 0..10 components as read
+  A2<I2, kMAXMN, kMAXCMN> LSPMN{};       // species 1..250 of component J as read
   A2<R4, kMAXMN, kMAXCMN> CSPMN{};       // coefficient as read
-  std::array<R4, kMAXMN + 1> THMN{};     // THOR of one mole
-  std::array<R4, kMAXMN + 1> LKMN{};     // log K at 25 C
+  std::array<R4, kMAXMN + 1> THMN{};     // THOR of one mole (operational valence)
+  std::array<R4, kMAXMN + 1> LKMN{};     // log10 K at 25 C
   std::array<R4, kMAXMN + 1> DHMN{};     // enthalpy, kcal/mol
-  A2<R4, kMAXMN, 5> ANMN{};              // analytical coefficients
+  A2<R4, kMAXMN, 5> ANMN{};              // analytical coefficients A1..A5
   std::array<I2, kMAXMN + 1> IANMN{};    // 1: analytical log K
-  std::array<R4, kMAXMN + 1> SIMN{};     // saturation offset
-  std::array<I2, kMAXMN + 1> NELMN{};    // entries of the reaction in master species
-  A2<I2, kMAXMN, kMAXCMN> LELMN{};       // master species of entry J
+  std::array<R4, kMAXMN + 1> SIMN{};     // log10 saturation ratio held, added to log K
+  std::array<I2, kMAXMN + 1> NELMN{};    // 0..10 entries of the reaction in master species
+                                         // (MINCON, as the four below)
+  A2<I2, kMAXMN, kMAXCMN> LELMN{};       // master species 1..30 of entry J
   A2<R4, kMAXMN, kMAXCMN> CELMN{};       // coefficient of entry J
-  std::array<I2, kMAXMN + 1> NXMN{};     // replaced species
+  std::array<I2, kMAXMN + 1> NXMN{};     // 0..5 species replaced by their reactions
   A2<I2, kMAXMN, kMAXCSP> LXMN{};        // species number of replaced species J
   A2<R4, kMAXMN, kMAXXMN> CXMN{};        // its negated coefficient
-  std::array<R4, kMAXMN + 1> LKTMN{};    // log K at temperature
-  std::array<R8, kMAXMN + 1> LKTPH{};    // LKTMN + SIMN, in master species
+  std::array<R4, kMAXMN + 1> LKTMN{};    // log10 K at temperature (KTEMP)
+  std::array<R8, kMAXMN + 1> LKTPH{};    // LKTMN + SIMN, the log K the model uses (KTEMP)
 
-  // ---- LOOK MIN list ----
-  I2 NLOOK = 0;
-  std::array<Name, kMAXLK + 1> NAMLK{};
-  std::array<I2, kMAXLK + 1> NSPLK{};
-  A2<I2, kMAXLK, kMAXCMN> LSPLK{};
-  A2<R4, kMAXLK, kMAXCMN> CSPLK{};
-  std::array<R4, kMAXLK + 1> LKLK{};
-  std::array<R8, kMAXLK + 1> DHLK{};     // held in 8 bytes
-  A2<R4, kMAXLK, 5> ANLK{};
-  std::array<I2, kMAXLK + 1> IANLK{};
-  std::array<R4, kMAXLK + 1> LKTLK{};
+  // ---- LOOK MIN list [1..40]: saturation reported, never in the model (READ) ----
+  I2 NLOOK = 0;                          // 0..40 entries
+  std::array<Name, kMAXLK + 1> NAMLK{};  // mineral name
+  std::array<I2, kMAXLK + 1> NSPLK{};    // 0..10 reaction components
+  A2<I2, kMAXLK, kMAXCMN> LSPLK{};       // species 1..250 of component J
+  A2<R4, kMAXLK, kMAXCMN> CSPLK{};       // coefficient of component J
+  std::array<R4, kMAXLK + 1> LKLK{};     // log10 K at 25 C
+  std::array<R8, kMAXLK + 1> DHLK{};     // enthalpy, kcal/mol (held in 8 bytes)
+  A2<R4, kMAXLK, 5> ANLK{};              // analytical coefficients A1..A5
+  std::array<I2, kMAXLK + 1> IANLK{};    // 1: analytical log K
+  std::array<R4, kMAXLK + 1> LKTLK{};    // log10 K at the current temperature (KTEMP)
 
-  // ---- SUMS list ----
-  I2 NSUMS = 0;
-  std::array<Name, kMAXSUM + 1> SUMNAM{};
-  std::array<I2, kMAXSUM + 1> NSUMSP{};
-  A2<I2, kMAXSUM, kMAXSUMSP> LSUMSP{};
+  // ---- SUMS list [1..10]: sums of molalities reported (READ) ----
+  I2 NSUMS = 0;                          // 0..10 sums
+  std::array<Name, kMAXSUM + 1> SUMNAM{};  // name of the sum
+  std::array<I2, kMAXSUM + 1> NSUMSP{};  // 0..50 species in the sum
+  A2<I2, kMAXSUM, kMAXSUMSP> LSUMSP{};   // their species numbers
 
-  // ---- electrical neutrality ----
-  I2 NEUNEG = 0, NEUPOS = 0;
-  R8 TOTNEU = 0;
+  // ---- electrical neutrality (NEUTRAL card) ----
+  I2 NEUNEG = 0, NEUPOS = 0;  // element adjusted when the balance of the first pass
+                              // is negative / otherwise, 1..30 (READ)
+  R8 TOTNEU = 0;              // total of the adjusted element before the adjustment,
+                              // mol/kg (PICK)
 
-  // ---- solutions (two slots) ----
-  A2<R8, 2, kMAXEL> SAVTOT{};            // (1,*) 10**-pH, (2,*) 10**-pe, totals
-  std::array<Title, 2 + 1> STITLE{};
-  std::array<I2, 2 + 1> IALKS{};
-  std::array<I2, 2 + 1> IUNITS{};
-  std::array<R4, 2 + 1> SOLTC{};
-  std::array<R4, 2 + 1> DENS{};
-  std::array<R4, 2 + 1> SAVTH{};
-  std::array<R8, 2 + 1> SAVELT{};
-  std::array<I2, 2 + 1> SLOTOK{};        // slot filled by a computed solution
-  R8 PH = 0, PE = 0;
-  Title TITLE{};
+  // ---- solutions: two slots [1..2] ----
+  // (N,1) 10**-pH, (N,2) 10**-pe, (N,4..30) element totals in mol/kg water;
+  // the alkalinity element holds the alkalinity until the solution has been
+  // computed (READ, UNITS, MAIN, COMB).
+  A2<R8, 2, kMAXEL> SAVTOT{};
+  std::array<Title, 2 + 1> STITLE{};     // title of solution N (READ)
+  std::array<I2, 2 + 1> IALKS{};         // 0..30 element given as alkalinity, 0 none (READ)
+  std::array<I2, 2 + 1> IUNITS{};        // concentration units code (READ; UNITS advances it)
+  std::array<R4, 2 + 1> SOLTC{};         // temperature, deg C (READ, COMB)
+  std::array<R4, 2 + 1> DENS{};          // density, g/cm3; 1.0 when given as 0 (READ)
+  std::array<R4, 2 + 1> SAVTH{};         // THOR at the end of its calculation (MAIN, COMB)
+  std::array<R8, 2 + 1> SAVELT{};        // electrical balance at that end, eq/kg (MAIN, COMB)
+  std::array<I2, 2 + 1> SLOTOK{};        // 0/1: slot filled by a computed solution
+                                         // (READ clears; MAIN, COMB set)
+  R8 PH = 0, PE = 0;   // pH and pe: of the last SOLUTION card, then of the solution
+                       // being computed (READ, SOLN, SET, RESET)
+  Title TITLE{};       // title of the problem (READ)
 
-  // ---- reaction and steps ----
+  // ---- reaction [1..30] and steps [1..50] (READ unless stated) ----
+  // Component number of component I: 4..30 an element whose total changes;
+  // 0 a change of charge; above 30 a valence only (O2 or H2); 1..3 none.
   std::array<I2, kMAXRXN + 1> LRXN{};
-  std::array<R4, kMAXRXN + 1> RCOEF{};
-  std::array<R4, kMAXRXN + 1> RVAL{};
-  R4 RTHOR = 0;
-  std::array<R4, kMAXSTEP + 1> STEPV{};
-  std::array<R4, kMAXSTEP + 1> TEMPV{};
-  R4 TC = 0, TK = 0;
+  std::array<R4, kMAXRXN + 1> RCOEF{};   // moles of component I in one mole of reaction
+  std::array<R4, kMAXRXN + 1> RVAL{};    // valence of component I
+  R4 RTHOR = 0;                          // THOR of one mole of reaction: sum RCOEF*RVAL
+  std::array<R4, kMAXSTEP + 1> STEPV{};  // values of the STEPS cards (fractions, moles, ...)
+  std::array<R4, kMAXSTEP + 1> TEMPV{};  // temperatures of the TEMP cards, deg C
+  R4 TC = 0, TK = 0;   // current temperature, deg C and K = TC + 273.16 (SOLN, STEPP)
 
-  // ---- state of the current equilibrium calculation ----
-  std::array<R8, kMAXEQ + 1> TOT{};      // working totals, 30+P mineral P
-  std::array<R8, kMAXEQ + 1> DELTA{};    // Newton corrections by ordinal
-  std::array<R8, kMAXEQ + 1> DTOT{};     // element changes by ordinal
-  A2<R8, kMAXEQ, kMAXEQ> AR{};           // equations in the full numbering
-  A2<R8, kMAXEQ, kMAXEQ> SMAT{};         // reduced system, column NUNK1 the rhs
-  std::array<R8, kMAXEQ + 1> Y{};        // residuals
-  R8 THORT = 0, ELECT = 0, THOR = 0, ALKT = 0, ALK = 0, ELECTT = 0;
-  R8 MU = 0, DHA = 0, DHB = 0;
-  I2 IMORE = 0, ISKIP = 0;
+  // ---- state of the current equilibrium calculation (the model) ----
+  // Working totals in the full numbering: 1 a(H+), 2 a(e-), 3 a(H2O), 4..30
+  // element totals (mol/kg), phase_row(P) the amount of phase P transferred
+  // (mol); in a phase-boundary step (IOPT(3) = 6) reaction_row() holds the
+  // amount of reaction.  SOLN, STEPP, PICK set; GAMMA sets TOT(3), RESET
+  // the unknowns.
+  std::array<R8, kMAXEQ + 1> TOT{};
+  std::array<R8, kMAXEQ + 1> DELTA{};    // Newton corrections by unknown ordinal (SLNQ;
+                                         // CHEK zeroes them, RESET scales them)
+  std::array<R8, kMAXEQ + 1> DTOT{};     // element changes of the phase transfers, by
+                                         // ordinal, mol/kg (RESET)
+  A2<R8, kMAXEQ, kMAXEQ> AR{};           // equations in the full numbering: rows as TOT,
+                                         // columns 1..30 masters, phase_row(P) (AQMOD, INOUT)
+  A2<R8, kMAXEQ, kMAXEQ> SMAT{};         // reduced system by ordinal, column NUNK1 the
+                                         // right-hand side (SOLVE; SLNQ reduces it)
+  std::array<R8, kMAXEQ + 1> Y{};        // residuals in the full numbering (AQMOD, CHEK)
+  R8 THORT = 0;    // THOR the solution must have (target) (MAIN, SOLN, STEPP, PICK, RESET)
+  R8 ELECT = 0;    // electrical balance, sum of Z * M, eq/kg (AQMOD)
+  R8 THOR = 0;     // THOR of the solution, sum of V * M (AQMOD)
+  R8 ALKT = 0;     // alkalinity the solution must have (target), eq/kg (PICK)
+  R8 ALK = 0;      // alkalinity, sum of ALKSP * M, eq/kg (AQMOD, THORIT)
+  R8 ELECTT = 0;   // electrical balance the solution must have (target), eq/kg
+                   // (PICK, STEPP, RESET)
+  R8 MU = 0;       // ionic strength, mol/kg, > 0 (GAMMA)
+  R8 DHA = 0, DHB = 0;   // Debye-Hueckel A, (kg/mol)^1/2, and B, (kg/mol)^1/2 per
+                         // angstrom, at the current temperature (KTEMP)
+  I2 IMORE = 0;    // 0/1: 1 while the calculation has not converged (CHEK, each iteration)
+  I2 ISKIP = 0;    // 0/1: 1 when this iteration's Newton step is skipped (CHEK)
   I2 IGLIM = 0;                    // GAMMA: 1 when a limit held back the molality sum or
                                    // the ionic strength in this iteration (CHEK iterates on)
 
@@ -331,5 +392,16 @@ struct State {
   // Called by MAIN after every equilibrium calculation (tests check each
   // solution and step with it); null in the program itself.
   void (*after_model)(State& st, void* ctx) = nullptr;
-  void* after_model_ctx = nullptr;
+  void* after_model_ctx = nullptr;      // passed to after_model as it is
 };
+
+// The index arithmetic of the phases.  Phase P (1..NPHS) has the row, the
+// column and the total 30 + P in the full numbering (TOT, Y, AR), and the
+// unknown ordinal KEL2 + P, within KMN1..KMN2.
+inline constexpr int phase_row(int P) { return kMAXEL + P; }
+inline int phase_unknown(const State& st, int P) { return st.KEL2 + P; }
+inline int unknown_phase(const State& st, int Q) { return Q - st.KEL2; }  // Q in KMN1..KMN2
+// In a phase-boundary step (IOPT(3) = 6) the slot of phase 1 is the reaction
+// itself: TOT(31) its amount, column 31 of AR its mole transfer.
+inline constexpr int reaction_row() { return phase_row(1); }
+static_assert(reaction_row() == kNFSP);

@@ -43,5 +43,5 @@ void PBUG(State& st, R8 RF, R8 DPHPE) {
   }
   for (int P = 1; P <= st.NPHS; ++P)
     WRITE(st, 2, F_PHS,
-          {st.Y[st.MAXEL + P], st.MNAME[P], st.TOT[st.MAXEL + P], st.DELTA[st.KEL2 + P]});
+          {st.Y[phase_row(P)], st.MNAME[P], st.TOT[phase_row(P)], st.DELTA[phase_unknown(st, P)]});
 }

@@ -37,14 +37,13 @@ void RESET(State& st) {
     LO = -0.32;
     HI = 0.33;
   }
-  const int MAXEL = st.MAXEL;
 
   for (int I = 1; I <= st.NEMAX; ++I) st.DTOT[I] = 0.0;
   if (st.NPHS > 0) {
     for (int K = st.KEL1; K <= st.KEL2; ++K) {
       const int E = st.IEL[K];
       for (int Q = st.KMN1; Q <= st.KMN2; ++Q)
-        st.DTOT[K] = st.DTOT[K] - st.AR(E, MAXEL + Q - st.KEL2) * st.DELTA[Q];
+        st.DTOT[K] = st.DTOT[K] - st.AR(E, phase_row(unknown_phase(st, Q))) * st.DELTA[Q];
     }
     // 0.9 is a 4-byte constant.
     for (int K = st.KEL1; K <= st.KEL2; ++K) {
@@ -98,8 +97,8 @@ void RESET(State& st) {
       if (st.TOT[E] <= 1.0e-30) st.TOT[E] = 1.0e-30;
     }
     for (int Q = st.KMN1; Q <= st.KMN2; ++Q) {
-      const int P = Q - st.KEL2;
-      st.TOT[MAXEL + P] = st.TOT[MAXEL + P] + st.DELTA[Q];
+      const int P = unknown_phase(st, Q);
+      st.TOT[phase_row(P)] = st.TOT[phase_row(P)] + st.DELTA[Q];
       // In a phase-boundary step the first phase is the reaction itself.
       const R8 C = (st.IOPT[3] == 6 && Q == st.KMN1) ? static_cast<R8>(st.RTHOR)
                                                      : static_cast<R8>(st.THMN[P]);

@@ -19,7 +19,7 @@ namespace {
 
 // The unknown of ordinal K, for messages: PH, PE, an element or a mineral.
 std::string unknown_name(const State& st, int K) {
-  if (K > st.KEL2) return "MINERAL " + NAMETEXT(st.MNAME[K - st.KEL2]);
+  if (K > st.KEL2) return "MINERAL " + NAMETEXT(st.MNAME[unknown_phase(st, K)]);
   const int E = st.IEL[K];
   if (E == 1) return "PH";
   if (E == 2) return "PE";
@@ -54,13 +54,13 @@ void SOLVE(State& st) {
     for (int I = 1; I <= st.NEMAX; ++I)
       if (st.IEQ[I] != 0) st.SMAT(K, st.IEQ[I]) = st.AR(J, I);
     st.SMAT(K, N1) = st.Y[J];
-    for (int P = 1; P <= st.NPHS; ++P) st.SMAT(K, st.KEL2 + P) = st.AR(J, st.MAXEL + P);
+    for (int P = 1; P <= st.NPHS; ++P) st.SMAT(K, phase_unknown(st, P)) = st.AR(J, phase_row(P));
   }
   for (int P = 1; P <= st.NPHS; ++P) {
-    const int R = st.MAXEL + P, K = st.KEL2 + P;
+    const int R = phase_row(P), K = phase_unknown(st, P);
     for (int I = 1; I <= st.NEMAX; ++I)
       if (st.IEQ[I] > 0) st.SMAT(K, st.IEQ[I]) = st.AR(R, I);
-    for (int Q = 1; Q <= st.NPHS; ++Q) st.SMAT(K, st.KEL2 + Q) = st.AR(R, st.MAXEL + Q);
+    for (int Q = 1; Q <= st.NPHS; ++Q) st.SMAT(K, phase_unknown(st, Q)) = st.AR(R, phase_row(Q));
     st.SMAT(K, N1) = st.Y[R];
   }
 

@@ -139,11 +139,11 @@ bool targets(State& st, const Vec& x) {
   for (int u = 1; u <= R.n; ++u) {
     if (R.kind[u] != kPHASE) continue;
     const int P = R.ref[u];
-    const R8 dn = x[u] - R.tot0[kMAXEL + P];
+    const R8 dn = x[u] - R.tot0[phase_row(P)];
     R.thort += thor_of_phase(st, P) * dn;
     R.electt += charge_of_phase(st, P) * dn;
     for (int K = 4; K <= st.NEMAX; ++K)
-      if (st.IEQ[K] > 0) R.tk[K] -= st.AR(K, kMAXEL + P) * dn;
+      if (st.IEQ[K] > 0) R.tk[K] -= st.AR(K, phase_row(P)) * dn;
   }
   for (int K = 4; K <= st.NEMAX; ++K)
     if (st.IEQ[K] > 0 && !(R.tk[K] > 0.0)) ok = false;
@@ -343,7 +343,7 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
             for (int v = 1; v <= n; ++v) R.jac(u, v) = R.grad(J, v) / T;
             for (int v = 1; v <= n; ++v)
               if (R.kind[v] == kPHASE)
-                R.jac(u, v) += st.AR(J, kMAXEL + R.ref[v]) / (R.tk[J] * LN10);
+                R.jac(u, v) += st.AR(J, phase_row(R.ref[v])) / (R.tk[J] * LN10);
           }
         }
         break;
@@ -487,7 +487,7 @@ R8 step_bound(State& st, Vec& dx) {
     if (st.IEQ[K] <= 0) continue;
     R8 dT = 0.0;
     for (int u = 1; u <= R.n; ++u)
-      if (R.kind[u] == kPHASE) dT -= st.AR(K, kMAXEL + R.ref[u]) * dx[u];
+      if (R.kind[u] == kPHASE) dT -= st.AR(K, phase_row(R.ref[u])) * dx[u];
     if (dT < 0.0) alpha = std::min(alpha, 0.999 * R.tk[K] / -dT);
     // A mineral held at equilibrium in an acid water can dissolve without
     // limit at a pH held by the search: it may raise a total tenfold a
@@ -583,7 +583,7 @@ bool start_from_designed(State& st) {
   for (int u = 1; u <= R.n; ++u) {
     switch (R.kind[u]) {
       case kMASTER: R.x[u] = st.LA[R.ref[u]]; break;
-      case kPHASE: R.x[u] = st.TOT[kMAXEL + R.ref[u]]; break;
+      case kPHASE: R.x[u] = st.TOT[phase_row(R.ref[u])]; break;
       case kLOGMU: R.x[u] = st.MU > 0.0 ? std::log10(st.MU) : -7.0; break;
       case kLOGAW: R.x[u] = st.LA[3]; break;
     }
@@ -616,7 +616,7 @@ void start_fresh(State& st) {
       case kMASTER:
         R.x[u] = J <= 2 ? std::log10(R.tot0[J]) : std::log10(std::max(R.tot0[J], 1.0e-30));
         break;
-      case kPHASE: R.x[u] = R.tot0[kMAXEL + J]; break;
+      case kPHASE: R.x[u] = R.tot0[phase_row(J)]; break;
       case kLOGMU: R.x[u] = std::log10(std::clamp(I, 1.0e-8, 10.0)); break;
       case kLOGAW: R.x[u] = std::log10(std::clamp(1.0 - 0.017 * S, 0.32, 1.0)); break;
     }
@@ -679,7 +679,7 @@ void take_solution(State& st, const Vec& x) {
   for (int u = 1; u <= R.n; ++u) {
     switch (R.kind[u]) {
       case kMASTER: st.LA[R.ref[u]] = x[u]; break;
-      case kPHASE: st.TOT[kMAXEL + R.ref[u]] = x[u]; break;
+      case kPHASE: st.TOT[phase_row(R.ref[u])] = x[u]; break;
       default: break;
     }
   }

@@ -215,13 +215,13 @@ void phases(State& st) {
       IAP = IAP + static_cast<R8>(st.CSPMN(P, J)) * (st.LM[K] + st.LG[K]);
     }
     // In a phase-boundary step the slot of mineral 1 holds the reaction.
-    const R8 DPH = (boundary && P == 1) ? 0.0 : st.TOT[kMAXEL + P];
+    const R8 DPH = (boundary && P == 1) ? 0.0 : st.TOT[phase_row(P)];
     WRITE(st, 2, F_LINE, {st.MNAME[P], DPH, IAP, st.LKTMN[P], IAP - st.LKTMN[P]});
     if (boundary && P == 1) WRITE(st, 2, F_OVER);
   }
   WRITE(st, 2, F_NOTE);
   if (!boundary) return;
-  const R8 X = st.TOT[kNFSP];
+  const R8 X = st.TOT[reaction_row()];
   WRITE(st, 2, std::signbit(X) ? F_RXNNEG : F_RXN, {X, st.MNAME[1]});
   reaction(st);
 }

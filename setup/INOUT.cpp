@@ -63,7 +63,7 @@ void INOUT(State& st) {
   // each total, so the mass-balance rows carry -CELMN).  Minerals carry no
   // charge; their THOR enters the THOR row.
   for (int P = 1; P <= st.NPHS; ++P) {
-    const int K = kMAXEL + P;
+    const int K = phase_row(P);
     for (int J = 1; J <= st.NELMN[P]; ++J) {
       const int E = st.LELMN(P, J);
       st.AR(E, K) = -static_cast<R8>(st.CELMN(P, J));
@@ -84,7 +84,7 @@ void INOUT(State& st) {
   // 31..50 are the minerals' equations) and enters through the THOR row
   // like every component.
   if (st.IOPT[3] == 6) {
-    for (int I = 1; I <= kMAXEL; ++I) st.AR(I, kNFSP) = 0.0;
+    for (int I = 1; I <= kMAXEL; ++I) st.AR(I, reaction_row()) = 0.0;
     bool charged = false;
     R4 CHG = 0.0f;  // charge of one mole of reaction: the last component 0
     for (int I = 1; I <= st.NRXN; ++I) {
@@ -93,10 +93,10 @@ void INOUT(State& st) {
         charged = true;
         CHG = st.RCOEF[I];
       } else if (L >= 1 && L <= kMAXEL) {
-        st.AR(L, kNFSP) = st.AR(L, kNFSP) - static_cast<R8>(st.RCOEF[I]);
+        st.AR(L, reaction_row()) = st.AR(L, reaction_row()) - static_cast<R8>(st.RCOEF[I]);
       }
-      st.AR(2, kNFSP) = st.AR(2, kNFSP) - static_cast<R8>(st.RVAL[I] * st.RCOEF[I]);
+      st.AR(2, reaction_row()) = st.AR(2, reaction_row()) - static_cast<R8>(st.RVAL[I] * st.RCOEF[I]);
     }
-    if (charged) st.AR(1, kNFSP) = st.AR(1, kNFSP) - static_cast<R8>(CHG);
+    if (charged) st.AR(1, reaction_row()) = st.AR(1, reaction_row()) - static_cast<R8>(CHG);
   }
 }

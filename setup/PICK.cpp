@@ -68,7 +68,7 @@ void mineral_passes(State& st) {
         X = X / 50.0;
         if (neg) X = -X;  // precipitate: its negative coefficients raise the totals
       }
-      st.TOT[kMAXEL + P] = X;
+      st.TOT[phase_row(P)] = X;
       st.THORT = st.THORT + static_cast<R8>(st.THMN[P]) * X;
       for (int J = 1; J <= st.NELMN[P]; ++J) {
         const int K = st.LELMN(P, J);
@@ -98,7 +98,7 @@ void reaction_start(State& st) {
   if (ISTART == 0) return;
   R8 X = static_cast<R8>(1.0e-6f);
   if (st.RCOEF[ISTART] < 0.0f) X = -X;
-  st.TOT[kNFSP] = X;
+  st.TOT[reaction_row()] = X;
   for (int J = 1; J <= st.NRXN; ++J) {
     const int L = st.LRXN[J];
     st.THORT = st.THORT + static_cast<R8>(st.RVAL[J] * st.RCOEF[J]) * X;
@@ -179,7 +179,7 @@ void PICK(State& st, I2 ISEL) {
   st.NPHS = st.NMIN;
   if (st.NPHS != 0) {
     st.TOT[3] = 1.0;
-    for (int P = 1; P <= st.NPHS; ++P) st.TOT[kMAXEL + P] = 0.0;
+    for (int P = 1; P <= st.NPHS; ++P) st.TOT[phase_row(P)] = 0.0;
     mineral_passes(st);
     if (st.IOPT[3] == 6) {
       reaction_start(st);
@@ -194,8 +194,8 @@ void PICK(State& st, I2 ISEL) {
   st.KPE1 = pe ? 2 : 0;
   st.KEL1 = pe ? 3 : 2;
   if (st.NPHS != 0) {
-    st.KMN1 = static_cast<I2>(st.KEL2 + 1);
-    st.KMN2 = static_cast<I2>(st.KEL2 + st.NPHS);
+    st.KMN1 = static_cast<I2>(phase_unknown(st, 1));
+    st.KMN2 = static_cast<I2>(phase_unknown(st, st.NPHS));
     st.NUNK = st.KMN2;
   } else {
     st.KMN1 = 0;

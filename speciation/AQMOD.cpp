@@ -38,7 +38,7 @@ void phase_residuals(State& st) {
     R8 S = 0.0;
     for (int J = 1; J <= st.NELMN[P]; ++J)
       S = S + static_cast<R8>(st.CELMN(P, J)) * st.LA[st.LELMN(P, J)];
-    st.Y[kMAXEL + P] = LN10 * (st.LKTPH[P] - S);
+    st.Y[phase_row(P)] = LN10 * (st.LKTPH[P] - S);
   }
 }
 

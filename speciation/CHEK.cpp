@@ -52,9 +52,9 @@ bool check_finite(State& st) {
       return not_finite(st, "COMPUTED TOTAL OF " + NAMETEXT(st.ENAME[K]));
   }
   for (int P = 1; P <= st.NPHS; ++P) {
-    if (!isfinite(st.Y[kMAXEL + P]))
+    if (!isfinite(st.Y[phase_row(P)]))
       return not_finite(st, "SATURATION OF MINERAL " + NAMETEXT(st.MNAME[P]));
-    if (!isfinite(st.TOT[kMAXEL + P]))
+    if (!isfinite(st.TOT[phase_row(P)]))
       return not_finite(st, "AMOUNT OF MINERAL " + NAMETEXT(st.MNAME[P]));
   }
   return true;
@@ -102,7 +102,7 @@ void CHEK(State& st) {
 
   R8 YMAX = 0.0;
   for (int P = 1; P <= st.NPHS; ++P) {
-    const R8 YP = std::fabs(st.Y[kMAXEL + P]);
+    const R8 YP = std::fabs(st.Y[phase_row(P)]);
     YMAX = std::max(YMAX, YP);
     if (YP > 1.0e-5) st.IMORE = 1;
   }
