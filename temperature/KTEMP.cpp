@@ -16,6 +16,7 @@
 
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
+#include "temperature/water.h"
 
 namespace {
 
@@ -54,22 +55,10 @@ void KTEMP(State& st, I2 ISEL) {
   const R8 T = st.TK;  // kelvin, widened
   if (ISEL == 1) {
     const R8 t = st.TC;  // degrees C, widened
-    // Density of water from tau = 374.11 - t (the critical temperature).
-    const R8 tau = c4(374.11f) - t;
-    const R8 c = std::pow(tau, c4(0.33333334f));
-    const R8 tau2 = tau * tau;
-    const R8 rho = (1.0 + c4(0.1342489f) * c - c4(0.003946263f) * tau) /
-                   (c4(3.1975f) - c4(0.3151548f) * c - c4(0.001203374f) * tau +
-                    c4(7.48908e-13f) * (tau2 * tau2));
+    // Density and dielectric constant of water (temperature/water.h).
+    const R8 rho = water_density(t).rho();
     const R8 s = std::sqrt(rho);
-    // Dielectric constant: a cubic in degrees C below 100 C, a cubic in
-    // kelvin with a 1/T term from 100 C on.
-    R8 eps;
-    if (T < c4(373.16f))
-      eps = c4(87.74f) - t * (c4(0.4008f) - t * (c4(0.0009398f) - c4(1.41e-6f) * t));
-    else
-      eps = c4(5321.0f) / T + c4(233.76f) -
-            T * (c4(0.9297f) - T * (c4(0.001417f) - c4(8.292e-7f) * T));
+    const R8 eps = water_dielectric(t, T);
     const R8 q = std::sqrt(eps * T);
     st.DHA = c4(1824600.0f) * s / (q * q * q);
     st.DHB = c4(50.29f) * s / q;
