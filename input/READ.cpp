@@ -38,47 +38,18 @@
 // mark.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <span>
 #include <string>
-#include <utility>
 
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
+#include "input/cards.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Read and write lists whose length is known only once a card has been read.
-// Target and Item have no empty state, so a list starts as copies of one
-// placeholder and is filled from the front; nothing is allocated.
-
-constexpr std::size_t kLIST = 3 * kMAXRXN;  // the longest list: 30 reaction triples
-
-template <class T, std::size_t... K>
-std::array<T, sizeof...(K)> copies(const T& t, std::index_sequence<K...>) {
-  return {{((void)K, t)...}};
-}
-
-struct Targets {
-  std::array<Target, kLIST> v;
-  std::size_t n = 0;
-};
-struct Items {
-  std::array<Item, kLIST> v;
-  std::size_t n = 0;
-};
-
-I2 g_spare_i2 = 0;  // what the placeholders point at; never read or written
-Targets no_targets() { return {copies(Target(g_spare_i2), std::make_index_sequence<kLIST>{}), 0}; }
-Items no_items() { return {copies(Item(0), std::make_index_sequence<kLIST>{}), 0}; }
-void add(Targets& l, Target t) { l.v[l.n++] = t; }
-void add(Items& l, Item t) { l.v[l.n++] = t; }
-std::span<const Target> all(const Targets& l) { return {l.v.data(), l.n}; }
-std::span<const Item> all(const Items& l) { return {l.v.data(), l.n}; }
+using namespace gelvarn::cards;
 
 // ---------------------------------------------------------------------------
-// Keywords, names and messages.
+// Keywords, and the messages about the chemistry that only READ gives.
 
 // The keyword table, in keyword-number order 1..11.
 const char* const kKEY[12] = {"",         "TEMP    ", "MINERALS", "SOLUTION",
@@ -86,67 +57,6 @@ const char* const kKEY[12] = {"",         "TEMP    ", "MINERALS", "SOLUTION",
                               "END     ", "LOOK MIN", "SUMS    ", "NEUTRAL "};
 enum : int { TEMP = 1, MINERALS, SOLUTION, REACTION, STEPS, ELEMENTS, SPECIES, END, LOOKMIN,
              SUMS, NEUTRAL };
-
-bool is(const Name& n, const char* text) { return std::memcmp(n.data(), text, 8) == 0; }
-
-Name name8(const char* text) {
-  Name n;
-  std::memcpy(n.data(), text, 8);
-  return n;
-}
-
-std::string num(long v) { return std::to_string(v); }
-std::string num(R8 x) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.10G", x);
-  return b;
-}
-std::string num(R4 x) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.7G", static_cast<R8>(x));
-  return b;
-}
-std::string cols(int a, int b) { return "COLUMNS " + num(static_cast<long>(a)) + "-" + num(static_cast<long>(b)); }
-
-Unit& unit_of(State& st, int unit) { return unit == 3 ? st.io.thm : st.io.in; }
-
-// Text broken into lines of at most 78 columns at blanks (a line break in
-// the text is kept).
-std::string wrap(const std::string& text) {
-  std::string out, line, word;
-  const auto put_word = [&] {
-    if (word.empty()) return;
-    if (!line.empty() && line.size() + 1 + word.size() > 78) {
-      out += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    word.clear();
-  };
-  for (char c : text + "\n") {
-    if (c != ' ' && c != '\n') {
-      word += c;
-      continue;
-    }
-    put_word();
-    if (c == '\n') {
-      out += line + "\n";
-      line.clear();
-    }
-  }
-  out.pop_back();
-  return out;
-}
-
-// Ends the run: the card that holds the value, then what is wrong with it.
-[[noreturn]] void refuse(State& st, int unit, long line, const std::string& card,
-                         const std::string& what) {
-  FAIL(st, card + " CARD, LINE " + num(line) + " OF " + unit_of(st, unit).name + ":\n" + wrap(what) +
-               "\nCALCULATION TERMINATED!");
-}
-
-// Line of entry k of n entries read `per` to a card, the last card at `last`.
-long line_of(long last, int n, int per, int k) { return last - ((n - 1) / per - (k - 1) / per); }
 
 // A data-file species kept out of the model (see the head of this file).
 bool kept_out(const State& st, int S) { return S >= 1 && S <= kMAXSP && st.NCOMPX[S] > 0; }
@@ -185,62 +95,6 @@ std::string element_name(const State& st, int K) {
 
 const char* const kTEMP_RANGE =
     "THE WATER FORMULAS HOLD FROM ABOUT -154 C TO BELOW 374.11 C.";
-
-// The log K flag of a card: 0 (log K and enthalpy) or 1 (analytical expression).
-void check_flag(State& st, int unit, long line, const std::string& card, I2 flag, int col) {
-  if (flag != 0 && flag != 1)
-    refuse(st, unit, line, card,
-           "THE LOG K FLAG IN COLUMN " + num(static_cast<long>(col)) + " IS " +
-               num(static_cast<long>(flag)) +
-               "; IT MUST BE 0 (LOG K AND ENTHALPY) OR 1 (ANALYTICAL EXPRESSION).");
-}
-
-// What is wrong with a count n outside 0..limit.
-std::string bad_count(const std::string& what, long n, long limit) {
-  return what + " IS " + num(n) +
-         (n < 0 ? std::string("; IT CANNOT BE NEGATIVE.") : ", ABOVE THE LIMIT OF " + num(limit) + ".");
-}
-// What is wrong with a number v outside lo..hi.
-std::string bad_number(const std::string& what, long v, long lo, long hi) {
-  return what + " IS " + num(v) + "; IT MUST BE " + num(lo) + " TO " + num(hi) + ".";
-}
-
-// Entry k of a list read `per` to a card of fields `w` columns wide: its
-// first field, of width f.
-std::string entry_cols(int k, int per, int w, int f) {
-  const int P = (k - 1) % per;
-  return cols(w * P + 1, w * P + f);
-}
-
-// n values V[1..n] read with one format and, when echo, written with another.
-template <class T>
-void read_list(State& st, int u, const Format& fr, const Format& fw, bool echo, int n, T* V) {
-  Targets in = no_targets();
-  for (int K = 1; K <= n; ++K) add(in, Target(V[K]));
-  READF(st, u, fr, all(in));
-  if (!echo) return;
-  Items out = no_items();
-  for (int K = 1; K <= n; ++K) add(out, Item(V[K]));
-  WRITE(st, 2, fw, all(out));
-}
-
-// n pairs (L[J], C[J]), J = 1..n, likewise.
-template <class T>
-void read_pairs(State& st, int u, const Format& fr, const Format& fw, bool echo, int n, I2* L, T* C) {
-  Targets in = no_targets();
-  for (int J = 1; J <= n; ++J) {
-    add(in, Target(L[J]));
-    add(in, Target(C[J]));
-  }
-  READF(st, u, fr, all(in));
-  if (!echo) return;
-  Items out = no_items();
-  for (int J = 1; J <= n; ++J) {
-    add(out, Item(L[J]));
-    add(out, Item(C[J]));
-  }
-  WRITE(st, 2, fw, all(out));
-}
 
 // ---------------------------------------------------------------------------
 // Blocks of a problem (always read from the input file, unit 1).
