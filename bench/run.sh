@@ -22,7 +22,8 @@ PIN=()
 if command -v taskset >/dev/null; then PIN=(taskset -c "$CPU"); fi
 
 echo "== build ($BUILD)"
-cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DGELVARN_BENCH=ON -DGELVARN_TESTS=OFF >/dev/null
+# The configuration of the bench preset (CMakePresets.json), in $BUILD.
+cmake -S "$SRC" --preset bench -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target gelvarn gelvarn_bench >/dev/null
 GELVARN=$BUILD/gelvarn
 BENCH=$BUILD/bench/gelvarn_bench

@@ -11,9 +11,9 @@
 # fuzz/run.sh merge   folds fuzz/corpus back into tests/fuzz/corpus (minimized).
 set -eu
 cd "$(dirname "$0")/.."
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGELVARN_FUZZ=ON -DGELVARN_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_record fuzz_run >/dev/null
+# The fuzz preset (CMakePresets.json): clang, the harnesses only, in build-fuzz.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 mkdir -p fuzz/findings fuzz/logs
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
