@@ -1,8 +1,8 @@
-// The summary of a report: one row per computed solution and step, keyed
-// by problem and sample id, with what a report on a water quotes (pH, pe,
-// temperature, ionic strength, electrical balance, the charge-balance
-// error, log P(CO2)) and the saturation index of every LOOK MIN mineral
-// of the run, one column each.
+// The summary of a report: one row per solution and step (one that did not
+// end has its status and empty cells), keyed by problem and sample id, with
+// what a report on a water quotes (pH, pe, temperature, ionic strength,
+// electrical balance, the charge-balance error, log P(CO2)) and the
+// saturation index of every LOOK MIN mineral of the run, one column each.
 //
 // The mineral columns are the union of the LOOK MIN lists of the run, in
 // the order first met, so they are known only at the end of the report.
