@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace gvt {
 
@@ -133,6 +135,21 @@ bool write_stdout(const std::string& text, std::string* why) {
                   std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (!ok) *why = "the standard output: cannot write it: " + reason(errno);
   return ok;
+}
+
+std::string find_data_file() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> places;
+  if (const char* env = std::getenv("GELVARN_THM"); env != nullptr && *env != '\0')
+    places.push_back(env);
+  places.push_back("GELVARN.THM");
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) places.push_back((exe.parent_path() / "../share/gelvarn/GELVARN.THM").string());
+  places.push_back(GELVARN_THM_SOURCE);
+  for (const std::string& p : places)
+    if (!p.empty() && fs::is_regular_file(p, ec)) return p;
+  return "";
 }
 
 }  // namespace gvt

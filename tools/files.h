@@ -57,6 +57,12 @@ bool open_out(OutFile& f, const std::string& path, std::string* why);
 // Flushes and closes, and tells whether every byte reached the file.
 bool close_out(OutFile& f, std::string* why);
 
+// The data file gelvarn reads when none is named, looked for in its
+// order: $GELVARN_THM, GELVARN.THM of the current directory, the copy
+// installed beside the programs (../share/gelvarn from the executable),
+// the source tree's.  "" when there is none.
+std::string find_data_file();
+
 // "is a directory", "No such file or directory", ...: why a path could
 // not be read or written, from errno.
 std::string reason(int err);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/analyses.h"
+#include "tools/files.h"
 
 namespace fs = std::filesystem;
 
@@ -83,23 +84,6 @@ bool spill(const std::string& name, const std::string& text) {
 bool to_real(const std::string& s, double* v) {
   const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// The data file: named, or the one gelvarn reads when none is named, in
-// gelvarn's order: $GELVARN_THM, GELVARN.THM here, the copy installed beside
-// the program (../share/gelvarn from the executable), the source tree's.
-std::string find_data_file() {
-  std::vector<std::string> places;
-  if (const char* env = std::getenv("GELVARN_THM"); env != nullptr && *env != '\0')
-    places.push_back(env);
-  places.push_back("GELVARN.THM");
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) places.push_back((exe.parent_path() / "../share/gelvarn/GELVARN.THM").string());
-  places.push_back(GELVARN_THM_SOURCE);
-  for (const std::string& p : places)
-    if (!p.empty() && fs::is_regular_file(p, ec)) return p;
-  return "";
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -192,7 +176,7 @@ int main(int argc, char** argv) {
       std::cerr << kTool << ": " << w << " is the table itself; name another output\n";
       return 1;
     }
-  if (data.empty()) data = find_data_file();
+  if (data.empty()) data = gvt::find_data_file();
   if (data.empty()) {
     std::cerr << kTool << ": no data file GELVARN.THM here or shipped; name one with --data\n";
     return 1;

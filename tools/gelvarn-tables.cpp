@@ -3,13 +3,17 @@
 //   gelvarn-tables REPORT DIR          CSV files, one per kind of table
 //   gelvarn-tables --json REPORT DIR   one JSON document, DIR/tables.json
 //                                      (DIR "-": the document on stdout)
+//   --data FILE                        the data file of the run (the charges
+//                                      of the species, for summary.csv)
 //
 // The report is read as it streams, one problem at a time, so memory does
 // not grow with its size.  The tables are written to hidden files beside
 // their names in DIR (".run.csv.XXXXXX") and renamed when the whole report
 // has been read: a report that does not fit its layout leaves nothing, and
 // a reader never sees half a table.  The JSON document's parts go to
-// temporary files until its head (which counts the whole report) is known.
+// temporary files until its head (which counts the whole report) is known;
+// so do the rows of the summary, whose mineral columns are known only at
+// the end of the report.
 //
 // Exit status: 0 the tables are written (the run may have stopped: run.csv
 // says so); 2 a line of the report does not fit its layout (nothing is
@@ -31,16 +35,21 @@
 
 #include "tools/files.h"
 #include "tools/report.h"
+#include "tools/summary.h"
 #include "tools/tables.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: gelvarn-tables [--json] REPORT DIR\n"
+  std::cerr << "usage: gelvarn-tables [--json] [--data FILE] REPORT DIR\n"
                "  Reads a gelvarn report and writes its tables into the directory DIR:\n"
                "  CSV files (run, problems, description, steps, totals, species, sums,\n"
-               "  lookmin, phases, reaction, messages), or with --json one document\n"
-               "  DIR/tables.json (DIR - writes it to the standard output).\n";
+               "  lookmin, phases, reaction, messages, summary), or with --json one\n"
+               "  document DIR/tables.json (DIR - writes it to the standard output).\n"
+               "  --data FILE  the data file of the run, whose SPECIES cards give the\n"
+               "               charges of the species for the charge-balance error of\n"
+               "               summary.csv (default: the one gelvarn reads, GELVARN.THM\n"
+               "               here, else the one shipped)\n";
   return 1;
 }
 
@@ -95,6 +104,37 @@ void discard(std::vector<Staged>& outs) {
   }
 }
 
+// A temporary file flushed before it is read back; false (the failure in
+// t) when a byte did not reach it.
+bool flushed(gvt::OutFile& t) {
+  if (!t.failed && std::fflush(t.fp) != 0) {
+    t.failed = true;
+    t.err = errno ? errno : EIO;
+  }
+  return !t.failed;
+}
+
+// The held rows of the summary, each finished with the columns of s.
+void finish_summary(std::FILE* from, const gvt::Summary& s, bool json, gvt::OutFile& to) {
+  std::rewind(from);
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  ssize_t n;
+  bool first = true;
+  while ((n = ::getline(&buf, &cap, from)) > 0) {
+    std::string held(buf, static_cast<std::size_t>(n));
+    if (!held.empty() && held.back() == '\n') held.pop_back();
+    if (json && !first) to.put(",");
+    to.put(gvt::summary_finish(held, s, json));
+    first = false;
+  }
+  std::free(buf);
+  if (std::ferror(from) && !to.failed) {
+    to.failed = true;
+    to.err = errno ? errno : EIO;
+  }
+}
+
 // Copies a temporary file to the output.
 void copy(std::FILE* from, gvt::OutFile& to) {
   std::rewind(from);
@@ -114,10 +154,14 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   gvt::keep_std_fds();
   bool json = false;
+  std::string data;
   std::vector<std::string> args;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
-    if (a == "--json") {
+    if (a == "--data") {
+      if (k + 1 >= argc) return error("--data: it names no file (--data FILE)");
+      data = argv[++k];
+    } else if (a == "--json") {
 #ifndef GELVARN_JSON
       return error("--json: this build has no JSON output (built without nlohmann-json)");
 #endif
@@ -144,14 +188,36 @@ int main(int argc, char** argv) {
     return error(report + ": is a directory, not a report");
   }
 
+  // The charges of the species, from the data file of the run; without
+  // one, from the species names.
+  gvt::Summary summary;
+  {
+    const bool named = !data.empty();
+    if (!named) data = gvt::find_data_file();
+    std::string thm, why;
+    if (data.empty()) {
+      std::cerr << "gelvarn-tables: warning: no data file GELVARN.THM here or shipped (--data "
+                   "names one): the charges of the species are read from their names\n";
+    } else if (!gvt::read_file(data, &thm, &why)) {
+      std::fclose(in);
+      return error(why);
+    } else if (!gvt::read_charges(thm, &summary.charges, &why)) {
+      std::fclose(in);
+      return error(data + ": " + why);
+    }
+  }
+
   // Every output against the report, before anything is written.
   std::vector<std::string> names;
   if (to_stdout) names.push_back("-");
   else if (json) names.push_back((std::filesystem::path(dir) / "tables.json").string());
-  else
+  else {
     for (const std::string& n : gvt::csv_names())
       names.push_back((std::filesystem::path(dir) / n).string());
-  const std::vector<gvt::Input> inputs = {{report, "report"}};
+    names.push_back((std::filesystem::path(dir) / "summary.csv").string());
+  }
+  std::vector<gvt::Input> inputs = {{report, "report"}};
+  if (!data.empty()) inputs.push_back({data, "data file"});
   for (const std::string& n : names) {
     std::string c = gvt::clash(n, inputs);
     if (c.empty()) c = gvt::is_directory(n);
@@ -183,13 +249,16 @@ int main(int argc, char** argv) {
   // temporary files; the CSV rows go straight to their tables.
   std::FILE* jprob = json ? std::tmpfile() : nullptr;
   std::FILE* jmsg = json ? std::tmpfile() : nullptr;
-  if (json && (jprob == nullptr || jmsg == nullptr)) {
+  std::FILE* jsum = std::tmpfile();
+  if ((json && (jprob == nullptr || jmsg == nullptr)) || jsum == nullptr) {
     discard(outs);
     return error("a temporary file: cannot write it: " + gvt::reason(errno));
   }
-  gvt::OutFile tprob{jprob, "a temporary file"}, tmsg{jmsg, "a temporary file"};
+  gvt::OutFile tprob{jprob, "a temporary file"}, tmsg{jmsg, "a temporary file"},
+      tsum{jsum, "a temporary file"};
+  const std::size_t kSummary = gvt::csv_names().size();  // its place in outs
   if (!json)
-    for (std::size_t t = 0; t < outs.size(); ++t) outs[t].f.put(gvt::csv_head(static_cast<int>(t)));
+    for (std::size_t t = 0; t < kSummary; ++t) outs[t].f.put(gvt::csv_head(static_cast<int>(t)));
   int problems = 0, calcs = 0, messages = 0;
   gvt::Sink sink;
   sink.problem = [&](const gvt::Problem& p) {
@@ -204,6 +273,8 @@ int main(int argc, char** argv) {
         outs[static_cast<std::size_t>(t)].f.put(row);
       });
     }
+    for (const gvt::SummaryRow& row : gvt::summary_rows(summary, p))
+      tsum.put(gvt::summary_hold(row, summary, json) + "\n");
     ++problems;
     calcs += static_cast<int>(p.calcs.size());
   };
@@ -249,10 +320,12 @@ int main(int argc, char** argv) {
     if (!tprob.failed) copy(jprob, out);
     out.put("],\"messages\":[");
     if (!tmsg.failed) copy(jmsg, out);
+    out.put("],\"summary\":[");
+    if (flushed(tsum)) finish_summary(jsum, summary, true, out);
     out.put("]}\n");
     std::fclose(jprob);
     std::fclose(jmsg);
-    for (const gvt::OutFile* t : {&tprob, &tmsg})
+    for (const gvt::OutFile* t : {&tprob, &tmsg, &tsum})
       if (t->failed) {
         ok = false;
         error(t->path + ": cannot write it: " + gvt::reason(t->err));
@@ -269,7 +342,15 @@ int main(int argc, char** argv) {
 #endif
   {
     outs[gvt::kRun].f.put(gvt::csv_run_row(r, problems, calcs));
+    gvt::OutFile& out = outs[kSummary].f;
+    out.put(gvt::summary_head(summary));
+    if (flushed(tsum)) finish_summary(jsum, summary, false, out);
+    if (tsum.failed) {
+      ok = false;
+      error(tsum.path + ": cannot write it: " + gvt::reason(tsum.err));
+    }
   }
+  std::fclose(jsum);
   for (Staged& s : outs) {
     if (!gvt::close_out(s.f, &why)) {
       ok = false;
@@ -289,6 +370,8 @@ int main(int argc, char** argv) {
     s.temp.clear();
   }
 
+  if (!summary.warning.empty())
+    std::cerr << "gelvarn-tables: warning: " << report << ": " << summary.warning << "\n";
   if (r.status == "truncated")
     return error(report + ":" + std::to_string(res.error_line) + ": " + res.error +
                      "; the tables hold what the report holds up to there",

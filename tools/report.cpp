@@ -537,7 +537,7 @@ struct Lines {
       std::string& t = taken.back().m.text;
       if (t.size() < 65536) t += "\n" + trim(b);
     } else if (in_warning || keyword_hint(b)) {
-      taken.push_back(Taken{Message{at, 0, "warning", trim(b)}, 0});
+      taken.push_back(Taken{Message{at, 0, "warning", trim(b), ""}, 0});
     } else {
       if (!b.empty())
         for (auto w = taken.rbegin(); w != taken.rend() && w->next == 0; ++w)
@@ -597,17 +597,27 @@ struct Reader {
   }
   // Nothing before line k is looked at again.
   void release(std::size_t k) { L.release(k); }
-  // The problem read last, and the messages so far, go to the sink.
-  void hand_over() {
+  // The problem read last, and the messages so far, go to the sink, each
+  // message with the title of its problem.  The messages of a problem not
+  // yet begun (the warnings of its option card) wait for it, unless all.
+  void hand_over(bool all) {
     for (Problem& p : rep.problems) {
       if (p.status == "computed" && p.calcs.empty()) p.status = "no calculation";
       if (sink.problem) sink.problem(p);
     }
-    for (const Message& m : rep.messages)
+    std::vector<Message> later;
+    for (Message& m : rep.messages) {
+      if (!all && m.problem > nprob) {
+        later.push_back(std::move(m));
+        continue;
+      }
+      for (const Problem& p : rep.problems)
+        if (p.number == m.problem) m.problem_title = p.title;
       if (sink.message) sink.message(m);
+    }
     if (!rep.problems.empty() || !rep.messages.empty()) {
       rep.problems.clear();
-      rep.messages.clear();
+      rep.messages = std::move(later);
       prob = nullptr;
       calc = nullptr;
     }
@@ -960,18 +970,21 @@ struct Reader {
     for (;;) {
       Fields f;
       if (!try_stmt(L_SPNUM(), &f)) trailing_or_unfit("a species number echo");
-      const int num = to_int(f[0][0]);
-      if (num == 0) return;
-      if (num < 0 || num > 250) {
+      const int number = to_int(f[0][0]);
+      if (number == 0) return;
+      if (number < 0 || number > 250) {
         const std::size_t from = i;
         expect(L_INDEX(), "the INDEX NUMBER IS OUT OF RANGE message");
         stop(from);
       }
-      expect(L_SPCARD1(), "the first card echo of species " + std::to_string(num), &f);
+      skip_blank();
+      const int line = line_no();
+      expect(L_SPCARD1(), "the first card echo of species " + std::to_string(number), &f);
+      prob->species_cards.push_back(SpeciesCard{number, name_of(f[0][0]), num(f[0][4]), line});
       const int ncomp = to_int(f[0][1]);
       if (ncomp == 0) continue;
-      expect(L_SPCARD2(), "the second card echo of species " + std::to_string(num));
-      values(" (1X,6(I3,F7.3))", 2 * ncomp, "the reaction of species " + std::to_string(num));
+      expect(L_SPCARD2(), "the second card echo of species " + std::to_string(number));
+      values(" (1X,6(I3,F7.3))", 2 * ncomp, "the reaction of species " + std::to_string(number));
     }
   }
 
@@ -1089,7 +1102,7 @@ struct Reader {
   void problem() {
     skip_blank();
     settle_before_problem(static_cast<int>(option_line(i) ? i : i + 1));
-    hand_over();
+    hand_over(false);
     rep.problems.emplace_back();
     Problem& p = rep.problems.back();
     prob = &p;
@@ -1549,7 +1562,7 @@ ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
                   " (no line end): it was cut short";
     }
   }
-  rd.hand_over();
+  rd.hand_over(true);
   return res;
 }
 

@@ -102,9 +102,18 @@ struct Calc {
   std::vector<ReactionRow> reaction;
 };
 
+// A SPECIES card of a problem's input as the report echoes it: the species
+// it defines (or defines again) for this problem and the rest of the run.
+struct SpeciesCard {
+  int number = 0;              // species number, 1..250
+  std::string name;            // columns 1-8, trailing blanks dropped
+  Num charge;                  // Z, columns 16-25
+  int line = 0;
+};
+
 struct Problem {
   int number = 0;              // count of title echoes, from 1
-  std::string title;
+  std::string title;           // the title echo, trailing blanks dropped
   std::string options;         // the ten option digits as echoed
   int iopt[11] = {};           // IOPT(1..10)
   Num nsteps, nrxn, vol1;
@@ -112,6 +121,7 @@ struct Problem {
   std::string lacked;          // the keyword of a TERMINAL ERROR: INPUT LACKED
   int line = 0;                // report line of the title echo
   bool listing = false;        // the data-file listing stands before it
+  std::vector<SpeciesCard> species_cards;  // its SPECIES cards, in input order
   std::vector<Calc> calcs;
 };
 
@@ -122,6 +132,7 @@ struct Message {
   int problem = 0;             // 0: while the data file was read
   std::string kind;            // "warning", "error" or "stop"
   std::string text;            // the lines of the message, joined by newlines
+  std::string problem_title;   // the title of its problem ("" for problem 0)
 };
 
 struct Report {
@@ -152,7 +163,9 @@ struct ReadResult {
 ReadResult read_report(const std::string& name, const std::string& text);
 
 // Where a streamed reading hands each problem (with its calculations) once
-// it is complete, and each message, in report order.
+// it is complete, and each message, in report order (a message that
+// stands before its problem's title echo, a warning of its option card,
+// is handed over with that problem, once its title is known).
 struct Sink {
   std::function<void(const Problem&)> problem;
   std::function<void(const Message&)> message;

@@ -10,6 +10,8 @@
 #endif
 #include <vector>
 
+#include "tools/layout.h"
+
 namespace gvt {
 
 namespace {
@@ -115,8 +117,14 @@ std::string csv_head(int table) {
              "report_line"}),
       {"report_line", "problem", "kind", "text"},
   };
-  return line_of(heads[static_cast<std::size_t>(table)]);
+  Row h = heads[static_cast<std::size_t>(table)];
+  // The sample id closes every table of a problem's rows, so that the
+  // columns before it stand where they stood before it was added.
+  if (table != kRun) h.push_back("sample_id");
+  return line_of(h);
 }
+
+std::string sample_id(const Problem& p) { return rtrim(p.title); }
 
 std::string csv_run_row(const Report& r, int problems, int calculations) {
   return line_of({r.name, i(r.lines), i(problems), i(calculations), r.status,
@@ -124,58 +132,69 @@ std::string csv_run_row(const Report& r, int problems, int calculations) {
 }
 
 std::string csv_message_row(const Message& m) {
-  return line_of({i(m.line), m.problem ? i(m.problem) : "", m.kind, m.text});
+  return line_of({i(m.line), m.problem ? i(m.problem) : "", m.kind, m.text,
+                  rtrim(m.problem_title)});
 }
 
 void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put) {
-  put(kProblems, line_of({i(p.number), p.title, p.options, n(p.nsteps), n(p.nrxn), n(p.vol1),
-                          p.status, p.lacked, i(p.line)}));
+  const std::string id = sample_id(p);
+  auto put_row = [&](int table, Row r) {
+    r.push_back(id);
+    put(table, line_of(r));
+  };
+  put_row(kProblems, {i(p.number), p.title, p.options, n(p.nsteps), n(p.nrxn), n(p.vol1),
+                      p.status, p.lacked, i(p.line)});
   for (const Calc& c : p.calcs) {
     const Row k = key(p, c);
     const Description& d = c.desc;
-    put(kDescription,
-        line_of(with(k, {c.solution_title, c.status, n(d.ph), n(d.pe), n(d.activity_h2o),
-                         n(d.ionic_strength), n(d.temperature), n(d.electrical_balance),
-                         n(d.thor), n(d.total_alkalinity), n(d.iterations), n(d.total_carbon),
-                         d.neutral_element, n(d.neutral_added), i(c.line)})));
+    put_row(kDescription,
+            with(k, {c.solution_title, c.status, n(d.ph), n(d.pe), n(d.activity_h2o),
+                     n(d.ionic_strength), n(d.temperature), n(d.electrical_balance), n(d.thor),
+                     n(d.total_alkalinity), n(d.iterations), n(d.total_carbon),
+                     d.neutral_element, n(d.neutral_added), i(c.line)}));
     if (c.kind == "step") {
       const StepLines& s = c.step;
-      put(kSteps, line_of(with(k, {i(p.iopt[3]), n(s.fraction_1), n(s.fraction_2),
-                                   n(s.volume_added), n(s.reaction_added), n(s.temperature),
-                                   n(s.boundary_reaction), s.boundary_mineral, c.status,
-                                   i(c.line)})));
+      put_row(kSteps, with(k, {i(p.iopt[3]), n(s.fraction_1), n(s.fraction_2),
+                               n(s.volume_added), n(s.reaction_added), n(s.temperature),
+                               n(s.boundary_reaction), s.boundary_mineral, c.status,
+                               i(c.line)}));
     }
     for (const TotalRow& t : c.totals)
-      put(kTotals,
-          line_of(with(k, {t.stage, t.element, n(t.molality), n(t.log_molality), i(t.line)})));
+      put_row(kTotals, with(k, {t.stage, t.element, n(t.molality), n(t.log_molality), i(t.line)}));
     for (const SpeciesRow& s : c.species)
-      put(kSpecies, line_of(with(k, {n(s.number), s.species, n(s.molality), n(s.log_molality),
-                                     n(s.activity), n(s.log_activity), n(s.gamma),
-                                     n(s.log_gamma), i(s.line)})));
-    for (const SumRow& s : c.sums) put(kSums, line_of(with(k, {s.sum, n(s.molality), i(s.line)})));
+      put_row(kSpecies, with(k, {n(s.number), s.species, n(s.molality), n(s.log_molality),
+                                 n(s.activity), n(s.log_activity), n(s.gamma), n(s.log_gamma),
+                                 i(s.line)}));
+    for (const SumRow& s : c.sums) put_row(kSums, with(k, {s.sum, n(s.molality), i(s.line)}));
     for (const LookRow& l : c.lookmin)
-      put(kLookmin,
-          line_of(with(k, {l.phase, n(l.log_iap), n(l.log_kt), n(l.log_iap_kt), i(l.line)})));
+      put_row(kLookmin,
+              with(k, {l.phase, n(l.log_iap), n(l.log_kt), n(l.log_iap_kt), i(l.line)}));
     for (const PhaseRow& ph : c.phases)
-      put(kPhases, line_of(with(k, {ph.phase, n(ph.delta_phase), n(ph.log_iap), n(ph.log_kt),
-                                    n(ph.log_iap_kt), ph.boundary_mark ? "1" : "0",
-                                    i(ph.line)})));
+      put_row(kPhases, with(k, {ph.phase, n(ph.delta_phase), n(ph.log_iap), n(ph.log_kt),
+                                n(ph.log_iap_kt), ph.boundary_mark ? "1" : "0", i(ph.line)}));
     int order = 0;
     for (const ReactionRow& x : c.reaction)
-      put(kReaction,
-          line_of(with(k, {i(++order), x.component, n(x.moles), n(x.valence), i(x.line)})));
+      put_row(kReaction, with(k, {i(++order), x.component, n(x.moles), n(x.valence), i(x.line)}));
   }
 }
 
-std::map<std::string, std::string> csv_tables(const Report& r) {
+std::map<std::string, std::string> csv_tables(const Report& r, const Charges& charges) {
   std::vector<std::string> text(csv_names().size());
   for (std::size_t t = 0; t < text.size(); ++t) text[t] = csv_head(static_cast<int>(t));
   text[kRun] += csv_run_row(r, static_cast<int>(r.problems.size()), count_calcs(r));
-  for (const Problem& p : r.problems)
+  Summary s;
+  s.charges = charges;
+  std::vector<std::string> held;
+  for (const Problem& p : r.problems) {
     csv_problem_rows(p, [&](int t, const std::string& row) { text[static_cast<std::size_t>(t)] += row; });
+    for (const SummaryRow& row : summary_rows(s, p)) held.push_back(summary_hold(row, s, false));
+  }
   for (const Message& m : r.messages) text[kMessages] += csv_message_row(m);
   std::map<std::string, std::string> out;
   for (std::size_t t = 0; t < text.size(); ++t) out[csv_names()[t]] = text[t];
+  std::string& summary = out["summary.csv"];
+  summary = summary_head(s);
+  for (const std::string& h : held) summary += summary_finish(h, s, false);
   return out;
 }
 
@@ -198,6 +217,7 @@ std::string json_problem(const Problem& p) {
   J jp;
   jp["problem"] = p.number;
   jp["problem_title"] = p.title;
+  jp["sample_id"] = sample_id(p);
   jp["options"] = p.options;
   jp["nsteps"] = jint(p.nsteps);
   jp["nrxn"] = jint(p.nrxn);
@@ -308,22 +328,33 @@ std::string json_problem(const Problem& p) {
 std::string json_message(const Message& m) {
   const J jm = {{"report_line", m.line},
                 {"problem", m.problem ? J(m.problem) : J(nullptr)},
+                {"sample_id", m.problem ? J(rtrim(m.problem_title)) : J(nullptr)},
                 {"kind", m.kind},
                 {"text", m.text}};
   return jm.dump();
 }
 
-std::string json_document(const Report& r) {
+std::string json_document(const Report& r, const Charges& charges) {
   std::string out = json_head(r, static_cast<int>(r.problems.size()), count_calcs(r));
+  Summary s;
+  s.charges = charges;
+  std::vector<std::string> held;
   out += ",\"problems\":[";
   for (std::size_t k = 0; k < r.problems.size(); ++k) {
     if (k) out += ',';
     out += json_problem(r.problems[k]);
+    for (const SummaryRow& row : summary_rows(s, r.problems[k]))
+      held.push_back(summary_hold(row, s, true));
   }
   out += "],\"messages\":[";
   for (std::size_t k = 0; k < r.messages.size(); ++k) {
     if (k) out += ',';
     out += json_message(r.messages[k]);
+  }
+  out += "],\"summary\":[";
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (k) out += ',';
+    out += summary_finish(held[k], s, true);
   }
   out += "]}\n";
   return out;

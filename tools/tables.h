@@ -8,17 +8,20 @@
 #include <vector>
 
 #include "tools/report.h"
+#include "tools/summary.h"
 
 namespace gvt {
 
-// File name -> contents of every CSV table of the report.
-std::map<std::string, std::string> csv_tables(const Report& r);
+// File name -> contents of every CSV table of the report, summary.csv
+// with them (the charges of the species from charges, else their names).
+std::map<std::string, std::string> csv_tables(const Report& r, const Charges& charges = {});
 
 
 // The same, piece by piece, for a report read as it streams: the tables by
 // number (csv_names() gives their files), each with its header row; the
 // row of run.csv; the rows of one problem, each handed to put with its
-// table; the row of one message.
+// table; the row of one message.  summary.csv is made apart (summary.h),
+// as its columns are known only at the end of the report.
 enum CsvTable : int {
   kRun, kProblems, kDescription, kSteps, kTotals, kSpecies, kSums, kLookmin, kPhases,
   kReaction, kMessages
@@ -30,13 +33,18 @@ void csv_problem_rows(const Problem& p, const std::function<void(int, const std:
 std::string csv_message_row(const Message& m);
 #ifdef GELVARN_JSON
 // The same content as one JSON document (when built with nlohmann-json).
-std::string json_document(const Report& r);
+std::string json_document(const Report& r, const Charges& charges = {});
 // The JSON document is json_head, then ,"problems":[ the json_problem texts
-// joined by commas ],"messages":[ the json_message texts ]} and a line end.
+// joined by commas ],"messages":[ the json_message texts ],"summary":[ the
+// rows of the summary, finished as JSON (summary.h) ]} and a line end.
 std::string json_head(const Report& r, int problems, int calculations);
 std::string json_problem(const Problem& p);
 std::string json_message(const Message& m);
 #endif
+
+// The sample id of a problem: its title as the report echoes it, trailing
+// blanks dropped (gelvarn-deck writes the sample id as the title).
+std::string sample_id(const Problem& p);
 
 // One CSV field, quoted when it holds a comma, a quote or a line end.
 std::string csv_field(const std::string& s);

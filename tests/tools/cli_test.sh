@@ -5,13 +5,14 @@
 set -eu
 bin=$1
 data=$2
+src_thm=$data/../../../GELVARN.THM  # the shipped data file of the source tree
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # Tables of a whole report: every table, exit 0.
 "$bin/gelvarn-tables" "$data/path.rep" "$work/t" || fail "tables of path.rep"
-for f in run problems description steps totals species sums lookmin phases reaction messages; do
+for f in run problems description steps totals species sums lookmin phases reaction messages summary; do
   [ -s "$work/t/$f.csv" ] || fail "no $f.csv"
 done
 grep -q '^1,CALCITE TO ITS BOUNDARY BY CO2,step,1,CALCITE,0.000000E+00,' "$work/t/phases.csv" ||
@@ -98,6 +99,10 @@ expect 1 "the standard output: is the report $work/ct/r.rep" \
   sh -c "exec \"$bin/gelvarn-tables\" --json \"$work/ct/r.rep\" - >> \"$work/ct/r.rep\""
 cmp "$work/ct/r.rep" "$data/path.rep" || fail "the report was appended to"
 ls -a "$work/ct" | grep -q '^\.[a-z]*\.csv\.' && fail "hidden tables left behind"
+cp "$src_thm" "$work/ct/summary.csv"
+expect 1 "$work/ct/summary.csv: is the data file $work/ct/summary.csv (one file)" \
+  "$bin/gelvarn-tables" --data "$work/ct/summary.csv" "$data/path.rep" "$work/ct"
+cmp "$work/ct/summary.csv" "$src_thm" || fail "the data file was written over"
 mkdir "$work/cs"; cp "$data/paths.inp" "$work/cs/p00003.inp"
 expect 1 "$work/cs/p00003.inp: is the input deck $work/cs/p00003.inp" \
   "$bin/gelvarn-split" "$work/cs/p00003.inp" "$work/cs"
@@ -145,6 +150,11 @@ expect 1 "-n ten: the number of problems in each deck must be a whole number of 
   "$bin/gelvarn-split" -n ten "$data/paths.inp" "$work/bad"
 [ ! -e "$work/bad" ] || fail "decks written after a bad value"
 expect 1 "$data: is a directory, not a report" "$bin/gelvarn-tables" "$data" "$work/bad"
+expect 1 "$work/none.thm: cannot read it: No such file or directory" \
+  "$bin/gelvarn-tables" --data "$work/none.thm" "$data/path.rep" "$work/bad"
+expect 1 "$data/path.rep: no SPECIES block" \
+  "$bin/gelvarn-tables" --data "$data/path.rep" "$data/path.rep" "$work/bad"
+expect 1 "--data: it names no file (--data FILE)" "$bin/gelvarn-tables" "$data/path.rep" "$work/bad" --data
 expect 1 "$data: is a directory, not a file" "$bin/gelvarn-split" "$data" "$work/bad"
 
 # Plots, when matplotlib is there (exit 77: skipped).

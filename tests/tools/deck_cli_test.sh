@@ -32,6 +32,12 @@ grep -q 'DONE!' "$work/console.txt" || fail "gelvarn console: $(cat "$work/conso
 [ "$(grep -c ',solution,' "$work/t/description.csv")" = 20 ] || fail "description.csv"
 [ "$(wc -l < "$work/t/messages.csv")" = 1 ] || fail "messages: $(cat "$work/t/messages.csv")"
 grep -q '^1,BH-01,solution,' "$work/t/description.csv" || fail "problem title is not the sample id"
+# The way back: one row per sample in summary.csv, keyed by its id.
+[ "$(wc -l < "$work/t/summary.csv")" = 21 ] || fail "summary.csv: $(cat "$work/t/summary.csv")"
+grep -q '^1,BH-01,solution,1,computed,7.2100,7.2515,11.8000,0.0092,-8.5281E-06,-0.067,-1.7944,0.0278,' \
+  "$work/t/summary.csv" || fail "summary.csv row of BH-01: $(head -n 2 "$work/t/summary.csv")"
+sed -n 2p "$work/t/lookmin.csv" | tr -d '\r' | grep -q '^1,BH-01,solution,1,Calcite,.*,BH-01$' ||
+  fail "lookmin.csv does not end in the sample id"
 
 # A malformed cell: exit 2, its row and column named, nothing written.
 printf 'Sample,pH,Ca (mg/L)\nW1,7.0,5\nW2,7.1,x\n' > "$work/bad.csv"

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "csv.h"
 #include "tools/layout.h"
 #include "tools/report.h"
 #include "tools/tables.h"
@@ -279,39 +280,6 @@ TEST(Report, AStopMessageOfTheProgramsOwnWordingEndsTheRun) {
 
 // ---- Tables ----
 
-std::vector<std::vector<std::string>> parse_csv(const std::string& t) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string f;
-  bool q = false;
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    const char c = t[k];
-    if (q) {
-      if (c == '"' && k + 1 < t.size() && t[k + 1] == '"') {
-        f += '"';
-        ++k;
-      } else if (c == '"') {
-        q = false;
-      } else {
-        f += c;
-      }
-    } else if (c == '"') {
-      q = true;
-    } else if (c == ',') {
-      rows.back().push_back(f);
-      f.clear();
-    } else if (c == '\r' && k + 1 < t.size() && t[k + 1] == '\n') {
-      rows.back().push_back(f);
-      f.clear();
-      rows.emplace_back();
-      ++k;
-    } else {
-      f += c;
-    }
-  }
-  rows.pop_back();  // after the last line end
-  return rows;
-}
-
 TEST(Tables, CsvFieldsAreQuotedAsRfc4180Says) {
   EXPECT_EQ(gvt::csv_field("CALCITE"), "CALCITE");
   EXPECT_EQ(gvt::csv_field("SEAWATER, 25 C"), "\"SEAWATER, 25 C\"");
@@ -338,6 +306,7 @@ TEST(Tables, EveryNumberIsTheOneItsLineShows) {
       if (file == "run.csv" || file == "problems.csv" || file == "messages.csv" ||
           file == "description.csv" || file == "steps.csv")
         continue;  // their line is that of a heading, not of the values
+      if (file == "summary.csv") continue;  // its values come from many lines (summary_test)
       ASSERT_LT(at_line, head.size()) << file;
       for (std::size_t j = 1; j < rows.size(); ++j) {
         ASSERT_EQ(rows[j].size(), head.size()) << file;
@@ -470,11 +439,18 @@ Streamed stream(const std::string& name, const std::string& text) {
   for (std::size_t t = 0; t < tables.size(); ++t) tables[t] = gvt::csv_head(static_cast<int>(t));
   std::string jprob, jmsg;
   int problems = 0, calcs = 0;
+  // The summary: each row held as its problem is read, finished at the end.
+  gvt::Summary csv_summary, json_summary;
+  std::vector<std::string> csv_held, json_held;
   gvt::Sink sink;
   sink.problem = [&](const gvt::Problem& p) {
     gvt::csv_problem_rows(p, [&](int t, const std::string& row) {
       tables[static_cast<std::size_t>(t)] += row;
     });
+    for (const gvt::SummaryRow& row : gvt::summary_rows(csv_summary, p))
+      csv_held.push_back(gvt::summary_hold(row, csv_summary, false));
+    for (const gvt::SummaryRow& row : gvt::summary_rows(json_summary, p))
+      json_held.push_back(gvt::summary_hold(row, json_summary, true));
     if (problems++) jprob += ',';
     jprob += gvt::json_problem(p);
     calcs += static_cast<int>(p.calcs.size());
@@ -489,8 +465,16 @@ Streamed stream(const std::string& name, const std::string& text) {
   std::fclose(f);
   tables[gvt::kRun] += gvt::csv_run_row(s.res.report, problems, calcs);
   for (std::size_t t = 0; t < tables.size(); ++t) s.csv[gvt::csv_names()[t]] = tables[t];
+  std::string& summary = s.csv["summary.csv"];
+  summary = gvt::summary_head(csv_summary);
+  for (const std::string& h : csv_held) summary += gvt::summary_finish(h, csv_summary, false);
+  std::string jsum;
+  for (const std::string& h : json_held) {
+    if (!jsum.empty()) jsum += ',';
+    jsum += gvt::summary_finish(h, json_summary, true);
+  }
   s.json = gvt::json_head(s.res.report, problems, calcs) + ",\"problems\":[" + jprob +
-           "],\"messages\":[" + jmsg + "]}\n";
+           "],\"messages\":[" + jmsg + "],\"summary\":[" + jsum + "]}\n";
   return s;
 }
 

@@ -1,20 +1,25 @@
 // Decks of gelvarn-deck run through gelvarn in the test process: the
 // worked example examples/wells.csv computes without a message, its
 // numbers are those of the table, and one water given in every unit (and
-// written in every deck unit) gives gelvarn the same molalities.
+// written in every deck unit) gives gelvarn the same molalities.  The way
+// back: every sample's row of summary.csv holds the digits of its report.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 
 #include "common/RUNDECK.h"
+#include "csv.h"
 #include "tools/analyses.h"
 #include "tools/columns.h"
 #include "tools/report.h"
+#include "tools/summary.h"
+#include "tools/tables.h"
 
 namespace fs = std::filesystem;
 
@@ -244,6 +249,235 @@ TEST(Wells, OneWaterInEveryUnitGivesTheSameSolution) {
     for (std::size_t j = 0; j < c.lookmin.size(); ++j)
       EXPECT_NEAR(value(c.lookmin[j].log_iap_kt), value(ref.lookmin[j].log_iap_kt), 1.5e-4)
           << k.name << " " << c.lookmin[j].phase;
+  }
+}
+
+// The charges of the shipped data file's species.
+gvt::Charges shipped_charges() {
+  gvt::Charges c;
+  std::string why;
+  EXPECT_TRUE(gvt::read_charges(slurp(shipped_thm_path()), &c, &why)) << why;
+  return c;
+}
+
+// What the report shows of one problem, read from its lines apart from the
+// reader of the tools: the problem runs from its title echo (the title,
+// then the option card) to the next one; in it the values after "PH =",
+// "PE =" and "TEMPERATURE =" of each description, and the last number of
+// each line under a LOOK MIN heading, by mineral.
+struct Shown {
+  std::vector<std::string> ph, pe, temperature;
+  std::vector<std::map<std::string, std::string>> si;  // one per LOOK MIN list
+  std::vector<std::vector<std::string>> order;         // its minerals in order
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string t; in >> t;) w.push_back(t);
+  return w;
+}
+
+std::map<std::string, Shown> shown_by_title(const std::string& report,
+                                            const std::vector<std::string>& titles) {
+  std::vector<std::string> lines = gvt::split_lines(report, nullptr);
+  for (std::string& l : lines)
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+  std::map<std::string, Shown> out;
+  // The echo of an option card: a blank, then its ten option digits.
+  auto option_card = [](const std::string& l) {
+    if (l.size() < 11 || l[0] != ' ') return false;
+    for (std::size_t c = 1; c <= 10; ++c)
+      if (l[c] < '0' || l[c] > '9') return false;
+    return true;
+  };
+  Shown* at = nullptr;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    if (k + 1 < lines.size() && option_card(lines[k + 1]) && l.size() > 1 &&
+        std::find(titles.begin(), titles.end(), l.substr(1)) != titles.end()) {
+      at = &out[l.substr(1)];
+      continue;
+    }
+    if (at == nullptr) continue;
+    const std::vector<std::string> w = words(l);
+    if (w.size() == 3 && w[1] == "=" && w[0] == "PH") at->ph.push_back(w[2]);
+    if (w.size() == 3 && w[1] == "=" && w[0] == "PE") at->pe.push_back(w[2]);
+    if (w.size() == 3 && w[1] == "=" && w[0] == "TEMPERATURE") at->temperature.push_back(w[2]);
+    if (l.find("---- LOOK MIN IAP ----") != std::string::npos) {
+      at->si.emplace_back();
+      at->order.emplace_back();
+      std::size_t j = k + 1;
+      while (j < lines.size() && lines[j].find("LOG IAP/KT") == std::string::npos) ++j;
+      for (++j; j < lines.size(); ++j) {
+        const std::vector<std::string> m = words(lines[j]);
+        if (m.empty() && at->order.back().empty()) continue;
+        if (m.size() != 4) break;
+        at->si.back()[m[0]] = m[3];
+        at->order.back().push_back(m[0]);
+      }
+    }
+  }
+  return out;
+}
+
+// The worked example the whole way: CSV -> deck -> gelvarn -> summary.csv.
+// Each sample's row carries its sample id and the very digits its report
+// shows (pH, pe, temperature, the saturation index of every LOOK MIN
+// mineral, log P(CO2) from CO2(g)), read from the report text apart; the
+// charge-balance error agrees with the ion balance of the table by hand
+// and with the molalities and charges gelvarn computed with.
+TEST(Wells, EverySampleComesBackInTheSummary) {
+  const std::vector<gvt::DataElement> els = shipped();
+  gvt::DeckOptions o;
+  o.table_name = "wells.csv";
+  const gvt::DeckResult d =
+      gvt::make_deck(slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/wells.csv"), els, o);
+  ASSERT_TRUE(d.ok) << joined(d.errors);
+  std::vector<std::string> ids;
+  for (const auto& m : csv_rows(d.manifest)) ids.push_back(m.at("sample_id"));
+  ASSERT_EQ(ids.size(), 20u);
+  auto st = std::make_unique<State>();
+  const RunResult run = run_deck(*st, "", d.deck);
+  std::error_code ec;
+  if (!run.dir.empty()) fs::remove_all(run.dir, ec);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const gvt::ReadResult rr = gvt::read_report("wells.out", run.report);
+  ASSERT_TRUE(rr.ok) << rr.error;
+  const auto tables = gvt::csv_tables(rr.report, shipped_charges());
+  const auto rows = csv_rows(tables.at("summary.csv"));
+  ASSERT_EQ(rows.size(), 20u);
+  const std::map<std::string, Shown> shown = shown_by_title(run.report, ids);
+  ASSERT_EQ(shown.size(), 20u);
+  int si_checked = 0;
+  for (std::size_t k = 0; k < 20; ++k) {
+    const auto& row = rows[k];
+    const std::string& id = ids[k];
+    EXPECT_EQ(row.at("problem"), std::to_string(k + 1));
+    EXPECT_EQ(row.at("sample_id"), id);
+    EXPECT_EQ(row.at("kind"), "solution");
+    EXPECT_EQ(row.at("status"), "computed") << id;
+    const Shown& s = shown.at(id);
+    ASSERT_EQ(s.ph.size(), 1u) << id;
+    ASSERT_EQ(s.si.size(), 1u) << id;
+    EXPECT_EQ(row.at("ph"), s.ph[0]) << id;
+    EXPECT_EQ(row.at("pe"), s.pe[0]) << id;
+    EXPECT_EQ(row.at("temperature_c"), s.temperature[0]) << id;
+    EXPECT_EQ(row.at("log10_pco2_atm"), s.si[0].at("CO2(g)")) << id;
+    for (const auto& [mineral, si] : s.si[0]) {
+      EXPECT_EQ(row.at("si_" + mineral), si) << id << " " << mineral;
+      ++si_checked;
+    }
+    // A mineral of another sample's list is an empty cell here.
+    for (const auto& [column, cell] : row) {
+      if (column.rfind("si_", 0) == 0 && s.si[0].count(column.substr(3)) == 0) {
+        EXPECT_EQ(cell, "") << id << " " << column;
+      }
+    }
+  }
+  EXPECT_GE(si_checked, 20 * 20);
+  // The mineral columns: every list in the order of the samples, each
+  // mineral where it is first met (BH-01 has no iron; BH-02 brings the
+  // iron minerals).
+  std::vector<std::string> first_met;
+  for (const std::string& id : ids)
+    for (const std::string& m : shown.at(id).order[0])
+      if (std::find(first_met.begin(), first_met.end(), "si_" + m) == first_met.end())
+        first_met.push_back("si_" + m);
+  const std::vector<std::string> header = parse_csv(tables.at("summary.csv"))[0];
+  EXPECT_EQ(std::vector<std::string>(header.begin() + 12, header.end()), first_met);
+  EXPECT_EQ(rows[0].at("si_Siderite"), "");
+  EXPECT_NE(rows[1].at("si_Siderite"), "");
+
+  // BH-01 by hand, the ion balance of the table in meq/L: cations Ca
+  // 2 x 96/40.078, Mg 0.782, Na 21.8/22.98977, K 0.0307, Mn 2 x 0.003/54.938
+  // = 6.55172; anions Cl 18/35.453, SO4 2 x 22/96.06, alkalinity 265/50.043,
+  // NO3-N 4.1/14.007, F 0.12/18.998 = 6.56023; 100 x -0.00852 / 13.11195 =
+  // -0.0650 %.  The species of the report differ from the ions of the table
+  // by the ion pairs, which take equivalents from both sums, and by H+,
+  // OH- and the carbonate that is not HCO3-: here by less than 0.005.
+  const double cat = 2 * 96 / 40.078 + 0.782 + 21.8 / 22.98977 + 0.0307 + 2 * 0.003 / 54.938;
+  const double an = 18 / 35.453 + 2 * 22 / 96.06 + 265 / 50.043 + 4.1 / 14.007 + 0.12 / 18.998;
+  EXPECT_NEAR(100 * (cat - an) / (cat + an), -0.0650, 1e-4);
+  EXPECT_NEAR(std::stod(rows[0].at("charge_balance_error_percent")),
+              100 * (cat - an) / (cat + an), 0.005);
+  // PW-4, the last problem, with the molalities and charges gelvarn holds
+  // at the end of the run; the summary's five digits of each molality move
+  // it by at most 0.005.
+  double cations = 0, anions = 0;
+  for (int I = 1; I <= st->NSPEC; ++I) {
+    if (st->IN[I] == 0 || I == 2) continue;
+    const double eq = st->Z[I] * st->M[I];
+    (eq > 0 ? cations : anions) += std::abs(eq);
+  }
+  const double program = 100 * (cations - anions) / (cations + anions);
+  EXPECT_NEAR(std::stod(rows[19].at("charge_balance_error_percent")), program, 0.0055);
+  EXPECT_GT(std::abs(program), 0.02);  // a balance the check can tell from zero
+  // Every other table ends with the sample id.
+  for (const char* t : {"problems.csv", "description.csv", "lookmin.csv", "species.csv"}) {
+    const auto tr = csv_rows(tables.at(t));
+    ASSERT_FALSE(tr.empty()) << t;
+    EXPECT_EQ(tr.back().at("sample_id"), "PW-4") << t;
+    EXPECT_EQ(parse_csv(tables.at(t))[0].back(), "sample_id") << t;
+  }
+  // The JSON document holds the same rows.
+  const nlohmann::json j = nlohmann::json::parse(gvt::json_document(rr.report, shipped_charges()));
+  ASSERT_EQ(j["summary"].size(), 20u);
+  for (std::size_t k = 0; k < 20; ++k) {
+    EXPECT_EQ(j["summary"][k]["sample_id"], ids[k]);
+    EXPECT_EQ(j["summary"][k]["ph"].get<double>(), std::stod(rows[k].at("ph")));
+    EXPECT_EQ(j["summary"][k]["si_Calcite"].get<double>(), std::stod(rows[k].at("si_Calcite")));
+  }
+  EXPECT_TRUE(j["summary"][0]["si_Siderite"].is_null());
+}
+
+// The pH of the summary is that of the final solution: for a sample
+// balanced on pH the computed one, and for the step that brings it to a
+// CO2 pressure the pH of that step, with log P(CO2) the one imposed.
+TEST(Wells, ThePhOfTheSummaryIsThatOfTheFinalSolution) {
+  const std::vector<gvt::DataElement> els = shipped();
+  gvt::DeckOptions o;
+  o.table_name = "dic.csv";
+  o.charge_balance = "pH";
+  o.cards = "MINERALS\n"
+            "CO2(g)     1          4.0    -1.468    -4.776     1               -3.4\n"
+            "  35        1.0\n"
+            " 7.073736047 -0.01674814 -3182.33694 1.42562E-05 520757.6863\n"
+            "           0\n";
+  o.cards_name = "co2.cards";
+  const gvt::DeckResult d = gvt::make_deck(
+      "Sample,pH,pe,Temp (C),Ca (mmol/L),Mg (mmol/L),Na (mmol/L),Cl (mmol/L),SO4 (mmol/L),"
+      "DIC (mmol/L)\n"
+      "W-1,7.3,4,15,2.0,0.5,1.0,1.2,0.4,4.6\n"
+      "W-2,6.9,4,10,1.1,0.3,2.0,2.4,0.2,3.0\n",
+      els, o);
+  ASSERT_TRUE(d.ok) << joined(d.errors);
+  auto st = std::make_unique<State>();
+  const RunResult run = run_deck(*st, "", d.deck);
+  std::error_code ec;
+  if (!run.dir.empty()) fs::remove_all(run.dir, ec);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const gvt::ReadResult rr = gvt::read_report("dic.out", run.report);
+  ASSERT_TRUE(rr.ok) << rr.error;
+  const auto rows = csv_rows(gvt::csv_tables(rr.report, shipped_charges()).at("summary.csv"));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::map<std::string, Shown> shown = shown_by_title(run.report, {"W-1", "W-2"});
+  const char* kInputPh[] = {"7.3000", "6.9000"};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto& solution = rows[2 * k];
+    const auto& step = rows[2 * k + 1];
+    const Shown& s = shown.at(solution.at("sample_id"));
+    ASSERT_EQ(s.ph.size(), 2u);
+    EXPECT_EQ(solution.at("kind"), "solution");
+    EXPECT_EQ(solution.at("ph"), s.ph[0]);
+    EXPECT_NE(solution.at("ph"), kInputPh[k]);  // balanced: not the pH of the table
+    EXPECT_LE(std::abs(std::stod(solution.at("charge_balance_error_percent"))), 0.005);
+    EXPECT_EQ(step.at("kind"), "step");
+    EXPECT_EQ(step.at("status"), "computed");
+    EXPECT_EQ(step.at("ph"), s.ph[1]);
+    EXPECT_NE(step.at("ph"), solution.at("ph"));
+    EXPECT_EQ(step.at("log10_pco2_atm"), "-3.4000");
+    EXPECT_EQ(step.at("si_Calcite"), s.si[1].at("Calcite"));
   }
 }
 
