@@ -413,7 +413,7 @@ class Figures(unittest.TestCase):
         samples = gp.piper_samples(gp.Tables(self.tables["wells"]))
         self.assertEqual(len(samples), 20)
         label, status, meq = samples[0]
-        self.assertEqual((label, status), ("BH-01", "computed"))
+        self.assertEqual((label, status), (("BH-01", 1), "computed"))
         cations, anions = gp.piper_percent(meq)
         for got, want in zip(cations + anions, (73.12, 11.94, 14.94, 84.58, 7.32, 8.11)):
             self.assertAlmostEqual(got, want, delta=0.06)
