@@ -39,14 +39,14 @@ const Element kElements[] = {
     {"C", 12.011, 0, true, ""},
     {"N", 14.007, 0, true, "nitrogen|stickstoff"},
     {"O", 15.999, 0, false, ""},
-    {"F", 18.998, -1, true, "fluoride|fluorid|fluorure|fluoruro"},
+    {"F", 18.998, -1, true, "fluoride|fluorid|fluorure|fluorures|fluoruro"},
     {"Na", 22.990, 1, true, "sodium|natrium|sodio"},
     {"Mg", 24.305, 2, true, "magnesium|magnesio"},
     {"Al", 26.982, 0, true, "aluminium|aluminum|aluminio"},
     {"Si", 28.085, 0, true, "silicon|silicium|silicio"},
     {"P", 30.974, 0, true, "phosphorus|phosphor|fosforo"},
     {"S", 32.06, 0, true, "sulfur|sulphur|schwefel|azufre"},
-    {"Cl", 35.45, -1, true, "chloride|chlorid|chlorure|cloruro"},
+    {"Cl", 35.45, -1, true, "chloride|chlorid|chlorure|chlorures|cloruro"},
     {"K", 39.098, 1, true, "potassium|kalium|potasio"},
     {"Ca", 40.078, 2, true, "calcium|calcio"},
     {"Ti", 47.867, 0, true, "titanium|titan"},
@@ -60,7 +60,7 @@ const Element kElements[] = {
     {"Zn", 65.38, 2, true, "zinc|zink"},
     {"As", 74.922, 0, true, "arsenic|arsen|arsenico"},
     {"Se", 78.971, 0, true, "selenium|selen"},
-    {"Br", 79.904, -1, true, "bromide|bromid|bromure|bromuro"},
+    {"Br", 79.904, -1, true, "bromide|bromid|bromure|bromures|bromuro"},
     {"Rb", 85.468, 1, true, "rubidium"},
     {"Sr", 87.62, 2, true, "strontium|estroncio"},
     {"Mo", 95.95, 0, true, "molybdenum|molybdan"},
@@ -70,7 +70,7 @@ const Element kElements[] = {
     // strength) and W stand for other things in tables.
     {"Sn", 118.71, 0, false, "zinn|etain|estano"},
     {"Sb", 121.76, 0, true, "antimony|antimon"},
-    {"I", 126.90, -1, false, "iodide|iodid|jodid|iodure|yoduro"},
+    {"I", 126.90, -1, false, "iodide|iodid|jodid|iodure|iodures|yoduro"},
     {"Cs", 132.91, 1, true, "caesium|cesium"},
     {"Ba", 137.33, 2, true, "barium|bario"},
     {"W", 183.84, 0, false, "tungsten|wolfram"},
@@ -108,15 +108,18 @@ struct Alias {
 
 const Alias kAliases[] = {
     {"sample|sampleid|samplename|sampleno|samplenr|samplenumber|samplecode|sampleref|samplen|"
-     "probe|probenr|probennummer|probenbezeichnung|probenname|muestra|echantillon",
+     "sample#|probe|probenr|probennummer|probenbezeichnung|probenname|muestra|echantillon",
      Quantity::id, 1, "", "", ""},
     {"id|identifier", Quantity::id, 2, "", "", ""},
     {"station|stationid|stationname|stationno|stationnr|stationcode|messstelle", Quantity::id, 3,
      "", "", ""},
-    {"well|wellid|wellname|wellno|borehole|bore|site|siteid|sitename|sitecode", Quantity::id, 4, "",
+    {"well|wellid|wellname|wellno|borehole|bore|boreid|boreno|borename|site|siteid|sitename|"
+     "sitecode",
+     Quantity::id, 4, "",
      "", ""},
     {"ph|phvalue|phwert", Quantity::ph, 0, "", "", ""},
-    {"t|temp|temperature|temperatur|watertemperature|watertemp|wassertemperatur|temperatura",
+    {"t|temp|temperature|temperatur|watertemperature|watertemp|wassertemperatur|temperatura|"
+     "temperaturedeleau",
      Quantity::temperature, 0, "", "", ""},
     {"pe", Quantity::pe, 0, "", "", ""},
     {"eh|ehshe|ehnhe", Quantity::eh, 0, "", "", ""},
@@ -125,27 +128,29 @@ const Alias kAliases[] = {
     // titrated alkalinity).
     {"dic|tic|inorganiccarbon|totalinorganiccarbon|dissolvedinorganiccarbon", Quantity::constituent,
      0, "C", "", "C"},
-    {"hco3|bicarbonate|hydrogencarbonate|hydrogencarbonat|hydrogenkarbonat|bicarbonato",
+    {"hco3|bicarbonate|bicarbonates|hydrogencarbonate|hydrogencarbonat|hydrogenkarbonat|"
+     "bicarbonato|hydrogenocarbonate|hydrogenocarbonates|bicarbonatealkalinity",
      Quantity::constituent, 0, "C", "HCO3", "HCO3"},
-    {"co3|carbonate|carbonat|karbonat|carbonato", Quantity::constituent, 0, "C", "CO3", "CO3"},
+    {"co3|carbonate|carbonates|carbonat|karbonat|carbonato|carbonatealkalinity",
+     Quantity::constituent, 0, "C", "CO3", "CO3"},
     {"alk|alkalinity|alkalinitat|alcalinite|alcalinidad|talk|malk|malkalinity|"
-     "ks43",
+     "ks43|tac|titrealcalimetriquecomplet",
      Quantity::constituent, 0, "C", "ALK", ""},
     {"so4|sulfate|sulphate|sulfat|sulfato", Quantity::constituent, 0, "S", "", "SO4"},
     {"so4s|sulfates|sulphates", Quantity::constituent, 0, "S", "", "S"},
-    {"no3|nitrate|nitrat|nitrato", Quantity::constituent, 0, "N", "NO3", "NO3"},
+    {"no3|nitrate|nitrates|nitrat|nitrato", Quantity::constituent, 0, "N", "NO3", "NO3"},
     {"nitrateplusnitrite|no3no2", Quantity::constituent, 0, "N", "NO3", "NO3"},
-    {"no3n|nno3|nitraten|nitratenitrogen|nitratn|no3no2n|noxn|nitratenitriten",
+    {"no3n|nno3|nitraten|nitratenitrogen|nitratn|nitratstickstoff|no3no2n|noxn|nitratenitriten",
      Quantity::constituent, 0, "N", "NO3", "N"},
-    {"no2|nitrite|nitrit|nitrito", Quantity::constituent, 0, "N", "NO2", "NO2"},
+    {"no2|nitrite|nitrites|nitrit|nitrito", Quantity::constituent, 0, "N", "NO2", "NO2"},
     {"no2n|nno2|nitriten|nitritenitrogen|nitritn", Quantity::constituent, 0, "N", "NO2", "N"},
     {"nh4|ammonium|amonio", Quantity::constituent, 0, "N", "NH4", "NH4"},
-    {"nh4n|nnh4|ammoniumn|ammonian|ammonianitrogen|nh3n|nnh3", Quantity::constituent, 0, "N", "NH4",
+    {"nh4n|nnh4|ammoniumn|ammoniumstickstoff|ammonian|ammonianitrogen|nh3n|nnh3", Quantity::constituent, 0, "N", "NH4",
      "N"},
     {"nh3|ammonia", Quantity::constituent, 0, "N", "NH4", "NH3"},
-    {"po4|phosphate|orthophosphate|phosphat|orthophosphat|fosfato", Quantity::constituent, 0, "P",
+    {"po4|phosphate|phosphates|orthophosphate|orthophosphates|phosphat|orthophosphat|fosfato", Quantity::constituent, 0, "P",
      "", "PO4"},
-    {"po4p|ppo4|orthop|phosphatep|orthophosphatep|srp", Quantity::constituent, 0, "P", "", "P"},
+    {"po4p|ppo4|orthop|phosphatep|phosphatp|orthophosphatep|srp", Quantity::constituent, 0, "P", "", "P"},
     {"sio2|silica|kieselsaure|silice", Quantity::constituent, 0, "Si", "", "SiO2"},
 };
 
@@ -263,7 +268,8 @@ std::string key(const std::string& s) {
 // Words that describe how a value was obtained; prefer: 2 field or
 // dissolved, 1 neutral, 0 laboratory or total.
 int decoration(const std::string& w) {
-  static const char* kField = "field|insitu|onsite|dissolved|diss|filtered|filt|filtrated|gelost";
+  static const char* kField =
+      "field|insitu|onsite|dissolved|diss|filtered|filt|filtrated|gelost|dissous|terrain";
   static const char* kLab = "lab|laboratory|labor|total|tot|unfiltered|recoverable|gesamt";
   static const char* kPlain = "measured|meas|value|wert|she|nhe|vs|aq|water";
   const std::string k = key(w);
@@ -497,6 +503,9 @@ bool lookup(const std::string& name, const std::vector<std::string>& extra, Colu
       }
     return false;
   };
+  // "Sulfates" is the French for sulfate (as SO4); its key is that of
+  // "Sulfate-S" and "Sulfate S", sulfate counted as sulfur.
+  if (name == "sulfates" || name == "sulphates") return find("so4");
   if (find(key(name))) return true;
   // A charge written after the name: Ca2+, SO4--, SO4-2, NH4+, PO4 3-.
   for (std::size_t cut = name.size(); cut-- > 1;) {
@@ -612,6 +621,10 @@ Column recognise_column(const std::string& header, const std::vector<std::string
                                       {"as sulphate", "as so4"},
                                       {"as nitrate", "as no3"},
                                       {"as phosphate", "as po4"},
+                                      {"saurekapazitat bis ph 4,3", "ks4.3"},
+                                      {"saurekapazitat bis ph 4.3", "ks4.3"},
+                                      {"ks 4,3", "ks4.3"},
+                                      {"ks4,3", "ks4.3"},
                                       {"in situ", "insitu"},
                                       {"on site", "onsite"}};
   for (const auto& ph : kPhrases) {
@@ -718,6 +731,21 @@ Column recognise_column(const std::string& header, const std::vector<std::string
     c = Column{};
     c.why = rest.empty() ? "no name" : "\"" + rest + "\" is not a name the tool knows";
     return c;
+  }
+  // "Bore" names a well; with a concentration, "Bore (mg/l)", it is the
+  // French for boron.
+  if (c.what == Quantity::id && key(join(w, 0, w.size(), "")) == "bore") {
+    for (const std::string& part : parts) {
+      const std::vector<std::string> t = words(part);
+      Unit u;
+      std::string q;
+      if (!t.empty() && concentration_unit(join(t, 0, t.size(), ""), &u, &q)) {
+        c = Column{};
+        c.what = Quantity::constituent;
+        c.symbol = c.form = "B";
+        break;
+      }
+    }
   }
   // The parts.
   std::string unit_text, form;
