@@ -1,6 +1,6 @@
-// Reading a gelvarn report; see report.h.  Every layout below is built from
-// the format text that writes the line, quoted exactly as the program
-// writes it.
+// Reading a gelvarn report; see report.h.  Every layout is built from the
+// format text that writes the line, quoted exactly as the program writes it
+// (report_texts.h).
 #include "tools/report.h"
 
 #include <cctype>
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "tools/layout.h"
+#include "tools/report_texts.h"
 
 namespace gvt {
 
@@ -20,371 +21,22 @@ namespace {
 
 using Fields = std::vector<std::vector<std::string>>;
 
-// ---- The layouts, statement by statement -------------------------------
+// ---- The layouts ---------------------------------------------------------
 
-// Banner and the data file.
-const Layout& L_BAN1() {
-  static const Layout l = layout(
-      " (////1X,78('*'),//11X,'GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS')", 0);
-  return l;
-}
-const Layout& L_STARS() {
-  static const Layout l = layout(" (1X,78('*'))", 0);
-  return l;
-}
-const Layout& L_THMREAD() {
-  static const Layout l =
-      layout(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.')", 0);
-  return l;
-}
-const Layout& L_LISTING() {
-  static const Layout l =
-      layout(" (/////15X,'THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN'//)", 0);
-  return l;
-}
+// An entry of kReportTexts named where it is used: lay("SPROW").
+struct Lay {
+  std::size_t k;
+  consteval Lay(const char* name) : k(report_text_index(name)) {}
+};
 
-// Problem echo.
-const Layout& L_OPTION() {
-  static const Layout l = layout(" (1X,10I1,2I2,6X,F10.5)", 13);
-  return l;
-}
-const Layout& L_TITLE() {
-  static const Layout l = layout(" (1X,20A4)", 20);
-  return l;
-}
-const Layout& L_H_TEMP() {
-  static const Layout l = layout(" (1X,'TEMP')", 0);
-  return l;
-}
-const Layout& L_H_MINERALS() {
-  static const Layout l = layout(" (1X,'MINERALS')", 0);
-  return l;
-}
-const Layout& L_H_SOLUTION() {
-  static const Layout l = layout(" (1X,'SOLUTION ',I1)", 1);
-  return l;
-}
-const Layout& L_H_REACTION() {
-  static const Layout l = layout(" (1X,'REACTION')", 0);
-  return l;
-}
-const Layout& L_H_STEPS() {
-  static const Layout l = layout(" (1X,'STEPS')", 0);
-  return l;
-}
-const Layout& L_H_NEUTRAL() {
-  static const Layout l = layout(" (1X,'NEUTRAL')", 0);
-  return l;
-}
-const Layout& L_H_ELEMENTS() {
-  static const Layout l = layout(" (1X,'ELEMENTS')", 0);
-  return l;
-}
-const Layout& L_H_SPECIES() {
-  static const Layout l = layout(" (1X,'SPECIES')", 0);
-  return l;
-}
-const Layout& L_H_LOOKMIN() {
-  static const Layout l = layout(" (1X,'LOOK MIN')", 0);
-  return l;
-}
-const Layout& L_H_SUMS() {
-  static const Layout l = layout(" (1X,'SUMS')", 0);
-  return l;
-}
-const Layout& L_MINERAL() {
-  static const Layout l = layout(" (1X,A8,2X,I2,3X,3G10.3,5X,I1,9X,F10.3)", 7);
-  return l;
-}
-const Layout& L_SOLCARD() {
-  static const Layout l = layout(" (1X,I2,I3,I2,3X,4G10.3)", 7);
-  return l;
-}
-const Layout& L_NEUTCARD() {
-  static const Layout l = layout(" (1X,2I5)", 2);
-  return l;
-}
-const Layout& L_ELEMCARD() {
-  static const Layout l = layout(" (1X,A8,2X,I2,3X,F10.0)", 3);
-  return l;
-}
-const Layout& L_SPNUM() {
-  static const Layout l = layout(" (/1X,I3)", 1);
-  return l;
-}
-const Layout& L_SPCARD1() {
-  static const Layout l = layout(" (1X,A8,2X,I3,I1,I1,6F10.3)", 10);
-  return l;
-}
-const Layout& L_SPCARD2() {
-  static const Layout l = layout(" (1X,2F10.3,5G11.5)", 7);
-  return l;
-}
-const Layout& L_LKCARD() {
-  static const Layout l = layout(" (1X,A8,2X,I2,13X,2G10.3,5X,I1)", 5);
-  return l;
-}
-const Layout& L_ANALYTIC() {
-  static const Layout l = layout(" (1X,1P5E12.4)", 5);
-  return l;
-}
-const Layout& L_SUMCARD() {
-  static const Layout l = layout(" (1X,A8,2X,I2)", 2);
-  return l;
-}
-
-// Messages written while cards are read.
-const Layout& L_UNKNOWN() {
-  static const Layout l = layout(" (1X,'** ',A8,' **  INPUT UNKNOWN')", 1);
-  return l;
-}
-const Layout& L_INDEX() {
-  static const Layout l = layout(
-      " (1X,I4,2X,A8,5X,A8,' INDEX NUMBER IS OUT OF RANGE.'//1X,'CALCULATION TERMINATED!')", 3);
-  return l;
-}
-const Layout& L_SPOUT() {
-  static const Layout l =
-      layout(" (/1X,I4,2X,A8,5X,'SPECIES HAS A MASTER SPECIES NUMBER OUT OF RANGE!')", 2);
-  return l;
-}
-const Layout& L_SPCHG() {
-  static const Layout l = layout(
-      " (/1X,'***** ERROR IN SPECIES NUMBER',I4,2X,A8,' REACTION DOES NOT CHARGE BALANCE!')", 2);
-  return l;
-}
-const Layout& L_MNCHG() {
-  static const Layout l = layout(
-      " (/1X,'***** ERROR IN MINERAL NUMBER',I4,2X,A8,' REACTION DOES NOT CHARGE BALANCE!')", 2);
-  return l;
-}
-const Layout& L_MNVAL() {
-  static const Layout l = layout(
-      " (/1X,'***** ERROR IN MINERAL NUMBER',I4,2X,A8,' REACTION DOES NOT BALANCE THE'/44X,'SPECIFIED VALENCE!')",
-      2);
-  return l;
-}
-const Layout& L_LKWARN() {
-  static const Layout l = layout(
-      " (/1X,'***** WARNING:  LOOK MINERAL NUMBER',I4,2X,A8,' REACTION DOES NOT CHARGE',/17X,'BALANCE!')",
-      2);
-  return l;
-}
-const Layout& L_LKNOREAC() {
-  static const Layout l = layout(
-      " (/1X,'***** WARNING:  LOOK MIN MINERAL',I4,2X,A8,' NAMES SPECIES',I4,','/17X,'WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.')",
-      3);
-  return l;
-}
-const Layout& L_LKFULL() {
-  static const Layout l =
-      layout(" (/14X,'**** LOOK MIN ARRAY ALREADY HAS 40 MINERALS. ****')", 0);
-  return l;
-}
-const Layout& L_SALT() {
-  static const Layout l = layout(
-      " (/////1X,78('*')//1X,'TERMINAL ERROR:'/1X,'TOTAL SALT PPM GREATER THAN 1 MILLION!'/1X,'CHECK CONCENTRATION UNITS AND ELEMENT GRAM FORMULA WEIGHT INPUT',//1X,78('*'))",
-      0);
-  return l;
-}
-const Layout& L_LACKED() {
-  static const Layout l = layout(
-      " (//1X,78('*')/19X,'TERMINAL ERROR:  INPUT LACKED ',A8,' CARDS!'/1X,78('*'))", 1);
-  return l;
-}
-
-// Stops of the problem set-up.
-const Layout& L_PICK_A() {
-  static const Layout l = layout(
-      " (//1X,'CARBON WAS SPECIFIED AS ALKALINITY BUT WAS LESS THAN OR EQUAL TO 0.0.'/1X,'CALCULATIONS TERMINATED!')",
-      0);
-  return l;
-}
-const Layout& L_PICK_B() {
-  static const Layout l = layout(
-      " (//1X,'ALKALINITY SPECIES CAN NOT BE THE SAME AS THE NEUTRAL SPECIES.'/1X,'CALCULATIONS TERMINATED!')",
-      0);
-  return l;
-}
-const Layout& L_PICK_C() {
-  static const Layout l = layout(
-      "(//1X,78('*')/'THE PROGRAM HAD TROUBLE ADDING MINERALS SO THAT ALL THE NECESSARY ELEMENTS HAD'/'POSITIVE CONCENTRATIONS.'/ 'PLEASE ADJUST INITIAL CONCENTRATIONS TO SOME SMALL POSITIVE QUANTITY.'/1X,78('*'))",
-      0);
-  return l;
-}
-const Layout& L_PICK_D() {
-  static const Layout l = layout(
-      "(/////1X,78('*')//1X,'IT IS THEORETICALLY IMPOSSIBLE TO FIX THE ALKALINITY AND STILL FIND ELECTRICAL'/'NEUTRALITY BY ADJUSTING PH!'/1X,'IF ALKALINITY IS TO BE INPUT, IOPT(2) CAN NOT BE EQUAL TO 1.'//1X,78('*'))",
-      0);
-  return l;
-}
-const Layout& L_ITER200() {
-  static const Layout l = layout(
-      " (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))", 0);
-  return l;
-}
-
-// Solution heading, totals, description, species, sums.
-const Layout& L_SOLHEAD() {
-  static const Layout l = layout(" (/1X,'SOLUTION NUMBER ',I1,/1X,20A4/)", 21);
-  return l;
-}
-const Layout& L_TOTHEAD1() {
-  static const Layout l = layout(
-      " (///26X,'TOTAL MOLALITIES OF ELEMENTS'/,26X,'----- ---------- -- --------')", 0);
-  return l;
-}
-const Layout& L_TOTHEAD2() {
-  static const Layout l =
-      layout(" (/17X,'ELEMENT',10X,'MOLALITY',9X,'LOG MOLALITY'/)", 0);
-  return l;
-}
-// A total of 0 or less is written without its logarithm.
-const Layout& L_TOTNOLOG() {
-  static const Layout l = layout(" (17X,A8,6X,1PD13.6)", 2);
-  return l;
-}
-const Layout& L_TOTROW() {
-  static const Layout l = layout(" (17X,A8,6X,1PD13.6,8X,0PF9.4)", 3);
-  return l;
-}
-const Layout& L_PURE() {
-  static const Layout l = layout(" (17X,'PURE WATER')", 0);
-  return l;
-}
-const Layout& L_DESCHEAD() {
-  static const Layout l = layout(" (//,24X,'----DESCRIPTION OF SOLUTION----')", 0);
-  return l;
-}
-const Layout& L_DESC() {
-  static const Layout l = layout(
-      " (/35X,'PH = ',F8.4/35X,'PE = ',F8.4/25X,'ACTIVITY H2O = ', F8.4/23X,'IONIC STRENGTH = ',F8.4/26X,'TEMPERATURE = ',F8.4/19X,'ELECTRICAL BALANCE = ',1PD12.4/33X,'THOR = ',D12.4/21X,'TOTAL ALKALINITY = ',D12.4/27X,'ITERATIONS = ',I3)",
-      9);
-  return l;
-}
-const Layout& L_CARBON() {
-  static const Layout l = layout(" (25X,'TOTAL CARBON = ',1PD12.4)", 1);
-  return l;
-}
-const Layout& L_ADDED() {
-  static const Layout l = layout(" (12X,'MOLES OF ',A8,' ADDED = ',D12.4)", 2);
-  return l;
-}
-const Layout& L_SPHEAD() {
-  static const Layout l = layout(
-      " (///,28X,23('-')/28X,'DISTRIBUTION OF SPECIES'/28X,23('-')//1X,'I',3X,'SPECIES',5X,'MOLALITY',3X,'LOG MOL',4X,'ACTIVITY',3X,'LOG ACT',5X,'GAMMA',5X,'LOG GAM'/)",
-      0);
-  return l;
-}
-const Layout& L_SPROW() {
-  static const Layout l =
-      layout(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)", 8);
-  return l;
-}
-const Layout& L_SUMHEAD() {
-  static const Layout l = layout(" (///32X,'SUMS OF SPECIES'/)", 0);
-  return l;
-}
-const Layout& L_SUMROW() {
-  static const Layout l = layout(" (27X,A8,' = ',1PD13.6)", 2);
-  return l;
-}
-
-// Steps, phase boundaries, reaction, LOOK MIN.
-const Layout& L_STEPHEAD() {
-  static const Layout l = layout(" (/////1X,'STEP NUMBER',I3,/1X,14('-'))", 1);
-  return l;
-}
-const Layout& L_MIX() {
-  static const Layout l = layout(
-      " (//6X,F10.3,' = FRACTION OF SOLUTION 1.',5X,F10.3,' = FR   ACTION OF SOLUTION 2.'//)", 2);
-  return l;
-}
-const Layout& L_TITR() {
-  static const Layout l =
-      layout(" (//13X,F10.3,' VOLUME UNITS OF SOLUTION 2 HAVE BEEN ADDED.'//)", 1);
-  return l;
-}
-const Layout& L_RXNADD() {
-  static const Layout l = layout(" (//17X,1PD10.3,' MOLES OF REACTION HAVE BEEN ADDED.'//)", 1);
-  return l;
-}
-const Layout& L_NEWTEMP() {
-  static const Layout l = layout(" (23X,F10.2,' = NEW TEMPERATURE (C).'//)", 1);
-  return l;
-}
-const Layout& L_RXNHEAD() {
-  static const Layout l = layout(" (/34X,'REACTION IS:')", 0);
-  return l;
-}
-const Layout& L_RXNROW() {
-  static const Layout l = layout(" (18X,F6.2,' MOLES OF ',A8,'  VALENCE =  ',F6.3)", 3);
-  return l;
-}
-const Layout& L_PHHEAD() {
-  static const Layout l = layout(
-      " (/28X,'----PHASE BOUNDARIES----'//9X,'PHASE',5X,'DELTA PHASE*',6X,'LOG IAP',6X,'LOG KT',7X,'LOG IAP/KT'/)",
-      0);
-  return l;
-}
-const Layout& L_PHROW() {
-  static const Layout l = layout(" (8X,A8,2X,1PD13.6,3(4X,0PF9.4))", 5);
-  return l;
-}
-const Layout& L_OVERPRINT() {
-  static const Layout l = layout(" (1H+,20X,'**')", 0);
-  return l;
-}
-const Layout& L_PHFOOT() {
-  static const Layout l = layout(
-      " (/1X,'NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE',/1X'INDICATES DISSOLUTION.')",
-      0);
-  return l;
-}
-const Layout& L_BOUNDARY() {
-  static const Layout l = layout(
-      " (/1X,1PD12.6,' MOLES OF REACTION HAVE BEEN ADDED TO THE SOLUTION TO REACH THE'/1X,A8,' PHASE BOUNDARY.')",
-      2);
-  return l;
-}
-const Layout& L_LKHEAD() {
-  static const Layout l = layout(
-      " (///29X,'---- LOOK MIN IAP ----'//16X,'PHASE',8X,'LOG IAP',6X,'LOG KT',6X,'LOG IAP/KT'/)",
-      0);
-  return l;
-}
-const Layout& L_LKROW() {
-  static const Layout l = layout(" (15X,A8,3(4X,F9.4))", 4);
-  return l;
-}
-
-// Traces of the iteration (option 8).
-const Layout& L_LARGE() {
-  static const Layout l = layout(" (/1X,'SPECIES NUMBER ',I3,' IS LARGE.  LM = ',D12.4)", 2);
-  return l;
-}
-const Layout& L_PBUG1() {
-  static const Layout l = layout(
-      " (/1X,'REDUCTION FACTOR: ',1PD12.5,5X,'ELECT: ',D12.5,5X,   'DPHPE: ',D12.5)", 3);
-  return l;
-}
-const Layout& L_PBUGPH() {
-  static const Layout l = layout(" (10X,'PH = ',F8.4,5X,'DPH = ',F8.4)", 2);
-  return l;
-}
-const Layout& L_PBUGPE() {
-  static const Layout l =
-      layout(" (10X,'PE = ',F8.4,5X,'DPE = ',F8.4,5X,'DTHOR = ',1PD12.5)", 3);
-  return l;
-}
-const Layout& L_PBUGEL() {
-  static const Layout l =
-      layout(" (1X,1PD12.5,2X,A8,3(3X,D12.5),2X,A8,3(3X,D12.5))", 9);
-  return l;
-}
-const Layout& L_PBUGPHASE() {
-  static const Layout l = layout(" (1X,1PD12.5,2X,A8,3(3X,D12.5))", 4);
-  return l;
+// The layout of an entry; the table is parsed on the first call.
+const Layout& lay(Lay which) {
+  static const std::vector<Layout> all = [] {
+    std::vector<Layout> v;
+    for (const ReportText& t : kReportTexts) v.push_back(layout(t.fmt, t.items));
+    return v;
+  }();
+  return all[which.k];
 }
 
 // ---- Values ---------------------------------------------------------------
@@ -655,12 +307,12 @@ struct Reader {
   std::size_t far_line = 0;
   std::string far_what;
 
-  bool try_stmt(const Layout& lay, Fields* out = nullptr) {
+  bool try_stmt(const Layout& stmt, Fields* out = nullptr) {
     const std::size_t save = i;
     bool started = false;
     std::vector<std::string> f;
     if (out) out->clear();
-    for (const Record& r : lay.recs) {
+    for (const Record& r : stmt.recs) {
       if (empty_record(r)) continue;
       skip_blank();
       if (eof()) {
@@ -668,12 +320,12 @@ struct Reader {
           i = save;
           return false;
         }
-        throw Ended{"inside the lines written by \"" + lay.fmt + "\""};
+        throw Ended{"inside the lines written by \"" + stmt.fmt + "\""};
       }
       if (!match(r, L[i], &f)) {
         if (started && i >= far_line) {
           far_line = i;
-          far_what = "the next line written by \"" + lay.fmt + "\"";
+          far_what = "the next line written by \"" + stmt.fmt + "\"";
         }
         i = save;
         return false;
@@ -686,11 +338,11 @@ struct Reader {
   }
   // The statement's first written record stands at the next line that is
   // not blank (nothing is consumed).
-  bool at_first(const Layout& lay) {
+  bool at_first(const Layout& stmt) {
     std::size_t k = i;
     while (L.have(k) && L[k].empty()) ++k;
     if (!L.have(k)) return false;
-    for (const Record& r : lay.recs)
+    for (const Record& r : stmt.recs)
       if (!empty_record(r)) return match(r, L[k], nullptr);
     return false;
   }
@@ -838,22 +490,22 @@ struct Reader {
     if (calc && calc->status == "incomplete") calc->status = "stopped";
     throw Stopped{};
   }
-  void expect(const Layout& lay, const std::string& what, Fields* out = nullptr) {
-    if (!try_stmt(lay, out)) trailing_or_unfit(what);
+  void expect(const Layout& stmt, const std::string& what, Fields* out = nullptr) {
+    if (!try_stmt(stmt, out)) trailing_or_unfit(what);
   }
 
   // ---- Problem boundaries ----
 
   bool option_line(std::size_t k) {
     if (!L.have(k)) return false;
-    return match(L_OPTION().recs[0], L[k], nullptr);
+    return match(lay("OPTION").recs[0], L[k], nullptr);
   }
   // A problem begins here: its title echo (after blank lines) and its
   // option card, or the data-file listing that stands before them.
   bool problem_start() {
     skip_blank();
     if (eof()) return false;
-    if (at_first(L_LISTING())) return true;
+    if (at_first(lay("LISTING"))) return true;
     if (option_line(i) && i >= 1 && blank(i - 1)) return true;   // blank title
     if (option_line(i + 1) && i >= 1 && blank(i - 1)) return true;
     return false;
@@ -864,37 +516,37 @@ struct Reader {
   void preamble() {
     skip_blank();
     if (eof()) throw Ended{"before the banner"};
-    if (!try_stmt(L_BAN1())) unfit("the banner written by \"" + L_BAN1().fmt + "\"");
+    if (!try_stmt(lay("BAN1"))) unfit("the banner written by \"" + lay("BAN1").fmt + "\"");
     // The two credit lines, then the closing line of asterisks.
     for (;;) {
       skip_blank();
       if (eof()) throw Ended{"inside the banner"};
-      if (try_stmt(L_STARS())) break;
+      if (try_stmt(lay("STARS"))) break;
       ++i;
     }
     skip_blank();
     if (eof()) throw Ended{"before the data-file heading"};
-    if (!try_stmt(L_THMREAD())) trailing_or_unfit("the heading \"" + L_THMREAD().fmt + "\"");
+    if (!try_stmt(lay("THMREAD"))) trailing_or_unfit("the heading \"" + lay("THMREAD").fmt + "\"");
   }
 
   // Messages that stand among the headings and card echoes.
   bool card_message() {
     const std::size_t from = i;
-    if (try_stmt(L_UNKNOWN())) {
+    if (try_stmt(lay("UNKNOWN"))) {
       message("warning", from);
       return true;
     }
-    if (try_stmt(L_SPOUT()) || try_stmt(L_SPCHG()) || try_stmt(L_MNCHG()) ||
-        try_stmt(L_MNVAL())) {
+    if (try_stmt(lay("SPOUT")) || try_stmt(lay("SPCHG")) || try_stmt(lay("MNCHG")) ||
+        try_stmt(lay("MNVAL"))) {
       message("error", from);
       if (prob) problem_errors = true;
       return true;
     }
-    if (try_stmt(L_LKWARN()) || try_stmt(L_LKNOREAC()) || try_stmt(L_LKFULL())) {
+    if (try_stmt(lay("LKWARN")) || try_stmt(lay("LKNOREAC")) || try_stmt(lay("LKFULL"))) {
       message("warning", from);
       return true;
     }
-    if (try_stmt(L_INDEX()) || try_stmt(L_SALT())) stop(from);
+    if (try_stmt(lay("INDEX")) || try_stmt(lay("SALT"))) stop(from);
     return false;
   }
 
@@ -904,8 +556,8 @@ struct Reader {
       skip_blank();
       if (eof()) return;
       if (problem_start()) return;
-      if (try_stmt(L_H_ELEMENTS()) || try_stmt(L_H_SPECIES()) || try_stmt(L_H_LOOKMIN()) ||
-          try_stmt(L_H_SUMS()))
+      if (try_stmt(lay("H_ELEMENTS")) || try_stmt(lay("H_SPECIES")) || try_stmt(lay("H_LOOKMIN")) ||
+          try_stmt(lay("H_SUMS")))
         continue;
       if (card_message()) continue;
       trailing_or_unfit("a heading or message of the data file, or the first problem");
@@ -916,7 +568,8 @@ struct Reader {
 
   void title_record(std::string* title) {
     if (eof()) throw Ended{"where a title was due"};
-    if (!match(L_TITLE().recs[0], L[i], nullptr)) unfit("a title written by \" (1X,20A4)\"");
+    if (!match(lay("TITLE").recs[0], L[i], nullptr))
+      unfit("a title written by \"" + lay("TITLE").fmt + "\"");
     *title = L[i].size() > 1 ? name_of(L[i].substr(1)) : std::string();
     ++i;
   }
@@ -930,14 +583,15 @@ struct Reader {
     nmin = 0;
     for (;;) {
       Fields f;
-      expect(L_MINERAL(), "a MINERALS card echo", &f);
+      expect(lay("MINERAL"), "a MINERALS card echo", &f);
       const std::vector<std::string>& g = f[0];
       const int count = to_int(g[1]);
       const int analytic = to_int(g[5]);
       if (count == 0) break;
       ++nmin;
       values(" ((1X,5(I4,G11.3)))", 2 * count, "the reaction of mineral " + name_of(g[0]));
-      if (analytic != 0) expect(L_ANALYTIC(), "the analytical log K of mineral " + name_of(g[0]));
+      if (analytic != 0)
+        expect(lay("ANALYTIC"), "the analytical log K of mineral " + name_of(g[0]));
     }
   }
 
@@ -946,7 +600,7 @@ struct Reader {
     // The title of the solution is the next record, blank or not.
     title_record(&t);
     Fields f;
-    expect(L_SOLCARD(), "the SOLUTION card echo", &f);
+    expect(lay("SOLCARD"), "the SOLUTION card echo", &f);
     const int count = to_int(f[0][0]);
     if (n >= 1 && n <= 2) ialks[n] = to_int(f[0][1]);
     values(" ((1X,5(I4,1PD11.3)))", 2 * count, "the concentrations of solution " + std::to_string(n));
@@ -955,12 +609,12 @@ struct Reader {
   void echo_elements() {
     for (;;) {
       Fields f;
-      if (!try_stmt(L_ELEMCARD(), &f)) trailing_or_unfit("an ELEMENTS card echo");
+      if (!try_stmt(lay("ELEMCARD"), &f)) trailing_or_unfit("an ELEMENTS card echo");
       const int num = to_int(f[0][1]);
       if (num == 0) return;
       if (num <= 3 || num > 30) {
         const std::size_t from = i;
-        expect(L_INDEX(), "the INDEX NUMBER IS OUT OF RANGE message");
+        expect(lay("INDEX"), "the INDEX NUMBER IS OUT OF RANGE message");
         stop(from);
       }
     }
@@ -969,21 +623,21 @@ struct Reader {
   void echo_species() {
     for (;;) {
       Fields f;
-      if (!try_stmt(L_SPNUM(), &f)) trailing_or_unfit("a species number echo");
+      if (!try_stmt(lay("SPNUM"), &f)) trailing_or_unfit("a species number echo");
       const int number = to_int(f[0][0]);
       if (number == 0) return;
       if (number < 0 || number > 250) {
         const std::size_t from = i;
-        expect(L_INDEX(), "the INDEX NUMBER IS OUT OF RANGE message");
+        expect(lay("INDEX"), "the INDEX NUMBER IS OUT OF RANGE message");
         stop(from);
       }
       skip_blank();
       const int line = line_no();
-      expect(L_SPCARD1(), "the first card echo of species " + std::to_string(number), &f);
+      expect(lay("SPCARD1"), "the first card echo of species " + std::to_string(number), &f);
       prob->species_cards.push_back(SpeciesCard{number, name_of(f[0][0]), num(f[0][4]), line});
       const int ncomp = to_int(f[0][1]);
       if (ncomp == 0) continue;
-      expect(L_SPCARD2(), "the second card echo of species " + std::to_string(number));
+      expect(lay("SPCARD2"), "the second card echo of species " + std::to_string(number));
       values(" (1X,6(I3,F7.3))", 2 * ncomp, "the reaction of species " + std::to_string(number));
     }
   }
@@ -991,22 +645,22 @@ struct Reader {
   void echo_lookmin() {
     for (;;) {
       const std::size_t from = i;
-      while (try_stmt(L_LKFULL())) message("warning", from);
+      while (try_stmt(lay("LKFULL"))) message("warning", from);
       Fields f;
-      expect(L_LKCARD(), "a LOOK MIN card echo", &f);
+      expect(lay("LKCARD"), "a LOOK MIN card echo", &f);
       if (f[0][0] == "DELETE  ") continue;
       const int count = to_int(f[0][1]);
       if (count == 0) return;
       values(" ((1X,5(I4,G11.3)))", 2 * count, "the reaction of LOOK MIN mineral " + name_of(f[0][0]));
       if (to_int(f[0][4]) != 0)
-        expect(L_ANALYTIC(), "the analytical log K of LOOK MIN mineral " + name_of(f[0][0]));
+        expect(lay("ANALYTIC"), "the analytical log K of LOOK MIN mineral " + name_of(f[0][0]));
     }
   }
 
   void echo_sums() {
     for (;;) {
       Fields f;
-      expect(L_SUMCARD(), "a SUMS card echo", &f);
+      expect(lay("SUMCARD"), "a SUMS card echo", &f);
       if (f[0][0] == "DELETE  ") continue;
       const int count = to_int(f[0][1]);
       if (count == 0) return;
@@ -1033,10 +687,10 @@ struct Reader {
         return false;
       }
       if (problem_start()) return false;
-      if (at_first(L_SOLHEAD()) || at_first(L_STEPHEAD())) return true;
+      if (at_first(lay("SOLHEAD")) || at_first(lay("STEPHEAD"))) return true;
       const std::size_t from = i;
       Fields f;
-      if (try_stmt(L_LACKED(), &f)) {
+      if (try_stmt(lay("LACKED"), &f)) {
         p.status = "skipped";
         p.lacked = name_of(f[1][0]);
         if (p.iopt[7] != 0) {
@@ -1051,45 +705,45 @@ struct Reader {
         message("error", from);
         return false;
       }
-      if (try_stmt(L_H_TEMP())) {
+      if (try_stmt(lay("H_TEMP"))) {
         const int n = p.iopt[4] == 3 ? to_int(p.nsteps.text) : p.iopt[4];
         values(" (1X,8G10.3)", n, "the TEMP values");
         continue;
       }
-      if (try_stmt(L_H_MINERALS())) {
+      if (try_stmt(lay("H_MINERALS"))) {
         echo_minerals();
         continue;
       }
-      if (try_stmt(L_H_SOLUTION(), &f)) {
+      if (try_stmt(lay("H_SOLUTION"), &f)) {
         echo_solution(to_int(f[0][0]));
         continue;
       }
-      if (try_stmt(L_H_REACTION())) {
+      if (try_stmt(lay("H_REACTION"))) {
         values(" ((1X,4(I4,2F8.3)))", 3 * to_int(p.nrxn.text), "the REACTION components");
         continue;
       }
-      if (try_stmt(L_H_STEPS())) {
+      if (try_stmt(lay("H_STEPS"))) {
         const int n = p.iopt[3] == 4 ? 1 : to_int(p.nsteps.text);
         values(" (1X,8G10.3)", n, "the STEPS values");
         continue;
       }
-      if (try_stmt(L_H_NEUTRAL())) {
-        expect(L_NEUTCARD(), "the NEUTRAL card echo");
+      if (try_stmt(lay("H_NEUTRAL"))) {
+        expect(lay("NEUTCARD"), "the NEUTRAL card echo");
         continue;
       }
-      if (try_stmt(L_H_ELEMENTS())) {
+      if (try_stmt(lay("H_ELEMENTS"))) {
         echo_elements();
         continue;
       }
-      if (try_stmt(L_H_SPECIES())) {
+      if (try_stmt(lay("H_SPECIES"))) {
         echo_species();
         continue;
       }
-      if (try_stmt(L_H_LOOKMIN())) {
+      if (try_stmt(lay("H_LOOKMIN"))) {
         echo_lookmin();
         continue;
       }
-      if (try_stmt(L_H_SUMS())) {
+      if (try_stmt(lay("H_SUMS"))) {
         echo_sums();
         continue;
       }
@@ -1113,7 +767,7 @@ struct Reader {
     nmin = 0;
     ialks[1] = ialks[2] = 0;
     skip_blank();
-    if (try_stmt(L_LISTING())) {
+    if (try_stmt(lay("LISTING"))) {
       p.listing = true;
       // The data file, line by line, up to the title echo of the problem:
       // the title record after a blank line, then the option card echo.
@@ -1129,7 +783,8 @@ struct Reader {
     p.line = static_cast<int>(i) + 1;
     title_record(&p.title);
     Fields f;
-    if (!try_stmt(L_OPTION(), &f)) unfit("the option card echo \" (1X,10I1,2I2,6X,F10.5)\"");
+    if (!try_stmt(lay("OPTION"), &f))
+      unfit("the option card echo \"" + lay("OPTION").fmt + "\"");
     const auto& o = f[0];
     for (int k = 1; k <= 10; ++k) {
       p.iopt[k] = to_int(o[static_cast<std::size_t>(k - 1)]);
@@ -1143,11 +798,11 @@ struct Reader {
       unfit("a problem with option 1 set after the listing of the data file");
     }
     if (!echo()) return;
-    while (at_first(L_SOLHEAD())) {
+    while (at_first(lay("SOLHEAD"))) {
       release(i);
       solution();
     }
-    while (at_first(L_STEPHEAD())) {
+    while (at_first(lay("STEPHEAD"))) {
       release(i);
       step();
     }
@@ -1167,19 +822,19 @@ struct Reader {
   }
 
   bool totals(Calc& c, const char* stage) {
-    if (!try_stmt(L_TOTHEAD1())) return false;
-    expect(L_TOTHEAD2(), "the column heading of the totals");
+    if (!try_stmt(lay("TOTHEAD1"))) return false;
+    expect(lay("TOTHEAD2"), "the column heading of the totals");
     skip_blank();
     if (eof()) throw Ended{"after the heading of the totals"};
-    if (try_stmt(L_PURE())) return true;
+    if (try_stmt(lay("PURE"))) return true;
     int rows = 0;
     for (;;) {
       skip_blank();
       if (eof()) break;
       const int line = line_no();
       std::vector<std::string> g;
-      const bool with_log = match(L_TOTROW().recs[0], L[i], &g);
-      if (!with_log && !match(L_TOTNOLOG().recs[0], L[i], &g)) {
+      const bool with_log = match(lay("TOTROW").recs[0], L[i], &g);
+      if (!with_log && !match(lay("TOTNOLOG").recs[0], L[i], &g)) {
         table_ends("a row of the totals \" (17X,A8,6X,1PD13.6,8X,0PF9.4)\"");
         break;
       }
@@ -1203,10 +858,10 @@ struct Reader {
   void traces() {
     if (prob->iopt[8] <= 0) return;
     for (;;) {
-      if (try_stmt(L_LARGE())) continue;
-      if (prob->iopt[8] == 1 && (try_stmt(L_PBUG1()) || try_stmt(L_PBUGPH()) ||
-                                 try_stmt(L_PBUGPE()) || try_stmt(L_PBUGEL()) ||
-                                 try_stmt(L_PBUGPHASE())))
+      if (try_stmt(lay("LARGE"))) continue;
+      if (prob->iopt[8] == 1 && (try_stmt(lay("PBUG1")) || try_stmt(lay("PBUGPH")) ||
+                                 try_stmt(lay("PBUGPE")) || try_stmt(lay("PBUGEL")) ||
+                                 try_stmt(lay("PBUGPHASE"))))
         continue;
       return;
     }
@@ -1215,9 +870,9 @@ struct Reader {
   bool description(Calc& c) {
     skip_blank();
     const int line = line_no();
-    if (!try_stmt(L_DESCHEAD())) return false;
+    if (!try_stmt(lay("DESCHEAD"))) return false;
     Fields f;
-    expect(L_DESC(), "the description of the solution", &f);
+    expect(lay("DESC"), "the description of the solution", &f);
     Description& d = c.desc;
     d.present = true;
     d.line = line;
@@ -1231,19 +886,19 @@ struct Reader {
     d.total_alkalinity = num(f[7][0]);
     d.iterations = num(f[8][0]);
     if (c.kind == "solution") {
-      if (try_stmt(L_CARBON(), &f)) d.total_carbon = num(f[0][0]);
-      if (try_stmt(L_ADDED(), &f)) {
+      if (try_stmt(lay("CARBON"), &f)) d.total_carbon = num(f[0][0]);
+      if (try_stmt(lay("ADDED"), &f)) {
         d.neutral_element = name_of(f[0][0]);
         d.neutral_added = num(f[0][1]);
       }
     }
-    expect(L_SPHEAD(), "the heading of the distribution of species");
+    expect(lay("SPHEAD"), "the heading of the distribution of species");
     for (;;) {
       skip_blank();
       if (eof()) break;
       const int ln = line_no();
       std::vector<std::string> g;
-      if (!match(L_SPROW().recs[0], L[i], &g)) {
+      if (!match(lay("SPROW").recs[0], L[i], &g)) {
         table_ends("a row of the distribution of species \" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)\"");
         break;
       }
@@ -1262,15 +917,15 @@ struct Reader {
     }
     if (c.species.empty()) {
       if (eof()) throw Ended{"after the heading of the distribution of species"};
-      unfit("a row of the distribution of species \"" + L_SPROW().fmt + "\"");
+      unfit("a row of the distribution of species \"" + lay("SPROW").fmt + "\"");
     }
-    if (try_stmt(L_SUMHEAD())) {
+    if (try_stmt(lay("SUMHEAD"))) {
       for (;;) {
         skip_blank();
         if (eof()) break;
         const int ln = line_no();
         std::vector<std::string> g;
-        if (!match(L_SUMROW().recs[0], L[i], &g)) {
+        if (!match(lay("SUMROW").recs[0], L[i], &g)) {
           table_ends("a row of the sums of species \" (27X,A8,' = ',1PD13.6)\"");
           break;
         }
@@ -1279,20 +934,20 @@ struct Reader {
       }
       if (c.sums.empty()) {
         if (eof()) throw Ended{"after the heading of the sums of species"};
-        unfit("a row of the sums of species \"" + L_SUMROW().fmt + "\"");
+        unfit("a row of the sums of species \"" + lay("SUMROW").fmt + "\"");
       }
     }
     return true;
   }
 
   void lookmin(Calc& c) {
-    if (!try_stmt(L_LKHEAD())) return;
+    if (!try_stmt(lay("LKHEAD"))) return;
     for (;;) {
       skip_blank();
       if (eof()) break;
       const int ln = line_no();
       std::vector<std::string> g;
-      if (!match(L_LKROW().recs[0], L[i], &g)) {
+      if (!match(lay("LKROW").recs[0], L[i], &g)) {
         table_ends("a row of the LOOK MIN minerals \" (15X,A8,3(4X,F9.4))\"");
         break;
       }
@@ -1301,52 +956,52 @@ struct Reader {
     }
     if (c.lookmin.empty()) {
       if (eof()) throw Ended{"after the heading of the LOOK MIN minerals"};
-      unfit("a row of the LOOK MIN minerals \"" + L_LKROW().fmt + "\"");
+      unfit("a row of the LOOK MIN minerals \"" + lay("LKROW").fmt + "\"");
     }
   }
 
   void reaction(Calc& c) {
-    expect(L_RXNHEAD(), "the heading \"REACTION IS:\"");
+    expect(lay("RXNHEAD"), "the heading \"REACTION IS:\"");
     const int n = to_int(prob->nrxn.text);
     for (int k = 0; k < n; ++k) {
       skip_blank();
       if (eof()) throw Ended{"inside the list of the reaction"};
       const int ln = line_no();
       std::vector<std::string> g;
-      if (!match(L_RXNROW().recs[0], L[i], &g))
+      if (!match(lay("RXNROW").recs[0], L[i], &g))
         unfit("reaction component " + std::to_string(k + 1) + " of " + std::to_string(n) +
-              " \"" + L_RXNROW().fmt + "\"");
+              " \"" + lay("RXNROW").fmt + "\"");
       ++i;
       c.reaction.push_back(ReactionRow{num(g[0]), name_of(g[1]), num(g[2]), ln});
     }
   }
 
   bool phases(Calc& c) {
-    if (!try_stmt(L_PHHEAD())) return false;
+    if (!try_stmt(lay("PHHEAD"))) return false;
     const bool boundary_step = prob->iopt[3] == 6;
     for (int k = 0; k < nmin; ++k) {
       skip_blank();
       if (eof()) throw Ended{"inside the phase boundaries"};
       const int ln = line_no();
       std::vector<std::string> g;
-      if (!match(L_PHROW().recs[0], L[i], &g))
+      if (!match(lay("PHROW").recs[0], L[i], &g))
         unfit("mineral " + std::to_string(k + 1) + " of " + std::to_string(nmin) +
-              " of the phase boundaries \"" + L_PHROW().fmt + "\"");
+              " of the phase boundaries \"" + lay("PHROW").fmt + "\"");
       ++i;
       PhaseRow r{name_of(g[0]), num(g[1]), num(g[2]), num(g[3]), num(g[4]), false, ln};
       if (k == 0 && boundary_step) {
         if (eof()) throw Ended{"before the overprinted ** of the first mineral"};
-        if (!match(L_OVERPRINT().recs[0], L[i], nullptr))
+        if (!match(lay("OVERPRINT").recs[0], L[i], nullptr))
           unfit("the overprint record \" (1H+,20X,'**')\" after the first mineral");
         ++i;
         r.boundary_mark = true;
       }
       c.phases.push_back(r);
     }
-    expect(L_PHFOOT(), "the footnote of the phase boundaries");
+    expect(lay("PHFOOT"), "the footnote of the phase boundaries");
     if (boundary_step) {
       Fields f;
-      expect(L_BOUNDARY(), "the moles of reaction that reach the phase boundary", &f);
+      expect(lay("BOUNDARY"), "the moles of reaction that reach the phase boundary", &f);
       c.step.boundary_reaction = num(f[0][0]);
       c.step.boundary_mineral = name_of(f[1][0]);
       reaction(c);
@@ -1395,8 +1050,8 @@ struct Reader {
 
   void pick_stops() {
     const std::size_t from = i;
-    if (try_stmt(L_PICK_A()) || try_stmt(L_PICK_B()) || try_stmt(L_PICK_C()) ||
-        try_stmt(L_PICK_D()))
+    if (try_stmt(lay("PICK_A")) || try_stmt(lay("PICK_B")) || try_stmt(lay("PICK_C")) ||
+        try_stmt(lay("PICK_D")))
       stop(from);
   }
 
@@ -1405,9 +1060,9 @@ struct Reader {
     const int line = line_no();
     Fields f;
     // The heading: the number line, then the title record as it stands.
-    if (!match(L_SOLHEAD().recs[1], L[i], nullptr)) unfit("the solution heading");
+    if (!match(lay("SOLHEAD").recs[1], L[i], nullptr)) unfit("the solution heading");
     std::vector<std::string> g;
-    match(L_SOLHEAD().recs[1], L[i], &g);
+    match(lay("SOLHEAD").recs[1], L[i], &g);
     ++i;
     Calc& c = new_calc("solution", to_int(g[0]), line);
     title_record(&c.solution_title);
@@ -1416,7 +1071,7 @@ struct Reader {
     traces();
     skip_blank();
     const std::size_t from = i;
-    if (try_stmt(L_ITER200())) stopped_at_200(c, from);
+    if (try_stmt(lay("ITER200"))) stopped_at_200(c, from);
     if (eof()) ended_in_calculation(c);
     if (!description(c)) trailing_or_unfit("the description of solution " + std::to_string(c.number));
     c.status = "computed";
@@ -1427,24 +1082,24 @@ struct Reader {
     skip_blank();
     Fields f;
     std::size_t at_line = i;
-    expect(L_STEPHEAD(), "a step heading", &f);
+    expect(lay("STEPHEAD"), "a step heading", &f);
     while (at_line < i && L[at_line].empty()) ++at_line;
     Calc& c = new_calc("step", to_int(f[0][0]), static_cast<int>(at_line) + 1);
     const int type = prob->iopt[3];
     if (type == 1) {
-      expect(L_MIX(), "the fractions of the mixture", &f);
+      expect(lay("MIX"), "the fractions of the mixture", &f);
       c.step.fraction_1 = num(f[0][0]);
       c.step.fraction_2 = num(f[0][1]);
     } else if (type == 2) {
-      expect(L_TITR(), "the volume of solution 2 added", &f);
+      expect(lay("TITR"), "the volume of solution 2 added", &f);
       c.step.volume_added = num(f[0][0]);
     } else if (type == 3 || type == 4) {
-      expect(L_RXNADD(), "the moles of reaction added", &f);
+      expect(lay("RXNADD"), "the moles of reaction added", &f);
       c.step.reaction_added = num(f[0][0]);
       reaction(c);
     }
     if (prob->iopt[4] != 0) {
-      expect(L_NEWTEMP(), "the new temperature", &f);
+      expect(lay("NEWTEMP"), "the new temperature", &f);
       c.step.temperature = num(f[0][0]);
     }
     if (!totals(c, "start")) trailing_or_unfit("the totals of step " + std::to_string(c.number));
@@ -1452,10 +1107,10 @@ struct Reader {
     traces();
     skip_blank();
     const std::size_t from = i;
-    if (try_stmt(L_ITER200())) stopped_at_200(c, from);
+    if (try_stmt(lay("ITER200"))) stopped_at_200(c, from);
     if (eof()) ended_in_calculation(c);
     if (!phases(c) && nmin > 0) trailing_or_unfit("the phase boundaries of step " + std::to_string(c.number));
-    const bool result_begun = !c.phases.empty() || at_first(L_LKHEAD());
+    const bool result_begun = !c.phases.empty() || at_first(lay("LKHEAD"));
     lookmin(c);
     if (!totals(c, "final")) {
       skip_blank();
@@ -1593,7 +1248,7 @@ int first_problem_line(const std::vector<std::string>& lines_in) {
   L.reserve(lines_in.size());
   for (const std::string& s : lines_in) L.push_back(rtrim(s));
   auto option_line = [&](std::size_t k) {
-    return k < L.size() && match(L_OPTION().recs[0], L[k], nullptr);
+    return k < L.size() && match(lay("OPTION").recs[0], L[k], nullptr);
   };
   // The warnings of the option card, each after a blank line, stand just
   // before the problem's title echo or listing: they are the problem's.
@@ -1606,7 +1261,7 @@ int first_problem_line(const std::vector<std::string>& lines_in) {
       if (s > 0 && L[s - 1].empty()) --s;
     }
   };
-  const Record& listing = L_LISTING().recs[5];
+  const Record& listing = lay("LISTING").recs[5];
   for (std::size_t k = 0; k < L.size(); ++k) {
     if (match(listing, L[k], nullptr)) {
       std::size_t s = k;
