@@ -1001,7 +1001,8 @@ struct Reader {
     expect(lay("PHFOOT"), "the footnote of the phase boundaries");
     if (boundary_step) {
       Fields f;
-      expect(lay("BOUNDARY"), "the moles of reaction that reach the phase boundary", &f);
+      if (!try_stmt(lay("BOUNDARY"), &f))
+        expect(lay("BOUNDARYNEG"), "the moles of reaction that reach the phase boundary", &f);
       c.step.boundary_reaction = num(f[0][0]);
       c.step.boundary_mineral = name_of(f[1][0]);
       reaction(c);

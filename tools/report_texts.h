@@ -133,6 +133,9 @@ inline constexpr ReportText kReportTexts[] = {
      " (/1X,'NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE',/1X'INDICATES DISSOLUTION.')", 0},
     {"BOUNDARY",
      " (/1X,1PD12.6,' MOLES OF REACTION HAVE BEEN ADDED TO THE SOLUTION TO REACH THE'/1X,A8,' PHASE BOUNDARY.')", 2},
+    // A negative amount takes one more column, for its sign.
+    {"BOUNDARYNEG",
+     " (/1X,1PD13.6,' MOLES OF REACTION HAVE BEEN ADDED TO THE SOLUTION TO REACH THE'/1X,A8,' PHASE BOUNDARY.')", 2},
     {"LKHEAD",
      " (///29X,'---- LOOK MIN IAP ----'//16X,'PHASE',8X,'LOG IAP',6X,'LOG KT',6X,'LOG IAP/KT'/)", 0},
     {"LKROW", " (15X,A8,3(4X,F9.4))", 4},

@@ -125,6 +125,21 @@ TEST(Report, ReactionToAPhaseBoundary) {
   EXPECT_EQ(r.report.status, "complete");
 }
 
+TEST(Report, ANegativeAmountToThePhaseBoundaryTakesAColumnMore) {
+  // The reaction is taken out of the water to reach the boundary: the
+  // program writes the amount with one more column, for its sign.
+  const std::string text = fixture("path.rep");
+  const int n = line_with(text, " 1.234567D-03 MOLES OF REACTION");
+  ASSERT_GT(n, 0);
+  const gvt::ReadResult r = gvt::read_report(
+      "negative", edited(text, n, " -8.208216D-04 MOLES OF REACTION HAVE BEEN ADDED TO THE SOLUTION TO REACH THE"));
+  ASSERT_TRUE(r.ok) << r.error;
+  const gvt::Calc& s = r.report.problems[0].calcs[1];
+  EXPECT_EQ(s.step.boundary_reaction.text, "-8.208216E-04");
+  EXPECT_EQ(s.step.boundary_mineral, "CALCITE");
+  EXPECT_EQ(r.report.status, "complete");
+}
+
 TEST(Report, LackingCardsStopTheRunOnlyWhenTheProblemStoresItsSolution) {
   const std::string text = fixture("path.rep");
   const int n = line_with(text, " 0030000000 2 1");
