@@ -5,7 +5,8 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "report/CAPTURE.h"
+#include "common/CAPTURE.h"
+#include "common/FIXTURE.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ std::unique_ptr<State> two_solutions() {
   st->SAVELT[2] = -3.0e-6;
   st->NSTEPS = 1;
   st->ISTEP = 1;
-  st->ENAME[4] = name8("Ca");
+  st->ENAME[4] = nm("Ca");
   return st;
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "report/CAPTURE.h"
+#include "common/CAPTURE.h"
+#include "common/FIXTURE.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ const std::string kTotHead =
 TEST(PTOT, TotalsOfAnInitialSolution) {
   auto st = std::make_unique<State>();
   Capture cap(*st);
-  st->ENAME[4] = name8("Ca");
-  st->ENAME[5] = name8("Cl");
-  st->ENAME[6] = name8("C");
+  st->ENAME[4] = nm("Ca");
+  st->ENAME[5] = nm("Cl");
+  st->ENAME[6] = nm("C");
   st->TOT[1] = 1.0e-7;  // never listed: activities
   st->TOT[3] = 1.0;
   st->TOT[4] = 1.5e-3;
@@ -42,7 +43,7 @@ TEST(PTOT, TotalsOfAnInitialSolution) {
 TEST(PTOT, TotalsOfAStepUseTheElementName) {
   auto st = std::make_unique<State>();
   Capture cap(*st);
-  st->ENAME[6] = name8("C");
+  st->ENAME[6] = nm("C");
   st->TOT[6] = 2.5e-3;
   st->IALK = 6;  // as left by an initial solution
   st->ISTEP = 1;
@@ -74,7 +75,7 @@ std::unique_ptr<State> described() {
   st->ITER = 7;
   const char* names[] = {"", "H+", "e-", "H2O", "Ca+2", "Mg+2"};
   for (int I = 1; I <= 5; ++I) {
-    st->SNAME[I] = name8(names[I]);
+    st->SNAME[I] = nm(names[I]);
     st->IN[I] = 1;
   }
   st->LA[1] = -8.3;
@@ -87,13 +88,13 @@ std::unique_ptr<State> described() {
   st->LG[4] = -0.1;
   st->LM[5] = -70.0;  // listed with molality 0
   st->LG[5] = -0.1;
-  st->SNAME[31] = name8("CaOH+");
+  st->SNAME[31] = nm("CaOH+");
   st->IN[31] = 1;
   st->LM[31] = -35.0;  // too rare to list
-  st->SNAME[32] = name8("MgOH+");
+  st->SNAME[32] = nm("MgOH+");
   st->IN[32] = 0;  // not in the calculation
   st->LM[32] = -3.0;
-  st->SNAME[33] = name8("CaCl+");
+  st->SNAME[33] = nm("CaCl+");
   st->IN[33] = 1;
   st->LM[33] = -4.0;
   st->LG[33] = -0.04;
@@ -200,7 +201,7 @@ TEST(PTOT, IonicStrengthBeyondTheActivityEquations) {
 TEST(PTOT, CarbonAndNeutralLines) {
   auto st = described();
   Capture cap(*st);
-  st->ENAME[5] = name8("Mg");
+  st->ENAME[5] = nm("Mg");
   st->ISOL = 2;
   st->IALK = 6;
   st->SAVTOT(2, 6) = 2.1e-3;  // the total the calculation found
@@ -217,14 +218,14 @@ TEST(PTOT, SumsOfSpecies) {
   auto st = described();
   Capture cap(*st);
   st->NSUMS = 3;
-  st->SUMNAM[1] = name8("CALCIUM");
+  st->SUMNAM[1] = nm("CALCIUM");
   st->NSUMSP[1] = 2;
   st->LSUMSP(1, 1) = 4;
   st->LSUMSP(1, 2) = 33;
-  st->SUMNAM[2] = name8("NONE");  // its one species is not in use: no line
+  st->SUMNAM[2] = nm("NONE");  // its one species is not in use: no line
   st->NSUMSP[2] = 1;
   st->LSUMSP(2, 1) = 32;
-  st->SUMNAM[3] = name8("HYDROGEN");
+  st->SUMNAM[3] = nm("HYDROGEN");
   st->NSUMSP[3] = 2;
   st->LSUMSP(3, 1) = 32;
   st->LSUMSP(3, 2) = 1;
@@ -237,7 +238,7 @@ TEST(PTOT, SumsWithoutSpeciesInUseWriteNothing) {
   auto st = described();
   Capture cap(*st);
   st->NSUMS = 1;
-  st->SUMNAM[1] = name8("NONE");
+  st->SUMNAM[1] = nm("NONE");
   st->NSUMSP[1] = 1;
   st->LSUMSP(1, 1) = 32;
   PTOT(*st, 3);
@@ -250,12 +251,12 @@ std::unique_ptr<State> with_minerals(int type) {
   auto st = described();
   st->IOPT[3] = static_cast<I2>(type);
   st->NPHS = 2;
-  st->MNAME[1] = name8("CALCITE");
+  st->MNAME[1] = nm("CALCITE");
   st->NSPMN[1] = 2;
   st->LSPMN(1, 1) = 4;   st->CSPMN(1, 1) = 1.0f;
   st->LSPMN(1, 2) = 33;  st->CSPMN(1, 2) = 1.0f;
   st->LKTMN[1] = -8.48f;
-  st->MNAME[2] = name8("GYPSUM");
+  st->MNAME[2] = nm("GYPSUM");
   st->NSPMN[2] = 2;
   st->LSPMN(2, 1) = 32;  st->CSPMN(2, 1) = 1.0f;  // counted though not in use
   st->LSPMN(2, 2) = 3;   st->CSPMN(2, 2) = 2.0f;
@@ -263,7 +264,7 @@ std::unique_ptr<State> with_minerals(int type) {
   st->LKTMN[2] = -4.58f;
   st->TOT[31] = -1.5e-4;
   st->TOT[32] = 2.0e-5;
-  st->ENAME[4] = name8("Ca");
+  st->ENAME[4] = nm("Ca");
   return st;
 }
 
@@ -341,7 +342,7 @@ TEST(PTOT, NoMineralsNoPhaseSection) {
 TEST(PTOT, ReactionNames) {
   auto st = described();
   Capture cap(*st);
-  st->ENAME[4] = name8("Ca");
+  st->ENAME[4] = nm("Ca");
   reaction(*st);
   PTOT(*st, 5);
   EXPECT_EQ(cap.report(), kReaction);
@@ -351,16 +352,16 @@ TEST(PTOT, LookMinSaturation) {
   auto st = described();
   Capture cap(*st);
   st->NLOOK = 3;
-  st->NAMLK[1] = name8("BRUCITE");  // species 32 is not in use: no line
+  st->NAMLK[1] = nm("BRUCITE");  // species 32 is not in use: no line
   st->NSPLK[1] = 1;
   st->LSPLK(1, 1) = 32;
   st->CSPLK(1, 1) = 1.0f;
-  st->NAMLK[2] = name8("CALCITE");
+  st->NAMLK[2] = nm("CALCITE");
   st->NSPLK[2] = 2;
   st->LSPLK(2, 1) = 4;   st->CSPLK(2, 1) = 1.0f;
   st->LSPLK(2, 2) = 33;  st->CSPLK(2, 2) = 1.0f;
   st->LKTLK[2] = -8.48f;
-  st->NAMLK[3] = name8("PORTLAND");
+  st->NAMLK[3] = nm("PORTLAND");
   st->NSPLK[3] = 2;
   st->LSPLK(3, 1) = 1;   st->CSPLK(3, 1) = -2.0f;
   st->LSPLK(3, 2) = 3;   st->CSPLK(3, 2) = 1.0f;
@@ -377,7 +378,7 @@ TEST(PTOT, LookMinWithoutEntriesInUseWritesNothing) {
   auto st = described();
   Capture cap(*st);
   st->NLOOK = 1;
-  st->NAMLK[1] = name8("BRUCITE");
+  st->NAMLK[1] = nm("BRUCITE");
   st->NSPLK[1] = 1;
   st->LSPLK(1, 1) = 32;
   st->CSPLK(1, 1) = 1.0f;
