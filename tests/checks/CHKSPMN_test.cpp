@@ -44,7 +44,8 @@ std::string mn_charge(const char* num4, const char* name8) {
 }
 std::string mn_valence(const char* num4, const char* name8) {
   return "\n ***** ERROR IN MINERAL NUMBER" + std::string(num4) + "  " + name8 +
-         " REACTION DOES NOT BALANCE THE\n" + std::string(44, ' ') + "SPECIFIED VALENCE!\n";
+         " REACTION DOES NOT BALANCE THE\n"
+         "                                            SPECIFIED VALENCE!\n";
 }
 
 // Master species charges used below: H+ +1, the electron -1, water 0,
