@@ -7,6 +7,7 @@ if(GELVARN_TESTS)
   if(GTest_FOUND)
     enable_testing()
     add_subdirectory(tests)
+    add_subdirectory(thermo)   # the data files regenerated and checked
   else()
     message(STATUS "GoogleTest not found: the tests are left out")
   endif()

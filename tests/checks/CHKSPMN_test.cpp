@@ -10,32 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
 namespace {
-
-// The report of one test, written to memory.
-struct Report {
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* fp = nullptr;
-  explicit Report(State& st) {
-    fp = ::open_memstream(&buf, &len);
-    st.io.rep.fp = fp;
-    st.io.rep.name = "test.rep";
-  }
-  ~Report() {
-    if (fp != nullptr) std::fclose(fp);
-    std::free(buf);
-  }
-  std::string text(State& st) {
-    std::fflush(fp);
-    st.io.rep.fp = nullptr;
-    return std::string(buf, len);
-  }
-};
 
 void species(State& st, int I, const char* name, R4 Z, std::initializer_list<Comp> comps) {
   st.SNAME[I] = nm(name);
@@ -64,7 +44,8 @@ std::string mn_charge(const char* num4, const char* name8) {
 }
 std::string mn_valence(const char* num4, const char* name8) {
   return "\n ***** ERROR IN MINERAL NUMBER" + std::string(num4) + "  " + name8 +
-         " REACTION DOES NOT BALANCE THE\n" + std::string(44, ' ') + "SPECIFIED VALENCE!\n";
+         " REACTION DOES NOT BALANCE THE\n"
+         "                                            SPECIFIED VALENCE!\n";
 }
 
 // Master species charges used below: H+ +1, the electron -1, water 0,
@@ -82,10 +63,10 @@ TEST(CHKSPMN, SpeciesWithComponentsOutsideTheMastersGetsOneLinePerComponent) {
   auto st = limits();
   masters(*st);
   species(*st, 40, "BAD", 0.0f, {{0, 1.0f}, {4, 1.0f}, {31, 1.0f}});
-  Report rep(*st);
+  Capture rep(*st);
   CHKSPMN(*st, 1);
   // Two out-of-range lines; the charge of such a species is not summed.
-  EXPECT_EQ(rep.text(*st), range_line("  40", "BAD     ") + range_line("  40", "BAD     "));
+  EXPECT_EQ(rep.report(), range_line("  40", "BAD     ") + range_line("  40", "BAD     "));
   EXPECT_EQ(st->IERR, 1);
 }
 
@@ -105,9 +86,9 @@ TEST(CHKSPMN, SpeciesChargeBalanceTable) {
     auto st = limits();
     masters(*st);
     species(*st, 31, "HX-", -1.0f, {{1, c.ch}, {5, 1.0f}});
-    Report rep(*st);
+    Capture rep(*st);
     CHKSPMN(*st, 1);
-    EXPECT_EQ(rep.text(*st), c.fault ? sp_charge("  31", "HX-     ") : "") << c.ch;
+    EXPECT_EQ(rep.report(), c.fault ? sp_charge("  31", "HX-     ") : "") << c.ch;
     EXPECT_EQ(st->IERR, c.fault ? 1 : 0) << c.ch;
   }
 }
@@ -116,9 +97,9 @@ TEST(CHKSPMN, MasterSpeciesChargesAreNotCompared) {
   auto st = limits();
   masters(*st);
   species(*st, 4, "CA", 2.0f, {{1, 1.0f}});  // a nonsense reaction, not checked for charge
-  Report rep(*st);
+  Capture rep(*st);
   CHKSPMN(*st, 1);
-  EXPECT_EQ(rep.text(*st), "");
+  EXPECT_EQ(rep.report(), "");
   EXPECT_EQ(st->IERR, 0);
 }
 
@@ -127,9 +108,7 @@ TEST(CHKSPMN, ErrorCodeIsOnlyEverSet) {
   masters(*st);
   species(*st, 31, "GOOD", 0.0f, {{4, 1.0f}, {5, 1.0f}});
   st->IERR = 3;
-  Report rep(*st);
   CHKSPMN(*st, 1);
-  rep.text(*st);
   EXPECT_EQ(st->IERR, 3);
 }
 
@@ -141,9 +120,9 @@ TEST(CHKSPMN, SpeciesKeptOutOfTheModelIsStillReported) {
   species(*st, 60, "KEPT", 0.0f, {{4, 1.0f}, {77, 1.0f}});
   st->NCOMPX[60] = st->NCOMP[60];
   st->NCOMP[60] = 0;
-  Report rep(*st);
+  Capture rep(*st);
   CHKSPMN(*st, 1);
-  EXPECT_EQ(rep.text(*st), range_line("  60", "KEPT    "));
+  EXPECT_EQ(rep.report(), range_line("  60", "KEPT    "));
   EXPECT_EQ(st->IERR, 1);
 }
 
@@ -167,12 +146,12 @@ TEST(CHKSPMN, MineralBalanceTable) {
     auto st = limits();
     masters(*st);
     mineral(*st, 1, "MINX", c.th, {{4, 1.0f}, {5, c.c5}});
-    Report rep(*st);
+    Capture rep(*st);
     CHKSPMN(*st, 2);
     std::string want;
     if (c.charge) want += mn_charge("   1", "MINX    ");
     if (c.valence) want += mn_valence("   1", "MINX    ");
-    EXPECT_EQ(rep.text(*st), want) << c.what;
+    EXPECT_EQ(rep.report(), want) << c.what;
     EXPECT_EQ(st->IERR, c.ierr) << c.what;
   }
 }
@@ -188,9 +167,9 @@ TEST(CHKSPMN, ElectronCountsWithValenceMinusOneInMinerals) {
     st->V[2] = 0.0f;
     // Charge: 2 + 2 x (-1) = 0.
     mineral(*st, 1, "REDOX", th, {{4, 1.0f}, {2, 2.0f}});
-    Report rep(*st);
+    Capture rep(*st);
     CHKSPMN(*st, 2);
-    EXPECT_EQ(rep.text(*st), th == 0.0f ? "" : mn_valence("   1", "REDOX   ")) << th;
+    EXPECT_EQ(rep.report(), th == 0.0f ? "" : mn_valence("   1", "REDOX   ")) << th;
     EXPECT_EQ(st->V[2], 0.0f);  // 0.0 on return whatever it was
   }
 }
@@ -198,9 +177,9 @@ TEST(CHKSPMN, ElectronCountsWithValenceMinusOneInMinerals) {
 TEST(CHKSPMN, NoMineralsLeavesTheElectronAlone) {
   auto st = limits();
   st->V[2] = 7.0f;
-  Report rep(*st);
+  Capture rep(*st);
   CHKSPMN(*st, 2);
-  EXPECT_EQ(rep.text(*st), "");
+  EXPECT_EQ(rep.report(), "");
   EXPECT_EQ(st->V[2], 7.0f);
 }
 
@@ -209,9 +188,9 @@ TEST(CHKSPMN, SeveralMineralsAreNumberedInBlockOrder) {
   masters(*st);
   mineral(*st, 1, "GOOD", 8.0f, {{4, 1.0f}, {5, 1.0f}});
   mineral(*st, 2, "BADCH", 4.0f, {{4, 2.0f}});
-  Report rep(*st);
+  Capture rep(*st);
   CHKSPMN(*st, 2);
-  EXPECT_EQ(rep.text(*st), mn_charge("   2", "BADCH   "));
+  EXPECT_EQ(rep.report(), mn_charge("   2", "BADCH   "));
   EXPECT_EQ(st->IERR, 2);
 }
 
@@ -220,9 +199,9 @@ TEST(CHKSPMN, UnknownSelectorDoesNothing) {
   masters(*st);
   species(*st, 40, "BAD", 0.0f, {{0, 1.0f}});
   mineral(*st, 1, "BADCH", 0.0f, {{4, 1.0f}});
-  Report rep(*st);
+  Capture rep(*st);
   CHKSPMN(*st, 3);
-  EXPECT_EQ(rep.text(*st), "");
+  EXPECT_EQ(rep.report(), "");
   EXPECT_EQ(st->IERR, 0);
 }
 

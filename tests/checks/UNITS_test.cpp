@@ -10,26 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
 namespace {
-
-// The report and console of one test, written to memory.
-struct Sink {
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* fp = nullptr;
-  Sink() { fp = ::open_memstream(&buf, &len); }
-  ~Sink() {
-    std::fclose(fp);
-    std::free(buf);
-  }
-  std::string text() {
-    std::fflush(fp);
-    return std::string(buf, len);
-  }
-};
 
 struct Conc { int k; R8 c; };
 
@@ -122,24 +107,16 @@ TEST(UNITS, ExactlyOneMillionPpmStillConverts) {
 
 TEST(UNITS, TotalSaltAboveOneMillionEndsTheRun) {
   auto st = solution(3, 1.0f, {{6, static_cast<R8>(std::nextafter(1.0e6f, 2.0e6f))}});
-  Sink rep, con;
-  st->io.rep.fp = rep.fp;
-  st->io.rep.name = "test.rep";
-  st->io.con_out = con.fp;
-  int status = -1;
-  try {
-    UNITS(*st, 1);
-  } catch (const StopRun& s) {
-    status = s.status;
-  }
+  Capture cap(*st);
+  const int status = cap.stops([&] { UNITS(*st, 1); });
   const std::string stars = " " + std::string(78, '*') + "\n";
   const std::string message = "\n\n\n\n\n" + stars + "\n TERMINAL ERROR:\n"
                               " TOTAL SALT PPM GREATER THAN 1 MILLION!\n"
                               " CHECK CONCENTRATION UNITS AND ELEMENT GRAM FORMULA WEIGHT INPUT\n\n" + stars;
-  EXPECT_EQ(rep.text(), message);
+  EXPECT_EQ(cap.report(), message);
   EXPECT_NE(status, 0);
   // The reason stands on the console too, before the stop line.
-  EXPECT_EQ(con.text(), message + "Stop - Program terminated.\n");
+  EXPECT_EQ(cap.console(), message + "Stop - Program terminated.\n");
 }
 
 }  // namespace

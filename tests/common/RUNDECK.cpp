@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "common/CAPTURE.h"
+#include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
-
-namespace fs = std::filesystem;
 
 std::string shipped_thm_path() { return std::string(GELVARN_SOURCE_DIR_STR) + "/GELVARN.THM"; }
 
@@ -24,16 +23,12 @@ RunResult run_console(State& st, const std::string& answers) {
   RunResult r;
   std::string typed = answers;
   std::FILE* con_in = ::fmemopen(typed.data(), typed.size(), "r");
-  char* con_buf = nullptr;
-  std::size_t con_len = 0;
-  std::FILE* con_out = ::open_memstream(&con_buf, &con_len);
+  MemStream con_out;
   st.io.con_in = con_in;
-  st.io.con_out = con_out;
+  st.io.con_out = con_out.fp();
   r.status = RUN(st);
   std::fclose(con_in);
-  std::fclose(con_out);
-  r.console.assign(con_buf, con_len);
-  std::free(con_buf);
+  r.console = con_out.text();
   st.io.con_in = nullptr;
   st.io.con_out = nullptr;
   return r;
@@ -42,16 +37,16 @@ RunResult run_console(State& st, const std::string& answers) {
 RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
                    const std::string& console_extra) {
   RunResult r;
-  std::string tmpl = (fs::temp_directory_path() / "gelvarn-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) return r;
-  r.dir = tmpl;
+  const Scratch scratch;   // removed at the end; its files are in r
+  if (scratch.dir.empty()) return r;
+  r.dir = scratch.dir;
   const std::string in = r.dir + "/deck.inp", out = r.dir + "/deck.rep";
-  { std::ofstream(in, std::ios::binary) << deck; }
+  put_file(in, deck);
   if (thm.empty()) {
     st.io.thm_path = shipped_thm_path();
   } else {
     st.io.thm_path = r.dir + "/GELVARN.THM";
-    std::ofstream(st.io.thm_path, std::ios::binary) << thm;
+    put_file(st.io.thm_path, thm);
   }
   // The listing file of unit 20 is named relative to the scratch directory.
   std::string answers = in + "\n" + out + "\n";
@@ -63,7 +58,5 @@ RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
   r.console = c.console;
   r.report = slurp(out);
   r.listing = slurp(r.dir + "/listing.lst");
-  std::error_code ec;
-  fs::remove_all(r.dir, ec);  // the scratch directory goes; its files are in r
   return r;
 }

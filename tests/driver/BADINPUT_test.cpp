@@ -13,12 +13,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/RUNDECK.h"
+#include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
 
 namespace fs = std::filesystem;
@@ -132,13 +132,14 @@ struct Row {
 // A run of a row whose dialog or files run_deck cannot give.
 RunResult run_special(const Row& r) {
   RunResult o;
-  std::string dir = (fs::temp_directory_path() / "gelvarn-bad-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) return o;
+  Scratch s("gelvarn-bad");
+  if (s.dir.empty()) return o;
+  const std::string& dir = s.dir;
   const std::string in = dir + "/deck.inp";
   std::string rep = dir + "/deck.rep";
   std::string thm = dir + "/GELVARN.THM";
-  std::ofstream(in, std::ios::binary) << r.deck;
-  std::ofstream(thm, std::ios::binary) << (r.thm.empty() ? slurp(shipped_thm_path()) : r.thm);
+  put_file(in, r.deck);
+  put_file(thm, r.thm.empty() ? slurp(shipped_thm_path()) : r.thm);
   switch (r.setup) {
     case Setup::kThmMissing: fs::remove(thm); break;
     case Setup::kThmDirectory: fs::remove(thm); fs::create_directory(thm); break;
@@ -155,9 +156,7 @@ RunResult run_special(const Row& r) {
   st->io.thm_path = thm;
   o = run_console(*st, answers);
   if (rep != "/dev/full") o.report = slurp(rep);
-  std::error_code ec;
-  ::chmod(thm.c_str(), 0644);
-  fs::remove_all(dir, ec);
+  ::chmod(thm.c_str(), 0644);  // so that the scratch directory can be removed
   return o;
 }
 

@@ -11,39 +11,23 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "common/CAPTURE.h"
 #include "common/RUNDECK.h"
+#include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kCalcite = std::string(GELVARN_SOURCE_DIR) + "/examples/calcite.inp";
 
-// A scratch directory of its own, with the shipped data file and a deck.
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "gelvarn-files-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-    std::ofstream(path("deck.inp"), std::ios::binary) << slurp(kCalcite);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
+// A scratch directory of its own with a deck.
+struct DeckDir : Scratch {
+  DeckDir() : Scratch("gelvarn-files") { put("deck.inp", slurp(kCalcite)); }
 };
-
-void put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string last_line(const std::string& text) {
   if (text.empty() || text.back() != '\n') return "<no line end>";
@@ -87,28 +71,25 @@ TEST(Files, BlankLinesAndAByteOrderMarkChangeNoReport) {
 // Runs with the console's answers read from a real file, as `gelvarn < answers`.
 int run_answers_file(State& st, const std::string& answers_path, std::string& console) {
   std::FILE* in = std::fopen(answers_path.c_str(), "r");
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* out = ::open_memstream(&buf, &len);
+  MemStream out;
   st.io.con_in = in;
-  st.io.con_out = out;
+  st.io.con_out = out.fp();
   const int status = RUN(st);
   std::fclose(in);
-  std::fclose(out);
-  console.assign(buf, len);
-  std::free(buf);
+  st.io.con_out = nullptr;
+  console = out.text();
   return status;
 }
 
 TEST(Files, TheAnswersFileOnStandardInputIsNeverTheReport) {
-  Scratch s;
+  DeckDir s;
   // The same file by its own name, a symbolic link and a hard link.
   const std::string answers = s.path("answers.txt");
   ::symlink(answers.c_str(), s.path("sym.txt").c_str());
   ::link(answers.c_str(), s.path("hard.txt").c_str());
   for (const char* name : {"answers.txt", "sym.txt", "hard.txt"}) {
     const std::string text = s.path("deck.inp") + "\n" + s.path(name) + "\n";
-    put(answers, text);
+    put_file(answers, text);
     if (std::string(name) != "answers.txt") {  // the links were made before it was written
       ::unlink(s.path(name).c_str());
       if (std::string(name) == "sym.txt") ::symlink(answers.c_str(), s.path(name).c_str());
@@ -124,7 +105,7 @@ TEST(Files, TheAnswersFileOnStandardInputIsNeverTheReport) {
     EXPECT_EQ(slurp(answers), text) << name << " was written over";
   }
   // Another report name is written as usual.
-  put(answers, s.path("deck.inp") + "\n" + s.path("deck.rep") + "\n");
+  put_file(answers, s.path("deck.inp") + "\n" + s.path("deck.rep") + "\n");
   auto st = std::make_unique<State>();
   st->io.thm_path = shipped_thm_path();
   std::string console;
@@ -141,8 +122,8 @@ TEST(Files, AReportThatAnotherRunHoldsIsRefusedUntouched) {
       {LOCK_SH, "THE REPORT FILE @deck.rep IS BEING READ BY ANOTHER RUN"},
   };
   for (const Case& c : kCases) {
-    Scratch s;
-    put(s.path("deck.rep"), "THE OTHER RUN'S REPORT\n");
+    DeckDir s;
+    put_file(s.path("deck.rep"), "THE OTHER RUN'S REPORT\n");
     const int fd = ::open(s.path("deck.rep").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, c.lock), 0);
     auto st = std::make_unique<State>();
@@ -156,7 +137,7 @@ TEST(Files, AReportThatAnotherRunHoldsIsRefusedUntouched) {
     EXPECT_EQ(slurp(s.path("deck.rep")), "THE OTHER RUN'S REPORT\n");
   }
   // An input file that another run is writing as its report is refused too.
-  Scratch s;
+  DeckDir s;
   const int fd = ::open(s.path("deck.inp").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   auto st = std::make_unique<State>();
@@ -171,23 +152,16 @@ TEST(Files, AReportThatAnotherRunHoldsIsRefusedUntouched) {
 
 TEST(Files, AnOutputThatIsAFileOfTheRunItselfIsRefused) {
   // Named directly (a listing given on the command line), not by the dialog.
-  Scratch s;
+  DeckDir s;
   const std::string deck = slurp(s.path("deck.inp"));
   ::link(s.path("deck.inp").c_str(), s.path("same.lst").c_str());
   auto st = std::make_unique<State>();
-  char* buf = nullptr;
-  std::size_t len = 0;
-  st->io.con_out = ::open_memstream(&buf, &len);
-  int status = -1;
-  try {
+  Capture cap(*st);
+  const int status = cap.stops([&] {
     OPEN_UNIT(*st, 1, s.path("deck.inp"));
     OPEN_UNIT(*st, 20, s.path("same.lst"));
-  } catch (const StopRun& r) {
-    status = r.status;
-  }
-  std::fclose(st->io.con_out);
-  const std::string console(buf, len);
-  std::free(buf);
+  });
+  const std::string console = cap.console();
   EXPECT_EQ(status, 1);
   EXPECT_NE(console.find("THE LISTING FILE OF UNIT 20 " + s.path("same.lst") + " IS THE INPUT FILE " +
                          s.path("deck.inp")),

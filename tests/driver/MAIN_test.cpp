@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "common/RUNDECK.h"
+#include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +31,13 @@ const char kBanner[] =
     " ******************************************************************************\n";
 
 // A scratch directory with a one-card data file; the console gets `answers`.
-struct Dialog {
-  std::string dir, console;
+struct Dialog : Scratch {
+  std::string console;
   int status = -1;
-  explicit Dialog(const std::string& deck) {
-    std::string t = (fs::temp_directory_path() / "gelvarn-main-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-    std::ofstream(dir + "/GELVARN.THM") << "END\n";
-    std::ofstream(dir + "/deck.inp") << deck;
+  explicit Dialog(const std::string& deck) : Scratch("gelvarn-main") {
+    put("GELVARN.THM", "END\n");
+    put("deck.inp", deck);
   }
-  ~Dialog() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
   void run(const std::string& answers, const std::string& thm = "") {
     auto st = std::make_unique<State>();
     st->io.thm_path = thm.empty() ? path("GELVARN.THM") : thm;

@@ -12,33 +12,20 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "common/RUNDECK.h"
+#include "common/SCRATCH.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "gelvarn-proc-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-    fs::copy_file(shipped_thm_path(), path("GELVARN.THM"));
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
+// A scratch directory of its own with the shipped data file.
+struct DataDir : Scratch {
+  DataDir() : Scratch("gelvarn-proc") { fs::copy_file(shipped_thm_path(), path("GELVARN.THM")); }
 };
-
-void put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // A deck that runs far longer than any test waits: the reaction-path
 // example, over and over.
@@ -100,18 +87,18 @@ std::string last_line(const std::string& text) {
 }
 
 TEST(Process, ASecondRunOnTheSameReportIsRefusedAndTheFirstReportStaysWhole) {
-  Scratch s;
-  put(s.path("long.inp"), long_deck());
-  put(s.path("small.inp"), slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/calcite.inp"));
-  put(s.path("a.ans"), "long.inp\nsame.rep\n");
-  put(s.path("b.ans"), "small.inp\nsame.rep\n");
+  DataDir s;
+  put_file(s.path("long.inp"), long_deck());
+  put_file(s.path("small.inp"), slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/calcite.inp"));
+  put_file(s.path("a.ans"), "long.inp\nsame.rep\n");
+  put_file(s.path("b.ans"), "small.inp\nsame.rep\n");
   // The second run names the report by a symbolic link and by a hard link too.
   ::symlink("same.rep", s.path("link.rep").c_str());
-  put(s.path("c.ans"), "small.inp\nlink.rep\n");
+  put_file(s.path("c.ans"), "small.inp\nlink.rep\n");
   const pid_t a = start(s.dir, s.path("a.ans"), s.path("a.con"));
   ASSERT_TRUE(grows_to(s.path("same.rep"), 1));
   ::link(s.path("same.rep").c_str(), s.path("hard.rep").c_str());
-  put(s.path("d.ans"), "small.inp\nhard.rep\n");
+  put_file(s.path("d.ans"), "small.inp\nhard.rep\n");
   for (const char* second : {"b", "c", "d"}) {
     const pid_t b = start(s.dir, s.path(std::string(second) + ".ans"), s.path("b.con"));
     EXPECT_EQ(finish(b), 1) << second;
@@ -130,9 +117,9 @@ TEST(Process, ASecondRunOnTheSameReportIsRefusedAndTheFirstReportStaysWhole) {
 
 TEST(Process, EachSignalEndsTheRunWithALastLineAndItsStatus) {
   for (const int sig : {SIGTERM, SIGINT}) {
-    Scratch s;
-    put(s.path("long.inp"), long_deck());
-    put(s.path("a.ans"), "long.inp\nlong.rep\n");
+    DataDir s;
+    put_file(s.path("long.inp"), long_deck());
+    put_file(s.path("a.ans"), "long.inp\nlong.rep\n");
     const pid_t a = start(s.dir, s.path("a.ans"), s.path("a.con"));
     ASSERT_TRUE(grows_to(s.path("long.rep"), 200000));
     ::kill(a, sig);
@@ -148,26 +135,26 @@ TEST(Process, EachSignalEndsTheRunWithALastLineAndItsStatus) {
 }
 
 TEST(Process, ALineOf50MBTakesNoMoreMemoryThanAShortOne) {
-  Scratch s;
+  DataDir s;
   const std::string deck = slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/calcite.inp");
-  put(s.path("short.inp"), deck);
+  put_file(s.path("short.inp"), deck);
   // The title card, then 50 MB more on the same line.
   const std::size_t nl = deck.find('\n');
-  put(s.path("huge.inp"), deck.substr(0, nl) + std::string(80 - nl, ' ') +
+  put_file(s.path("huge.inp"), deck.substr(0, nl) + std::string(80 - nl, ' ') +
                               std::string(50u << 20, 'x') + deck.substr(nl));
   long rss_short = 0, rss_huge = 0;
-  put(s.path("a.ans"), "short.inp\nshort.rep\n");
+  put_file(s.path("a.ans"), "short.inp\nshort.rep\n");
   EXPECT_EQ(finish(start(s.dir, s.path("a.ans"), s.path("a.con")), &rss_short), 0);
-  put(s.path("b.ans"), "huge.inp\nhuge.rep\n");
+  put_file(s.path("b.ans"), "huge.inp\nhuge.rep\n");
   EXPECT_EQ(finish(start(s.dir, s.path("b.ans"), s.path("b.con")), &rss_huge), 0);
   EXPECT_EQ(slurp(s.path("huge.rep")), slurp(s.path("short.rep")));
   EXPECT_LT(rss_huge, rss_short + 4096) << "peak resident memory in kB";
 }
 
 TEST(Process, AClosedConsoleIsNamedOnStandardError) {
-  Scratch s;
-  put(s.path("deck.inp"), slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/calcite.inp"));
-  put(s.path("a.ans"), "deck.inp\ndeck.rep\n");
+  DataDir s;
+  put_file(s.path("deck.inp"), slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/calcite.inp"));
+  put_file(s.path("a.ans"), "deck.inp\ndeck.rep\n");
   EXPECT_EQ(finish(start(s.dir, s.path("a.ans"), "")), 1);
   EXPECT_EQ(slurp(s.path("stderr.txt")),
             "GELVARN: ERROR WRITING TO THE CONSOLE (STANDARD OUTPUT): Bad file descriptor\n");

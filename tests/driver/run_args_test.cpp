@@ -12,12 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/CAPTURE.h"
 #include "common/RUNDECK.h"
+#include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
 
 #include <gtest/gtest.h>
@@ -35,23 +36,8 @@ struct Call {
 };
 
 // A scratch directory that is the current directory while the test runs.
-struct Scratch {
-  fs::path home = fs::current_path();
-  std::string dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "gelvarn-args-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-    fs::current_path(dir);
-  }
-  ~Scratch() {
-    fs::current_path(home);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void put(const std::string& name, const std::string& text) const {
-    fs::create_directories(fs::path(dir) / fs::path(name).parent_path());
-    std::ofstream(name, std::ios::binary) << text;
-  }
+struct WorkDir : Scratch {
+  WorkDir() : Scratch("gelvarn-args") { enter(); }
 };
 
 // run_args on st with argv {"gelvarn", args...}; out, when given, is the
@@ -59,18 +45,12 @@ struct Scratch {
 Call run(State& st, const std::vector<std::string>& args, std::FILE* out = nullptr) {
   std::vector<const char*> argv{"gelvarn"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  char *obuf = nullptr, *ebuf = nullptr;
-  std::size_t olen = 0, elen = 0;
-  std::FILE* o = out != nullptr ? out : ::open_memstream(&obuf, &olen);
-  std::FILE* e = ::open_memstream(&ebuf, &elen);
+  MemStream o, e;
   Call c;
-  c.status = run_args(st, static_cast<int>(argv.size()), argv.data(), o, e);
-  if (out == nullptr) std::fclose(o);
-  std::fclose(e);
-  if (obuf != nullptr) c.out.assign(obuf, olen);
-  c.err.assign(ebuf, elen);
-  std::free(obuf);
-  std::free(ebuf);
+  c.status = run_args(st, static_cast<int>(argv.size()), argv.data(),
+                      out != nullptr ? out : o.fp(), e.fp());
+  if (out == nullptr) c.out = o.text();
+  c.err = e.text();
   return c;
 }
 
@@ -103,7 +83,7 @@ TEST(RunArgs, DefaultReportReplacesTheLastExtension) {
 }
 
 TEST(RunArgs, ReportIsNamedAfterTheInputByDefault) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   const Call c = run({"deck.inp"});
   EXPECT_EQ(c.status, 0) << c.err;
@@ -113,7 +93,7 @@ TEST(RunArgs, ReportIsNamedAfterTheInputByDefault) {
 // ---- the console of argument mode ----
 
 TEST(RunArgs, NoBannerNoPromptsNoStopLineAndNothingOnStandardOutput) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   const Call c = run({"deck.inp", "deck.rep"});
   EXPECT_EQ(c.status, 0);
@@ -124,7 +104,7 @@ TEST(RunArgs, NoBannerNoPromptsNoStopLineAndNothingOnStandardOutput) {
 }
 
 TEST(RunArgs, QuietLeavesOnlyErrors) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   for (const char* q : {"-q", "--quiet", "--qu"}) {
     const Call ok = run({q, "deck.inp", "deck.rep"});
@@ -137,7 +117,7 @@ TEST(RunArgs, QuietLeavesOnlyErrors) {
 }
 
 TEST(RunArgs, DashReportGoesToStandardOutput) {
-  Scratch s;
+  WorkDir s;
   const std::string deck = slurp(kSource + "/examples/river.inp");
   s.put("river.inp", deck);
   const Call c = run({"river.inp", "-"});
@@ -149,7 +129,7 @@ TEST(RunArgs, DashReportGoesToStandardOutput) {
 }
 
 TEST(RunArgs, DashReportOnAFullDeviceIsAFailure) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
@@ -162,7 +142,7 @@ TEST(RunArgs, DashReportOnAFullDeviceIsAFailure) {
 }
 
 TEST(RunArgs, StandardOutputThatIsTheInputFileIsRefused) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   std::FILE* appended = std::fopen("deck.inp", "a");  // as a shell's >> deck.inp
   auto st = std::make_unique<State>();
@@ -174,7 +154,7 @@ TEST(RunArgs, StandardOutputThatIsTheInputFileIsRefused) {
 }
 
 TEST(RunArgs, FatalMessageReachesStandardError) {
-  Scratch s;
+  WorkDir s;
   // The seawater computed, then 51 steps at calcite equilibrium asked for:
   // above the limit of 50 (a fatal stop that writes to the report only).
   std::string deck = slurp(kSource + "/examples/seawater.inp");
@@ -204,7 +184,7 @@ TEST(RunArgs, HelpGoesToStandardOutputWithStatusZero) {
 }
 
 TEST(RunArgs, VersionNamesTheDataFileOfThisDirectoryAndItsChecksum) {
-  Scratch s;
+  WorkDir s;
   s.put("GELVARN.THM", "END\n");
   const std::string here = fs::current_path().string();
   for (const char* v : {"-V", "--version", "--vers"}) {
@@ -227,7 +207,7 @@ TEST(RunArgs, VersionNamesTheDataFileOfThisDirectoryAndItsChecksum) {
 }
 
 TEST(RunArgs, VersionSaysWhenTheDataFileCannotBeRead) {
-  Scratch s;
+  WorkDir s;
   fs::create_directory("GELVARN.THM");
   const Call c = run({"--version"});
   EXPECT_EQ(c.status, 1);
@@ -270,7 +250,7 @@ TEST(RunArgs, UsageErrorsNameTheFaultShowTheUsageAndGiveStatus64) {
 // ---- the options that reach the run ----
 
 TEST(RunArgs, EverySpellingOfDataNamesTheDataFile) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", "LIST THE DATA FILE\n1000000000\nEND\n");  // option 1: the data file listed
   s.put("my.thm", "END\n");
   const std::vector<std::vector<std::string>> spellings = {
@@ -289,7 +269,7 @@ TEST(RunArgs, EverySpellingOfDataNamesTheDataFile) {
 }
 
 TEST(RunArgs, MissingFilesAreNamedWithStatusOne) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   const struct { std::vector<std::string> args; const char* says; } cases[] = {
       {{"missing.inp"}, "CANNOT OPEN THE INPUT FILE missing.inp: No such file or directory"},
@@ -313,7 +293,7 @@ TEST(RunArgs, MissingFilesAreNamedWithStatusOne) {
 }
 
 TEST(RunArgs, ListingGoesToTheFileNamedWithoutAsking) {
-  Scratch s;
+  WorkDir s;
   // The seawater deck with option 9: the solver's systems are listed.
   std::string deck = slurp(kSource + "/examples/seawater.inp");
   const std::size_t opt = deck.find('\n') + 1;
@@ -337,7 +317,7 @@ TEST(RunArgs, ListingGoesToTheFileNamedWithoutAsking) {
 }
 
 TEST(RunArgs, ListingThatIsTheInputFileIsRefused) {
-  Scratch s;
+  WorkDir s;
   std::string deck = slurp(kSource + "/examples/seawater.inp");
   deck[deck.find('\n') + 1 + 8] = '1';
   s.put("sw.inp", deck);
@@ -348,7 +328,7 @@ TEST(RunArgs, ListingThatIsTheInputFileIsRefused) {
 }
 
 TEST(RunArgs, KeepGoingIsSetByEachSpelling) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   for (const char* k : {"-k", "--keep-going", "--keep", "-kq"}) {
     auto st = std::make_unique<State>();
@@ -361,7 +341,7 @@ TEST(RunArgs, KeepGoingIsSetByEachSpelling) {
 }
 
 TEST(RunArgs, DoubleDashEndsTheOptions) {
-  Scratch s;
+  WorkDir s;
   s.put("-deck.inp", kDeck);
   const Call c = run({"-q", "--", "-deck.inp", "-deck.rep"});
   EXPECT_EQ(c.status, 0) << c.err;
@@ -371,7 +351,7 @@ TEST(RunArgs, DoubleDashEndsTheOptions) {
 // ---- where the data file is found ----
 
 TEST(RunArgs, DataFilePlacesInOrder) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   s.put("opt/bin/gelvarn", "");  // an install: the program and its data beside it
   s.put("opt/share/gelvarn/GELVARN.THM", "END\n");
@@ -403,7 +383,7 @@ TEST(RunArgs, DataFilePlacesInOrder) {
 }
 
 TEST(RunArgs, ProgramInItsBuildTreeReadsTheSourceTreeCopy) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   auto st = std::make_unique<State>();  // the test program itself lies in the build tree
   EXPECT_EQ(run(*st, {"deck.inp"}).status, 0);
@@ -411,7 +391,7 @@ TEST(RunArgs, ProgramInItsBuildTreeReadsTheSourceTreeCopy) {
 }
 
 TEST(RunArgs, NoDataFileAnywhereListsEveryPlace) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   s.put("opt/bin/gelvarn", "");
   auto st = std::make_unique<State>();
@@ -428,7 +408,7 @@ TEST(RunArgs, NoDataFileAnywhereListsEveryPlace) {
 }
 
 TEST(RunArgs, EnvironmentNamesTheDataFileOfTheDialogToo) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   s.put("GELVARN.THM", "END\n");
   s.put("env.thm", "END\n");
@@ -440,7 +420,7 @@ TEST(RunArgs, EnvironmentNamesTheDataFileOfTheDialogToo) {
 }
 
 TEST(RunArgs, EnvironmentNamingAMissingFileIsAnError) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   s.put("GELVARN.THM", "END\n");  // not taken in its place
   auto st = std::make_unique<State>();
@@ -464,7 +444,7 @@ TEST(RunArgs, UnreadableDataFileHereStopsTheRunNamingIt) {
       {"directory", [] { fs::create_directory("GELVARN.THM"); }, "it is a directory, not a file"},
   };
   for (const auto& c : cases) {
-    Scratch s;
+    WorkDir s;
     s.put("deck.inp", kDeck);
     c.make();
     for (const bool dialog : {false, true}) {
@@ -491,7 +471,7 @@ TEST(RunArgs, UnreadableDataFileHereStopsTheRunNamingIt) {
 }
 
 TEST(RunArgs, DataFileIsSettledOnceAndNotLookedForAgain) {
-  Scratch s;
+  WorkDir s;
   auto st = std::make_unique<State>();
   const std::string first = THMPATH(*st);
   EXPECT_EQ(first, kSource + "/GELVARN.THM");
@@ -501,7 +481,7 @@ TEST(RunArgs, DataFileIsSettledOnceAndNotLookedForAgain) {
 
 TEST(RunArgs, ReportNamedGelvarnThmHereIsRefused) {
   for (const std::string name : {"GELVARN.THM", "./GELVARN.THM", "sub/../GELVARN.THM", "@"}) {
-    Scratch s;
+    WorkDir s;
     s.put("deck.inp", kDeck);
     fs::create_directory("sub");
     const std::string report = name == "@" ? s.dir + "/GELVARN.THM" : name;
@@ -524,7 +504,7 @@ TEST(RunArgs, ReportNamedGelvarnThmHereIsRefused) {
     }
   }
   // In another directory the name is the user's to choose.
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", kDeck);
   fs::create_directory("sub");
   EXPECT_EQ(run({"-q", "deck.inp", "sub/GELVARN.THM"}).status, 0);
@@ -533,7 +513,7 @@ TEST(RunArgs, ReportNamedGelvarnThmHereIsRefused) {
 // ---- the progress line ----
 
 TEST(RunArgs, ProgressLineOnATerminalIsShownThenCleared) {
-  Scratch s;
+  WorkDir s;
   s.put("deck.inp", "WELL 4812\n0000000000\nEND\nWELL 4813\n0000000000\nEND\n");
   // Runs with standard error on a pseudo-terminal (and standard output too
   // when tty_out); returns what the terminal received.
@@ -576,7 +556,7 @@ TEST(Sha256, TestVectorsOfFips180) {
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
   EXPECT_EQ(sha256_text(std::string(1000000, 'a')),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
-  Scratch s;
+  WorkDir s;
   s.put("abc", "abc");
   std::string hex;
   ASSERT_TRUE(sha256_file("abc", hex));

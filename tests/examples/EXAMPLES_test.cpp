@@ -12,15 +12,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/EQCHECK.h"
+#include "common/CAPTURE.h"
 #include "common/RUNDECK.h"
+#include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
@@ -28,8 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Example {
   const char* name;   // examples/NAME.inp and examples/NAME.out
@@ -92,12 +90,11 @@ struct ExampleResult {
 ExampleResult run_example(State& st, const std::string& name, const std::string& deck,
                           const std::string& data) {
   ExampleResult r;
-  std::string dir = (fs::temp_directory_path() / "gelvarn-example-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) return r;
-  { std::ofstream(dir + "/" + name + ".inp", std::ios::binary) << deck; }
-  if (!data.empty()) std::ofstream(dir + "/GELVARN.THM", std::ios::binary) << data;
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
+  Scratch dir("gelvarn-example");
+  if (dir.dir.empty()) return r;
+  dir.put(name + ".inp", deck);
+  if (!data.empty()) dir.put("GELVARN.THM", data);
+  dir.enter();
   st.io.thm_path.clear();
   r.data_file = THMPATH(st);
   r.data_text = slurp(r.data_file);
@@ -105,8 +102,6 @@ ExampleResult run_example(State& st, const std::string& name, const std::string&
   r.status = run.status;
   r.console = run.console;
   r.report = slurp(name + ".out");
-  fs::current_path(home);
-  fs::remove_all(dir);
   return r;
 }
 
@@ -186,30 +181,17 @@ TEST_P(ExampleRun, CommandLineGivesTheSameReport) {
   const std::string base = std::string(GELVARN_SOURCE_DIR) + "/examples/" + ex.name;
   const std::string kept = slurp(base + ".out");
   ASSERT_FALSE(kept.empty()) << base << ".out";
-  std::string dir = (fs::temp_directory_path() / "gelvarn-example-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-  { std::ofstream(dir + "/" + ex.name + ".inp", std::ios::binary) << slurp(base + ".inp"); }
-  if (ex.data) {
-    std::ofstream(dir + "/GELVARN.THM", std::ios::binary)
-        << slurp(std::string(GELVARN_SOURCE_DIR) + "/" + ex.data);
-  }
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
-  char *obuf = nullptr, *ebuf = nullptr;
-  std::size_t olen = 0, elen = 0;
-  std::FILE* out = ::open_memstream(&obuf, &olen);
-  std::FILE* err = ::open_memstream(&ebuf, &elen);
+  Scratch dir("gelvarn-example");
+  ASSERT_FALSE(dir.dir.empty());
+  dir.put(std::string(ex.name) + ".inp", slurp(base + ".inp"));
+  if (ex.data) dir.put("GELVARN.THM", slurp(std::string(GELVARN_SOURCE_DIR) + "/" + ex.data));
+  dir.enter();
+  MemStream out, err;
   const std::string inp = std::string(ex.name) + ".inp", rep = std::string(ex.name) + ".out";
   const char* argv[] = {"gelvarn", inp.c_str(), rep.c_str()};
   auto st = std::make_unique<State>();
-  const int status = run_args(*st, 3, argv, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  const std::string report = slurp(rep), o(obuf, olen), e(ebuf, elen);
-  std::free(obuf);
-  std::free(ebuf);
-  fs::current_path(home);
-  fs::remove_all(dir);
+  const int status = run_args(*st, 3, argv, out.fp(), err.fp());
+  const std::string report = slurp(rep), o = out.text(), e = err.text();
   EXPECT_EQ(status, 0) << e;
   EXPECT_EQ(o, "");
   // Standard error holds DONE!, after the summary line when the run warned.

@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "common/RUNDECK.h"
@@ -14,49 +12,27 @@
 #define GELVARN_GFORTRAN ""
 #endif
 
-namespace fs = std::filesystem;
 
-namespace {
-std::FILE* file_with(const std::string& text) {
-  std::FILE* fp = std::tmpfile();
-  std::fwrite(text.data(), 1, text.size(), fp);
-  std::rewind(fp);
-  return fp;
-}
-}  // namespace
-
-MemState::MemState(const std::string& console_input) : con_in_text_(console_input) {
+MemState::MemState(const std::string& console_input) {
   IO& io = st->io;
-  io.rep.fp = ::open_memstream(&rep_buf_, &rep_len_);
+  io.rep.fp = rep_.fp();
   io.rep.name = "test.rep";
-  io.rep.owned = true;
-  io.con_out = ::open_memstream(&con_buf_, &con_len_);
-  io.con_in = file_with(console_input);
+  io.rep.owned = false;
+  io.con_out = con_.fp();
+  io.con_in = text_stream(console_input);
 }
 
 MemState::~MemState() {
   IO& io = st->io;
   for (Unit* u : {&io.rep, &io.in, &io.thm, &io.lst})
     if (u->fp != nullptr && u->owned) std::fclose(u->fp);
-  if (io.con_out != nullptr) std::fclose(io.con_out);
+  if (io.con_out != nullptr && io.con_out != con_.fp()) std::fclose(io.con_out);
   if (io.con_in != nullptr) std::fclose(io.con_in);
-  std::free(rep_buf_);
-  std::free(con_buf_);
-}
-
-std::string MemState::report() {
-  if (st->io.rep.fp != nullptr) std::fflush(st->io.rep.fp);
-  return rep_buf_ ? std::string(rep_buf_, rep_len_) : std::string();
-}
-
-std::string MemState::console() {
-  if (st->io.con_out != nullptr) std::fflush(st->io.con_out);
-  return con_buf_ ? std::string(con_buf_, con_len_) : std::string();
 }
 
 void MemState::input(int u, const std::string& text, const std::string& name) {
   Unit& un = u == 1 ? st->io.in : st->io.thm;
-  un.fp = file_with(text);
+  un.fp = text_stream(text);
   un.name = name;
   un.owned = true;
   un.line = 0;
@@ -110,34 +86,21 @@ std::optional<std::string> run_fortran(const std::string& source, const std::str
                                        std::string& error) {
   const std::string fc = GELVARN_GFORTRAN;
   if (fc.empty()) return std::nullopt;
-  ScratchDir dir;
-  put_file(dir.file("oracle.f90"), source);
-  put_file(dir.file("input.txt"), input);
-  const std::string compile = "'" + fc + "' -ffree-line-length-none -o '" + dir.file("oracle") +
-                              "' '" + dir.file("oracle.f90") + "' > '" + dir.file("cc.txt") +
+  Scratch dir("gelvarn-fmt");
+  put_file(dir.path("oracle.f90"), source);
+  put_file(dir.path("input.txt"), input);
+  const std::string compile = "'" + fc + "' -ffree-line-length-none -o '" + dir.path("oracle") +
+                              "' '" + dir.path("oracle.f90") + "' > '" + dir.path("cc.txt") +
                               "' 2>&1";
   if (std::system(compile.c_str()) != 0) {
-    error = "gfortran failed:\n" + slurp(dir.file("cc.txt"));
+    error = "gfortran failed:\n" + slurp(dir.path("cc.txt"));
     return std::string();
   }
-  const std::string run = "cd '" + dir.path + "' && ./oracle < input.txt > out.txt 2> err.txt";
+  const std::string run = "cd '" + dir.dir + "' && ./oracle < input.txt > out.txt 2> err.txt";
   if (std::system(run.c_str()) != 0) {
-    error = "the oracle program failed:\n" + slurp(dir.file("err.txt"));
+    error = "the oracle program failed:\n" + slurp(dir.path("err.txt"));
     return std::string();
   }
-  return slurp(dir.file("out.txt"));
+  return slurp(dir.path("out.txt"));
 }
 
-ScratchDir::ScratchDir() {
-  std::string tmpl = (fs::temp_directory_path() / "gelvarn-fmt-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) != nullptr) path = tmpl;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!path.empty()) fs::remove_all(path, ec);
-}
-
-void put_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}

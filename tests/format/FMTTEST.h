@@ -9,28 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "common/CAPTURE.h"
+#include "common/SCRATCH.h"
 #include "format/FORMAT.h"
 
-// A fresh state whose report (unit 2) and console (unit 0) write to memory;
-// the console reads the given text.
+// A fresh state whose report (unit 2) and console (unit 0) write to memory
+// streams; the console reads the given text.  Units the test connects
+// itself are closed at the end when owned.
 struct MemState {
   std::unique_ptr<State> st = std::make_unique<State>();
   explicit MemState(const std::string& console_input = "");
   ~MemState();
   MemState(const MemState&) = delete;
   MemState& operator=(const MemState&) = delete;
-  std::string report();   // everything written to unit 2 so far
-  std::string console();  // everything written to unit 0 so far
-  // Connects unit u (1 or 3) to a memory copy of the text, named name.
+  std::string report() { return rep_.text(); }   // everything written to unit 2 so far
+  std::string console() { return con_.text(); }  // everything written to unit 0 so far
+  // Connects unit u (1 or 3) to a copy of the text, named name.
   void input(int u, const std::string& text, const std::string& name = "deck.inp");
 
  private:
-  char* rep_buf_ = nullptr;
-  std::size_t rep_len_ = 0;
-  char* con_buf_ = nullptr;
-  std::size_t con_len_ = 0;
-  std::string con_in_text_;
-  std::string in_text_[4];
+  MemStream rep_, con_;
 };
 
 // One value of a test table, typed as the program types it.
@@ -59,13 +57,3 @@ std::string fortran_value(const Val& v);
 std::optional<std::string> run_fortran(const std::string& source, const std::string& input,
                                        std::string& error);
 
-// A scratch directory of its own, removed at the end.
-struct ScratchDir {
-  std::string path;
-  ScratchDir();
-  ~ScratchDir();
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
-// Writes text to a file (binary, exactly).
-void put_file(const std::string& path, const std::string& text);

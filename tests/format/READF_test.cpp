@@ -226,14 +226,14 @@ TEST(FormatRead, FieldsIntoTargets) {
 
 // The same cards read by gfortran, each from a file of its own.
 TEST(FormatReadOracle, FieldsMatchGfortran) {
-  ScratchDir dir;
+  Scratch dir("gelvarn-fmt");
   std::string src = "program oracle\n  implicit none\n  integer :: ios\n";
   int n = 0;
   std::vector<const RCase*> cases;
   for (const RCase& c : kReads) {
     if (!c.oracle) continue;
     cases.push_back(&c);
-    const std::string file = dir.file("card" + std::to_string(++n) + ".txt");
+    const std::string file = dir.path("card" + std::to_string(++n) + ".txt");
     put_file(file, c.text);
     std::string decl, list, out;
     for (std::size_t k = 0; k < c.want.size(); ++k) {

@@ -488,8 +488,8 @@ TEST(FormatWriteUnits, TheStopEndsAnOpenRecord) {
 
 TEST(FormatWriteUnits, AReportOnAFullDeviceEndsTheRunWithAMessage) {
   MemState m;
-  std::fclose(m.st->io.rep.fp);
-  m.st->io.rep.fp = std::fopen("/dev/full", "w");
+  m.st->io.rep.fp = std::fopen("/dev/full", "w");   // closed by the stop, or with m
+  m.st->io.rep.owned = true;
   if (m.st->io.rep.fp == nullptr) GTEST_SKIP() << "no /dev/full";
   m.st->io.rep.name = "/dev/full";
   static const Format F_LINE = FORMAT(" (1X,78('*'))");
@@ -509,8 +509,8 @@ TEST(FormatWriteUnits, AReportOnAFullDeviceEndsTheRunWithAMessage) {
 
 TEST(FormatWriteUnits, AFullDeviceFoundOnlyAtTheEndStillFailsTheRun) {
   MemState m;
-  std::fclose(m.st->io.rep.fp);
-  m.st->io.rep.fp = std::fopen("/dev/full", "w");
+  m.st->io.rep.fp = std::fopen("/dev/full", "w");   // closed by the stop, or with m
+  m.st->io.rep.owned = true;
   if (m.st->io.rep.fp == nullptr) GTEST_SKIP() << "no /dev/full";
   m.st->io.rep.name = "/dev/full";
   static const Format F_DONE = FORMAT(" (1X,'DONE!')");
@@ -526,8 +526,8 @@ TEST(FormatWriteUnits, AFullDeviceFoundOnlyAtTheEndStillFailsTheRun) {
 
 TEST(FormatWriteSpeed, ASpeciesLineTakesWellUnderTwoMicroseconds) {
   MemState m;
-  std::fclose(m.st->io.rep.fp);
-  m.st->io.rep.fp = std::fopen("/dev/null", "w");
+  m.st->io.rep.fp = std::fopen("/dev/null", "w");   // closed with m
+  m.st->io.rep.owned = true;
   static const Format F_SP = FORMAT(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)");
   const Name n = {'C', 'A', '+', '2', ' ', ' ', ' ', ' '};
   const int kN = 20000;

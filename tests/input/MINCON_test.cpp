@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
@@ -122,19 +123,9 @@ TEST(MINCON, LimitsEndTheRun) {
     }
     st->NSPMN[1] = static_cast<I2>(J);
     st->NMIN = 1;
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* con = ::open_memstream(&buf, &len);
-    st->io.con_out = con;
-    int status = -1;
-    try {
-      MINCON(*st);
-    } catch (const StopRun& s) {
-      status = s.status;
-    }
-    std::fclose(con);
-    const std::string out(buf, len);
-    std::free(buf);
+    Capture cap(*st);
+    const int status = cap.stops([&] { MINCON(*st); });
+    const std::string out = cap.console();
     EXPECT_NE(status, 0) << c.what;
     EXPECT_NE(out.find("MINERAL 1 (BIGONE)"), std::string::npos) << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << out;

@@ -112,8 +112,9 @@ std::string title(const std::string& t) { return "\n\n " + t + std::string(80 - 
 
 // The missing-blocks banner.
 std::string lacked(const char* kw8) {
-  const std::string stars = " " + std::string(78, '*') + "\n";
-  return "\n\n" + stars + std::string(19, ' ') + "TERMINAL ERROR:  INPUT LACKED " + kw8 + " CARDS!\n" +
+  const std::string stars =
+      " ******************************************************************************\n";
+  return "\n\n" + stars + "                   TERMINAL ERROR:  INPUT LACKED " + kw8 + " CARDS!\n" +
          stars;
 }
 
@@ -315,9 +316,8 @@ TEST(READ, ReportsOfDecks) {
               " 6  6 0         7.50      -2.0      10.0       0.0",
               "   4      0.001   5      0.002   6     0.0005   7      0.003   4      0.004", "   1      0.300",
               "END"}),
-       title("ONE SOLUTION") + " 0001000000 0 0         0.00000\n" + " SOLUTION 2\n A WATER IN MOLALITY" +
-           std::string(61, ' ') +
-           "\n"
+       title("ONE SOLUTION") + " 0001000000 0 0         0.00000\n" + " SOLUTION 2\n"
+           " A WATER IN MOLALITY                                                             \n"
            "  6  6 0     7.50     -2.00      10.0      1.00    \n"
            "    4  1.000D-03   5  2.000D-03   6  5.000D-04   7  3.000D-03   4  4.000D-03\n"
            "    1  3.000D-01\n"

@@ -1,5 +1,6 @@
 // PBUG: the iteration trace, and RESET calling it only for option 8 = 1.
 // The expected lines are as gfortran writes the same formats and values.
+#include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 
@@ -12,22 +13,6 @@
 #include <string>
 
 namespace {
-
-// The report on a memory stream, read back at the end.
-struct Report {
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* f;
-  explicit Report(State& st) : f(::open_memstream(&buf, &len)) { st.io.rep.fp = f; }
-  std::string text() {
-    std::fflush(f);
-    return std::string(buf, len);
-  }
-  ~Report() {
-    std::fclose(f);
-    std::free(buf);
-  }
-};
 
 // pH unknown 1, Ca (element 4) unknown 2, Cl (element 5, the neutrality
 // element, with no total) unknown 3, one phase.
@@ -64,9 +49,9 @@ std::unique_ptr<State> traced() {
 
 TEST(PBUG, OneBlockOfTheTrace) {
   auto st = traced();
-  Report rep(*st);
+  Capture rep(*st);
   PBUG(*st, 1.0, 0.375);
-  EXPECT_EQ(rep.text(),
+  EXPECT_EQ(rep.report(),
             "\n"
             " REDUCTION FACTOR:  1.00000D+00     ELECT:  2.50000D-11     DPHPE:  3.75000D-01\n"
             "          PH =   7.0000     DPH =   0.6021\n"
@@ -89,9 +74,9 @@ TEST(PBUG, PeLineAndAZeroPhCorrection) {
   st->DELTA[2] = 1.5;
   st->PE = 4.0;
   st->Y[2] = -6.0e-12;
-  Report rep(*st);
+  Capture rep(*st);
   PBUG(*st, 0.45, 1.0);
-  EXPECT_EQ(rep.text(),
+  EXPECT_EQ(rep.report(),
             "\n"
             " REDUCTION FACTOR:  4.50000D-01     ELECT:  2.50000D-11     DPHPE:  1.00000D+00\n"
             "          PH =   7.0000     DPH =   0.0000\n"
@@ -106,9 +91,9 @@ TEST(PBUG, RESETTracesOnlyForOption8EqualTo1) {
     st->KEL1 = 2;
     st->DELTA[2] = 0.3;  // an ordinary element: discarded before the trace
     st->IOPT[8] = iopt8;
-    Report rep(*st);
+    Capture rep(*st);
     RESET(*st);
-    const std::string text = rep.text();
+    const std::string text = rep.report();
     if (iopt8 != 1) {
       EXPECT_EQ(text, "") << iopt8;
       continue;

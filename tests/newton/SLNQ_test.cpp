@@ -1,5 +1,6 @@
 // SLNQ: Gaussian elimination with partial pivoting, the 1.0e-25 skips, the
 // phase-rule stop and the listing on unit 20.
+#include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
@@ -25,36 +26,10 @@ std::unique_ptr<State> system(const Rows& rows) {
   return st;
 }
 
-// Unit 20 connected to a memory stream, so the listing can be read back
-// (the stop flushes it but does not close a stream it does not own).
-struct Listing {
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* f = nullptr;
-  explicit Listing(State& st) {
-    f = ::open_memstream(&buf, &len);
-    st.io.lst.fp = f;
-    st.io.lst.name = "listing";
-  }
-  std::string text() {
-    std::fflush(f);
-    return std::string(buf, len);
-  }
-  ~Listing() {
-    std::fclose(f);
-    std::free(buf);
-  }
-};
-
-// Solves and returns the status of a stop (-1 when SLNQ returned).
-int solve(State& st) {
-  try {
-    SLNQ(st);
-  } catch (const StopRun& s) {
-    return s.status;
-  }
-  return -1;
-}
+// Solves and returns the status of a stop (-1 when SLNQ returned).  The
+// listing of unit 20 is captured by the caller (the stop flushes it but
+// does not close a stream it does not own).
+int solve(State& st) { return Capture::stops([&] { SLNQ(st); }); }
 
 TEST(SLNQ, SolvesSmallSystems) {
   struct Case {
@@ -126,9 +101,9 @@ TEST(SLNQ, ZeroPivotViolatesThePhaseRule) {
   for (const Rows& rows : kSingular) {
     auto st = system(rows);
     st->IOPT[9] = 2;
-    Listing lst(*st);
+    Capture lst(*st, Capture::kWithListing);
     EXPECT_EQ(solve(*st), 1) << rows.size();
-    const std::string text = lst.text();
+    const std::string text = lst.listing();
     EXPECT_EQ(text, "\n\n\n\n\n THE PHASE RULE HAS BEEN VIOLATED!\n") << rows.size();
   }
 }
@@ -143,10 +118,10 @@ TEST(SLNQ, ListingOfTheSystemAndOfTheSolution) {
   for (I2 iopt9 : {0, 1, 2, 3}) {
     auto st = system({{0.0, 1.0, 2.0}, {1.0, 1.0, 3.0}});
     st->IOPT[9] = iopt9;
-    Listing lst(*st);
+    Capture lst(*st, Capture::kWithListing);
     ASSERT_EQ(solve(*st), -1);
     const std::string want = iopt9 == 0 ? "" : (iopt9 == 1 ? system_rows : "") + solution;
-    EXPECT_EQ(lst.text(), want) << iopt9;
+    EXPECT_EQ(lst.listing(), want) << iopt9;
   }
 }
 
@@ -160,18 +135,18 @@ TEST(SLNQ, ListingTenValuesToALine) {
   }
   auto st = system(rows);
   st->IOPT[9] = 2;
-  Listing lst(*st);
+  Capture lst(*st, Capture::kWithListing);
   ASSERT_EQ(solve(*st), -1);
-  EXPECT_EQ(lst.text(),
+  EXPECT_EQ(lst.listing(),
             "\n DELTA VALUES\n"
             "        1.000D+00   2.000D+00   3.000D+00   4.000D+00   5.000D+00"
             "   6.000D+00   7.000D+00   8.000D+00   9.000D+00   1.000D+01\n"
             "        1.100D+01   1.200D+01\n\n");
-  st = system(rows);
-  st->IOPT[9] = 1;
-  Listing all(*st);
-  ASSERT_EQ(solve(*st), -1);
-  const std::string text = all.text();
+  auto whole = system(rows);
+  whole->IOPT[9] = 1;
+  Capture all(*whole, Capture::kWithListing);
+  ASSERT_EQ(solve(*whole), -1);
+  const std::string text = all.listing();
   const std::string first_row =
       "\n        1.000D+00   0.000D+00   0.000D+00   0.000D+00   0.000D+00"
       "   0.000D+00   0.000D+00   0.000D+00   0.000D+00   0.000D+00\n"

@@ -1,5 +1,6 @@
 // SOLVE: the reduced Newton system of the current unknowns, with the rows
 // of the neutrality and alkalinity elements replaced.
+#include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
@@ -145,18 +146,9 @@ TEST(SOLVE, ANonFiniteEntryEndsTheRunBeforeTheElimination) {
   st->ENAME[4] = Name{'C', 'A', ' ', ' ', ' ', ' ', ' ', ' '};
   st->ITER = 9;
   st->AR(5, 4) = std::nan("");
-  char* buf = nullptr;
-  std::size_t len = 0;
-  st->io.con_out = ::open_memstream(&buf, &len);
-  int status = -1;
-  try {
-    SOLVE(*st);
-  } catch (const StopRun& s) {
-    status = s.status;
-  }
-  std::fclose(st->io.con_out);
-  const std::string console(buf, len);
-  std::free(buf);
+  Capture cap(*st);
+  const int status = cap.stops([&] { SOLVE(*st); });
+  const std::string console = cap.console();
   EXPECT_EQ(status, 1);
   EXPECT_NE(console.find("NOT A FINITE NUMBER AT ITERATION 9 (EQUATION OF NA, COLUMN OF CA)"),
             std::string::npos)

@@ -10,7 +10,7 @@
 #include "common/EQCHECK.h"
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
-#include "report/DECK.h"
+#include "common/DECK.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>

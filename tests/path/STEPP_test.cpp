@@ -5,14 +5,13 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "report/CAPTURE.h"
+#include "common/CAPTURE.h"
+#include "common/FIXTURE.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 // Two stored solutions with distinct values in every slot a step reads.
 std::unique_ptr<State> two_solutions() {
@@ -29,7 +28,7 @@ std::unique_ptr<State> two_solutions() {
   st->SAVELT[2] = -3.0e-6;
   st->NSTEPS = 1;
   st->ISTEP = 1;
-  st->ENAME[4] = name8("Ca");
+  st->ENAME[4] = nm("Ca");
   return st;
 }
 
@@ -46,9 +45,11 @@ TEST(STEPP, MixingQuarter) {
   EXPECT_FLOAT_EQ(st->TK, 25.0f + 273.16f);
   EXPECT_DOUBLE_EQ(st->ELECTT, 0.25e-6 - 2.25e-6);
   EXPECT_EQ(cap.report(),
-            "\n\n\n\n\n STEP NUMBER  1\n --------------\n\n\n" +
-                sp(11) + "0.250 = FRACTION OF SOLUTION 1." + sp(10) +
-                "0.750 = FR   ACTION OF SOLUTION 2.\n\n\n");
+            "\n\n\n\n\n"
+            " STEP NUMBER  1\n"
+            " --------------\n"
+            "\n\n"
+            "           0.250 = FRACTION OF SOLUTION 1.          0.750 = FR   ACTION OF SOLUTION 2.\n\n\n");
 }
 
 TEST(STEPP, MixingWholeSolution1) {
@@ -75,8 +76,8 @@ TEST(STEPP, TitrationOneToOne) {
   EXPECT_FLOAT_EQ(st->TC, 20.0f);
   EXPECT_DOUBLE_EQ(st->THORT, 0.5 * (static_cast<double>(0.004f) + static_cast<double>(0.008f)));
   EXPECT_DOUBLE_EQ(st->ELECTT, -1.0e-6);
-  EXPECT_NE(cap.report().find("\n\n\n" + sp(18) +
-                              "1.000 VOLUME UNITS OF SOLUTION 2 HAVE BEEN ADDED.\n\n\n"),
+  EXPECT_NE(cap.report().find("\n\n\n"
+                              "                  1.000 VOLUME UNITS OF SOLUTION 2 HAVE BEEN ADDED.\n\n\n"),
             std::string::npos);
 }
 
@@ -141,11 +142,16 @@ TEST(STEPP, ReactionLinesAndListing) {
   EXPECT_DOUBLE_EQ(st->TOT[4], 4.0e-3 + 0.5);
   EXPECT_EQ(st->TOT[40], 0.0);
   EXPECT_EQ(cap.report(),
-            "\n\n\n\n\n STEP NUMBER  1\n --------------\n\n\n" + sp(18) +
-                "5.000D-01 MOLES OF REACTION HAVE BEEN ADDED.\n\n\n\n" + sp(34) +
-                "REACTION IS:\n" + sp(20) + "2.00 MOLES OF CHARGE    VALENCE =   0.000\n" +
-                sp(20) + "1.00 MOLES OF Ca        VALENCE =   2.000\n" + sp(20) +
-                "1.00 MOLES OF H2        VALENCE =  -2.000\n");
+            "\n\n\n\n\n"
+            " STEP NUMBER  1\n"
+            " --------------\n"
+            "\n\n"
+            "                  5.000D-01 MOLES OF REACTION HAVE BEEN ADDED.\n"
+            "\n\n\n"
+            "                                  REACTION IS:\n"
+            "                    2.00 MOLES OF CHARGE    VALENCE =   0.000\n"
+            "                    1.00 MOLES OF Ca        VALENCE =   2.000\n"
+            "                    1.00 MOLES OF H2        VALENCE =  -2.000\n");
 }
 
 TEST(STEPP, RedoxOnlyComponentChangesOnlyTheThor) {
@@ -210,8 +216,11 @@ TEST(STEPP, TemperatureLine) {
   st->TEMPV[1] = 37.5f;
   STEPP(*st);
   EXPECT_EQ(cap.report(),
-            "\n\n\n\n\n STEP NUMBER  1\n --------------\n\n\n\n" + sp(28) +
-                "37.50 = NEW TEMPERATURE (C).\n\n\n");
+            "\n\n\n\n\n"
+            " STEP NUMBER  1\n"
+            " --------------\n"
+            "\n\n\n"
+            "                            37.50 = NEW TEMPERATURE (C).\n\n\n");
 }
 
 // A mixture by a fraction outside 0..1 extrapolates the temperature of

@@ -8,7 +8,7 @@
 #include "common/EQCHECK.h"
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
-#include "report/DECK.h"
+#include "common/DECK.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
@@ -111,9 +111,13 @@ TEST(PTOT_run, DataFileListedOncePerRun) {
   // before the title of the first problem.
   std::string card = lookmin("CALCITE", -8.48, -2.297, {{5, 1}, {7, 1}});
   card.resize(card.find('\n'));
-  in_order(r.report, {head, "\n\n\n ELEMENTS" + std::string(70, ' ') + "\n",
+  in_order(r.report, {head,
+                      "\n\n\n"
+                      " ELEMENTS                                                                      \n",
                       "\n " + card + std::string(78 - card.size(), ' ') + "\n",
-                      "\n END" + std::string(75, ' ') + "\n", "\n LISTED"});
+                      "\n"
+                      " END                                                                           \n",
+                      "\n LISTED"});
 }
 
 // Every step that converged is in the report before a later step stops

@@ -5,25 +5,27 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "report/CAPTURE.h"
+#include "common/CAPTURE.h"
+#include "common/FIXTURE.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 const std::string kTotHead =
-    "\n\n\n" + sp(26) + "TOTAL MOLALITIES OF ELEMENTS\n" + sp(26) + "----- ---------- -- --------\n" +
-    "\n" + sp(17) + "ELEMENT" + sp(10) + "MOLALITY" + sp(9) + "LOG MOLALITY\n\n";
+    "\n\n\n"
+    "                          TOTAL MOLALITIES OF ELEMENTS\n"
+    "                          ----- ---------- -- --------\n"
+    "\n"
+    "                 ELEMENT          MOLALITY         LOG MOLALITY\n\n";
 
 TEST(PTOT, TotalsOfAnInitialSolution) {
   auto st = std::make_unique<State>();
   Capture cap(*st);
-  st->ENAME[4] = name8("Ca");
-  st->ENAME[5] = name8("Cl");
-  st->ENAME[6] = name8("C");
+  st->ENAME[4] = nm("Ca");
+  st->ENAME[5] = nm("Cl");
+  st->ENAME[6] = nm("C");
   st->TOT[1] = 1.0e-7;  // never listed: activities
   st->TOT[3] = 1.0;
   st->TOT[4] = 1.5e-3;
@@ -32,23 +34,24 @@ TEST(PTOT, TotalsOfAnInitialSolution) {
   st->IALK = 6;
   st->ISTEP = 0;
   PTOT(*st, 1);
-  EXPECT_EQ(cap.report(), kTotHead +
-                              sp(17) + "Ca      " + sp(6) + " 1.500000D-03" + sp(8) + "  -2.8239\n" +
-                              sp(17) + "Cl      " + sp(6) + "-2.000000D-04\n" +
-                              sp(17) + "TOT ALK " + sp(6) + " 2.500000D-03" + sp(8) + "  -2.6021\n" +
-                              "\n\n\n");
+  EXPECT_EQ(cap.report(),
+            kTotHead +
+            "                 Ca             1.500000D-03          -2.8239\n"
+            "                 Cl            -2.000000D-04\n"
+            "                 TOT ALK        2.500000D-03          -2.6021\n\n\n\n");
 }
 
 TEST(PTOT, TotalsOfAStepUseTheElementName) {
   auto st = std::make_unique<State>();
   Capture cap(*st);
-  st->ENAME[6] = name8("C");
+  st->ENAME[6] = nm("C");
   st->TOT[6] = 2.5e-3;
   st->IALK = 6;  // as left by an initial solution
   st->ISTEP = 1;
   PTOT(*st, 1);
   EXPECT_EQ(cap.report(),
-            kTotHead + sp(17) + "C       " + sp(6) + " 2.500000D-03" + sp(8) + "  -2.6021\n\n\n\n");
+            kTotHead +
+            "                 C              2.500000D-03          -2.6021\n\n\n\n");
 }
 
 TEST(PTOT, PureWater) {
@@ -56,7 +59,9 @@ TEST(PTOT, PureWater) {
   Capture cap(*st);
   st->TOT[3] = 1.0;
   PTOT(*st, 1);
-  EXPECT_EQ(cap.report(), kTotHead + sp(17) + "PURE WATER\n\n\n\n");
+  EXPECT_EQ(cap.report(),
+            kTotHead +
+            "                 PURE WATER\n\n\n\n");
 }
 
 // A small solution set by hand: H+, the electron, water, two masters and
@@ -74,7 +79,7 @@ std::unique_ptr<State> described() {
   st->ITER = 7;
   const char* names[] = {"", "H+", "e-", "H2O", "Ca+2", "Mg+2"};
   for (int I = 1; I <= 5; ++I) {
-    st->SNAME[I] = name8(names[I]);
+    st->SNAME[I] = nm(names[I]);
     st->IN[I] = 1;
   }
   st->LA[1] = -8.3;
@@ -87,13 +92,13 @@ std::unique_ptr<State> described() {
   st->LG[4] = -0.1;
   st->LM[5] = -70.0;  // listed with molality 0
   st->LG[5] = -0.1;
-  st->SNAME[31] = name8("CaOH+");
+  st->SNAME[31] = nm("CaOH+");
   st->IN[31] = 1;
   st->LM[31] = -35.0;  // too rare to list
-  st->SNAME[32] = name8("MgOH+");
+  st->SNAME[32] = nm("MgOH+");
   st->IN[32] = 0;  // not in the calculation
   st->LM[32] = -3.0;
-  st->SNAME[33] = name8("CaCl+");
+  st->SNAME[33] = nm("CaCl+");
   st->IN[33] = 1;
   st->LM[33] = -4.0;
   st->LG[33] = -0.04;
@@ -104,17 +109,27 @@ std::unique_ptr<State> described() {
   return st;
 }
 
-const std::string kDescHead = "\n\n" + sp(24) + "----DESCRIPTION OF SOLUTION----\n";
+const std::string kDescHead =
+    "\n\n"
+    "                        ----DESCRIPTION OF SOLUTION----\n";
 const std::string kDesc =
-    "\n" + sp(35) + "PH =   8.3000\n" + sp(35) + "PE =   4.0000\n" + sp(25) +
-    "ACTIVITY H2O =   1.0000\n" + sp(23) + "IONIC STRENGTH =   0.0123\n" + sp(26) +
-    "TEMPERATURE =  25.0000\n" + sp(19) + "ELECTRICAL BALANCE =   1.2340D-08\n" + sp(33) +
-    "THOR =  -2.5000D-05\n" + sp(21) + "TOTAL ALKALINITY =   2.0000D-03\n" + sp(27) +
-    "ITERATIONS =   7\n";
-const std::string kDistHead = "\n\n\n" + sp(28) + std::string(23, '-') + "\n" + sp(28) +
-                              "DISTRIBUTION OF SPECIES\n" + sp(28) + std::string(23, '-') +
-                              "\n\n I   SPECIES     MOLALITY   LOG MOL    ACTIVITY   LOG ACT     "
-                              "GAMMA     LOG GAM\n\n";
+    "\n"
+    "                                   PH =   8.3000\n"
+    "                                   PE =   4.0000\n"
+    "                         ACTIVITY H2O =   1.0000\n"
+    "                       IONIC STRENGTH =   0.0123\n"
+    "                          TEMPERATURE =  25.0000\n"
+    "                   ELECTRICAL BALANCE =   1.2340D-08\n"
+    "                                 THOR =  -2.5000D-05\n"
+    "                     TOTAL ALKALINITY =   2.0000D-03\n"
+    "                           ITERATIONS =   7\n";
+const std::string kDistHead =
+    "\n\n\n"
+    "                            -----------------------\n"
+    "                            DISTRIBUTION OF SPECIES\n"
+    "                            -----------------------\n"
+    "\n"
+    " I   SPECIES     MOLALITY   LOG MOL    ACTIVITY   LOG ACT     GAMMA     LOG GAM\n\n";
 const std::string kSpecies =
     "  1  H+         5.6234D-09   -8.250   5.0119D-09   -8.300   8.9125D-01   -0.050\n"
     "  2  e-         1.0000D-04   -4.000   1.0000D-04   -4.000   1.0000D+00    0.000\n"
@@ -200,7 +215,7 @@ TEST(PTOT, IonicStrengthBeyondTheActivityEquations) {
 TEST(PTOT, CarbonAndNeutralLines) {
   auto st = described();
   Capture cap(*st);
-  st->ENAME[5] = name8("Mg");
+  st->ENAME[5] = nm("Mg");
   st->ISOL = 2;
   st->IALK = 6;
   st->SAVTOT(2, 6) = 2.1e-3;  // the total the calculation found
@@ -208,36 +223,44 @@ TEST(PTOT, CarbonAndNeutralLines) {
   st->TOT[5] = 2.0e-3;
   st->TOTNEU = 5.0e-4;
   PTOT(*st, 2);
-  EXPECT_EQ(cap.report(), kDescHead + kDesc + sp(25) + "TOTAL CARBON =   2.1000D-03\n" +
-                              sp(12) + "MOLES OF Mg       ADDED =   0.1500D-02\n" + kDistHead +
-                              kSpecies);
+  EXPECT_EQ(cap.report(),
+            kDescHead +
+            kDesc +
+            "                         TOTAL CARBON =   2.1000D-03\n"
+            "            MOLES OF Mg       ADDED =   0.1500D-02\n" +
+            kDistHead +
+            kSpecies);
 }
 
 TEST(PTOT, SumsOfSpecies) {
   auto st = described();
   Capture cap(*st);
   st->NSUMS = 3;
-  st->SUMNAM[1] = name8("CALCIUM");
+  st->SUMNAM[1] = nm("CALCIUM");
   st->NSUMSP[1] = 2;
   st->LSUMSP(1, 1) = 4;
   st->LSUMSP(1, 2) = 33;
-  st->SUMNAM[2] = name8("NONE");  // its one species is not in use: no line
+  st->SUMNAM[2] = nm("NONE");  // its one species is not in use: no line
   st->NSUMSP[2] = 1;
   st->LSUMSP(2, 1) = 32;
-  st->SUMNAM[3] = name8("HYDROGEN");
+  st->SUMNAM[3] = nm("HYDROGEN");
   st->NSUMSP[3] = 2;
   st->LSUMSP(3, 1) = 32;
   st->LSUMSP(3, 2) = 1;
   PTOT(*st, 3);
-  EXPECT_EQ(cap.report(), "\n\n\n" + sp(32) + "SUMS OF SPECIES\n\n" + sp(27) +
-                              "CALCIUM  =  1.000000D-04\n" + sp(27) + "HYDROGEN =  5.000000D-09\n");
+  EXPECT_EQ(cap.report(),
+            "\n\n\n"
+            "                                SUMS OF SPECIES\n"
+            "\n"
+            "                           CALCIUM  =  1.000000D-04\n"
+            "                           HYDROGEN =  5.000000D-09\n");
 }
 
 TEST(PTOT, SumsWithoutSpeciesInUseWriteNothing) {
   auto st = described();
   Capture cap(*st);
   st->NSUMS = 1;
-  st->SUMNAM[1] = name8("NONE");
+  st->SUMNAM[1] = nm("NONE");
   st->NSUMSP[1] = 1;
   st->LSUMSP(1, 1) = 32;
   PTOT(*st, 3);
@@ -250,12 +273,12 @@ std::unique_ptr<State> with_minerals(int type) {
   auto st = described();
   st->IOPT[3] = static_cast<I2>(type);
   st->NPHS = 2;
-  st->MNAME[1] = name8("CALCITE");
+  st->MNAME[1] = nm("CALCITE");
   st->NSPMN[1] = 2;
   st->LSPMN(1, 1) = 4;   st->CSPMN(1, 1) = 1.0f;
   st->LSPMN(1, 2) = 33;  st->CSPMN(1, 2) = 1.0f;
   st->LKTMN[1] = -8.48f;
-  st->MNAME[2] = name8("GYPSUM");
+  st->MNAME[2] = nm("GYPSUM");
   st->NSPMN[2] = 2;
   st->LSPMN(2, 1) = 32;  st->CSPMN(2, 1) = 1.0f;  // counted though not in use
   st->LSPMN(2, 2) = 3;   st->CSPMN(2, 2) = 2.0f;
@@ -263,13 +286,15 @@ std::unique_ptr<State> with_minerals(int type) {
   st->LKTMN[2] = -4.58f;
   st->TOT[31] = -1.5e-4;
   st->TOT[32] = 2.0e-5;
-  st->ENAME[4] = name8("Ca");
+  st->ENAME[4] = nm("Ca");
   return st;
 }
 
-const std::string kPhaseHead = "\n" + sp(28) + "----PHASE BOUNDARIES----\n\n" + sp(9) + "PHASE" +
-                               sp(5) + "DELTA PHASE*" + sp(6) + "LOG IAP" + sp(6) + "LOG KT" + sp(7) +
-                               "LOG IAP/KT\n\n";
+const std::string kPhaseHead =
+    "\n"
+    "                            ----PHASE BOUNDARIES----\n"
+    "\n"
+    "         PHASE     DELTA PHASE*      LOG IAP      LOG KT       LOG IAP/KT\n\n";
 const std::string kNote =
     "\n NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE\n"
     " INDICATES DISSOLUTION.\n";
@@ -280,16 +305,19 @@ TEST(PTOT, PhaseBoundariesOfAMineralStep) {
   PTOT(*st, 4);
   // LOG IAP of calcite: (-35 - 0.1) + (-4 - 0.04).
   EXPECT_EQ(cap.report(),
-            kPhaseHead + sp(8) + "CALCITE " + sp(2) + "-1.500000D-04" + sp(4) + " -39.1400" + sp(4) +
-                "  -8.4800" + sp(4) + " -30.6600\n" + sp(8) + "GYPSUM  " + sp(2) + " 2.000000D-05" +
-                sp(4) + "  -3.1000" + sp(4) + "  -4.5800" + sp(4) + "   1.4800\n" + kNote);
+            kPhaseHead +
+            "        CALCITE   -1.500000D-04     -39.1400      -8.4800     -30.6600\n"
+            "        GYPSUM     2.000000D-05      -3.1000      -4.5800       1.4800\n" +
+            kNote);
 }
 
-const std::string kReaction = "\n" + sp(34) + "REACTION IS:\n" + sp(20) +
-                              "1.00 MOLES OF Ca        VALENCE =   2.000\n" + sp(19) +
-                              "-2.00 MOLES OF CHARGE    VALENCE =   0.000\n" + sp(20) +
-                              "0.50 MOLES OF O2        VALENCE =   4.000\n" + sp(20) +
-                              "0.25 MOLES OF H2        VALENCE =  -2.000\n";
+const std::string kReaction =
+    "\n"
+    "                                  REACTION IS:\n"
+    "                    1.00 MOLES OF Ca        VALENCE =   2.000\n"
+    "                   -2.00 MOLES OF CHARGE    VALENCE =   0.000\n"
+    "                    0.50 MOLES OF O2        VALENCE =   4.000\n"
+    "                    0.25 MOLES OF H2        VALENCE =  -2.000\n";
 
 void reaction(State& st) {
   st.NRXN = 4;
@@ -320,11 +348,16 @@ TEST(PTOT, PhaseBoundaryStep) {
     st->TOT[31] = c.amount;
     PTOT(*st, 4);
     EXPECT_EQ(cap.report(),
-              kPhaseHead + sp(8) + "CALCITE " + sp(2) + " 0.000000D+00" + sp(4) + " -39.1400" +
-                  sp(4) + "  -8.4800" + sp(4) + " -30.6600\n" + "+" + sp(20) + "**\n" + sp(8) +
-                  "GYPSUM  " + sp(2) + " 2.000000D-05" + sp(4) + "  -3.1000" + sp(4) + "  -4.5800" +
-                  sp(4) + "   1.4800\n" + kNote + "\n" + c.line + "\n CALCITE  PHASE BOUNDARY.\n" +
-                  kReaction)
+              kPhaseHead +
+              "        CALCITE    0.000000D+00     -39.1400      -8.4800     -30.6600\n"
+              "+                    **\n"
+              "        GYPSUM     2.000000D-05      -3.1000      -4.5800       1.4800\n" +
+              kNote +
+              "\n" +
+              c.line +
+              "\n"
+              " CALCITE  PHASE BOUNDARY.\n" +
+              kReaction)
         << c.amount;
   }
 }
@@ -341,7 +374,7 @@ TEST(PTOT, NoMineralsNoPhaseSection) {
 TEST(PTOT, ReactionNames) {
   auto st = described();
   Capture cap(*st);
-  st->ENAME[4] = name8("Ca");
+  st->ENAME[4] = nm("Ca");
   reaction(*st);
   PTOT(*st, 5);
   EXPECT_EQ(cap.report(), kReaction);
@@ -351,33 +384,36 @@ TEST(PTOT, LookMinSaturation) {
   auto st = described();
   Capture cap(*st);
   st->NLOOK = 3;
-  st->NAMLK[1] = name8("BRUCITE");  // species 32 is not in use: no line
+  st->NAMLK[1] = nm("BRUCITE");  // species 32 is not in use: no line
   st->NSPLK[1] = 1;
   st->LSPLK(1, 1) = 32;
   st->CSPLK(1, 1) = 1.0f;
-  st->NAMLK[2] = name8("CALCITE");
+  st->NAMLK[2] = nm("CALCITE");
   st->NSPLK[2] = 2;
   st->LSPLK(2, 1) = 4;   st->CSPLK(2, 1) = 1.0f;
   st->LSPLK(2, 2) = 33;  st->CSPLK(2, 2) = 1.0f;
   st->LKTLK[2] = -8.48f;
-  st->NAMLK[3] = name8("PORTLAND");
+  st->NAMLK[3] = nm("PORTLAND");
   st->NSPLK[3] = 2;
   st->LSPLK(3, 1) = 1;   st->CSPLK(3, 1) = -2.0f;
   st->LSPLK(3, 2) = 3;   st->CSPLK(3, 2) = 1.0f;
   st->LKTLK[3] = 12.5f;
   PTOT(*st, 6);
-  EXPECT_EQ(cap.report(), "\n\n\n" + sp(29) + "---- LOOK MIN IAP ----\n\n" + sp(16) + "PHASE" +
-                              sp(8) + "LOG IAP" + sp(6) + "LOG KT" + sp(6) + "LOG IAP/KT\n\n" +
-                              sp(15) + "CALCITE " + sp(4) + " -39.1400" + sp(4) + "  -8.4800" +
-                              sp(4) + " -30.6600\n" + sp(15) + "PORTLAND" + sp(4) + "  16.6000" +
-                              sp(4) + "  12.5000" + sp(4) + "   4.1000\n");
+  EXPECT_EQ(cap.report(),
+            "\n\n\n"
+            "                             ---- LOOK MIN IAP ----\n"
+            "\n"
+            "                PHASE        LOG IAP      LOG KT      LOG IAP/KT\n"
+            "\n"
+            "               CALCITE      -39.1400      -8.4800     -30.6600\n"
+            "               PORTLAND      16.6000      12.5000       4.1000\n");
 }
 
 TEST(PTOT, LookMinWithoutEntriesInUseWritesNothing) {
   auto st = described();
   Capture cap(*st);
   st->NLOOK = 1;
-  st->NAMLK[1] = name8("BRUCITE");
+  st->NAMLK[1] = nm("BRUCITE");
   st->NSPLK[1] = 1;
   st->LSPLK(1, 1) = 32;
   st->CSPLK(1, 1) = 1.0f;
@@ -396,10 +432,13 @@ TEST(PTOT, DataFileListedOnce) {
   PTOT(*st, 7);
   PTOT(*st, 7);
   EXPECT_EQ(st->IPRTHM, 1);
-  EXPECT_EQ(cap.report(), "\n\n\n\n\n" + sp(15) +
-                              "THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN\n\n\n" +
-                              " ELEMENTS" + sp(70) + "\n " + std::string(78, 'x') + "\n END" +
-                              sp(75) + "\n");
+  EXPECT_EQ(cap.report(),
+            "\n\n\n\n\n"
+            "               THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN\n"
+            "\n\n"
+            " ELEMENTS                                                                      \n"
+            " xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"
+            " END                                                                           \n");
   st->io.thm.fp = nullptr;
   std::fclose(f);
 }

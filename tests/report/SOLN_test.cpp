@@ -5,7 +5,8 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "report/CAPTURE.h"
+#include "common/CAPTURE.h"
+#include "common/FIXTURE.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>

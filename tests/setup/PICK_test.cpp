@@ -5,7 +5,8 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "report/CAPTURE.h"
+#include "common/CAPTURE.h"
+#include "common/FIXTURE.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
@@ -20,10 +21,10 @@ std::unique_ptr<State> initial_state() {
   st->TOT[4] = 1.0e-3;
   st->TOT[5] = 2.0e-3;
   st->TOT[6] = 0.0;
-  st->ENAME[4] = name8("Ca");
-  st->ENAME[5] = name8("Cl");
-  st->ENAME[6] = name8("C");
-  st->ENAME[7] = name8("S");
+  st->ENAME[4] = nm("Ca");
+  st->ENAME[5] = nm("Cl");
+  st->ENAME[6] = nm("C");
+  st->ENAME[7] = nm("S");
   return st;
 }
 
@@ -150,15 +151,15 @@ std::unique_ptr<State> step_state() {
   st->TOT[1] = 1.0e-7;  // from STEPP: the activities of solution 1
   st->TOT[2] = 1.0e-3;
   st->TOT[3] = 0.9;
-  st->ENAME[4] = name8("Ca");
-  st->ENAME[5] = name8("C");
-  st->ENAME[6] = name8("S");
+  st->ENAME[4] = nm("Ca");
+  st->ENAME[5] = nm("C");
+  st->ENAME[6] = nm("S");
   return st;
 }
 
 void mineral(State& st, int P, std::initializer_list<std::pair<int, float>> comps,
              float thor = 0.0f) {
-  st.MNAME[P] = name8(("MIN" + std::to_string(P)).c_str());
+  st.MNAME[P] = nm(("MIN" + std::to_string(P)).c_str());
   st.NELMN[P] = static_cast<I2>(comps.size());
   int J = 0;
   for (auto [K, C] : comps) {

@@ -1,6 +1,7 @@
 // AQMOD: molalities from the activities, the two rescaling passes of the
 // element master species, the balance sums and matrix columns, the phase
 // residuals.
+#include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 
@@ -185,13 +186,9 @@ TEST(AQMOD, LargeSpeciesAreNamedInEachPassWhenOption8IsSet) {
     add(*st, 31, 0.0f, 8.2, {{1, 1.0f}});
     st->LKT[2] = 3.0;  // the electron at 1000 molal is never named
     st->IOPT[8] = iopt8;
-    char* buf = nullptr;
-    std::size_t len = 0;
-    st->io.rep.fp = ::open_memstream(&buf, &len);
+    Capture cap(*st);
     AQMOD(*st, 1);
-    std::fclose(st->io.rep.fp);
-    const std::string report(buf, len);
-    std::free(buf);
+    const std::string report = cap.report();
     const std::string line = "\n SPECIES NUMBER  31 IS LARGE.  LM =   0.1200D+01\n";
     EXPECT_EQ(report, iopt8 > 0 ? line + line : "") << iopt8;
   }

@@ -1,5 +1,6 @@
 // CHEK: residuals, convergence, the skip rules, the ratio tolerance and the
 // iteration limit.
+#include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
@@ -189,26 +190,11 @@ struct Stopped {
   std::string console, report;
 };
 Stopped stopped(State& st) {
-  char *cbuf = nullptr, *rbuf = nullptr;
-  std::size_t clen = 0, rlen = 0;
-  std::FILE* con = ::open_memstream(&cbuf, &clen);
-  std::FILE* rep = ::open_memstream(&rbuf, &rlen);
-  st.io.con_out = con;
-  st.io.rep.fp = rep;
+  Capture cap(st);
   Stopped r;
-  try {
-    CHEK(st);
-  } catch (const StopRun& s) {
-    r.status = s.status;
-  }
-  st.io.con_out = nullptr;
-  st.io.rep.fp = nullptr;
-  std::fclose(con);
-  std::fclose(rep);
-  r.console.assign(cbuf, clen);
-  r.report.assign(rbuf, rlen);
-  std::free(cbuf);
-  std::free(rbuf);
+  r.status = cap.stops([&] { CHEK(st); });
+  r.console = cap.console();
+  r.report = cap.report();
   return r;
 }
 

@@ -1,5 +1,6 @@
 // COMB: the solution store, the clearing of the matrix rows and the LOOK
 // MIN charge check.
+#include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
 #include "format/FORMAT.h"
 
@@ -125,14 +126,9 @@ TEST(COMB, LookMinReactionsThatDoNotBalanceInChargeAreWarnedAbout) {
     st->LSPLK(I, 3) = 1;
     st->CSPLK(I, 3) = e.c3;
   }
-  char* buf = nullptr;
-  std::size_t len = 0;
-  st->io.rep.fp = ::open_memstream(&buf, &len);
+  Capture cap(*st);
   COMB(*st, 3);
-  std::fclose(st->io.rep.fp);
-  const std::string report(buf, len);
-  std::free(buf);
-  EXPECT_EQ(report,
+  EXPECT_EQ(cap.report(),
             "\n ***** WARNING:  LOOK MINERAL NUMBER   3  BAD      REACTION DOES NOT CHARGE\n"
             "                 BALANCE!\n"
             "\n ***** WARNING:  LOOK MINERAL NUMBER   4  WORSE    REACTION DOES NOT CHARGE\n"

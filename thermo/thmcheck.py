@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """thmcheck: check a GELVARN thermodynamic data file card by card, by its fixed columns.
 
-    python3 tools/thmcheck.py [GELVARN.THM [GELVARN-MINE.THM ...]] [--list]
+    python3 thermo/thmcheck.py [GELVARN.THM [GELVARN-MINE.THM ...]] [--list]
 
 Checks what the program's reader cannot see for itself: that every value stands inside its
 own columns (the reader takes fixed fields, and a real field without a decimal point gets
