@@ -885,6 +885,8 @@ struct Reader {
     d.thor = num(f[6][0]);
     d.total_alkalinity = num(f[7][0]);
     d.iterations = num(f[8][0]);
+    // A calculation that the rescue converged says how many iterations it took.
+    if (try_stmt(lay("RESCUE"), &f)) d.rescue_iterations = num(f[0][0]);
     if (c.kind == "solution") {
       if (try_stmt(lay("CARBON"), &f)) d.total_carbon = num(f[0][0]);
       if (try_stmt(lay("ADDED"), &f)) {

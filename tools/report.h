@@ -70,6 +70,7 @@ struct Description {
   int line = 0;
   Num ph, pe, activity_h2o, ionic_strength, temperature, electrical_balance, thor,
       total_alkalinity, iterations;
+  Num rescue_iterations;       // present only when the rescue converged it
   Num total_carbon;            // present only for an alkalinity input
   std::string neutral_element; // the element adjusted for neutrality, if any
   Num neutral_added;

@@ -101,7 +101,7 @@ std::string csv_head(int table) {
       keyed({"solution_title", "status", "ph", "pe", "activity_h2o", "ionic_strength_mol_per_kgw",
              "temperature_c", "electrical_balance_eq_per_kgw", "thor_eq_per_kgw",
              "total_alkalinity_eq_per_kgw", "iterations", "total_carbon_mol_per_kgw",
-             "neutral_element", "neutral_added_mol_per_kgw", "report_line"}),
+             "neutral_element", "neutral_added_mol_per_kgw", "report_line", "rescue_iterations"}),
       keyed({"step_type", "fraction_solution_1", "fraction_solution_2", "volume_added_units",
              "reaction_added_mol", "temperature_c", "boundary_reaction_mol", "boundary_mineral",
              "status", "report_line"}),
@@ -151,7 +151,8 @@ void csv_problem_rows(const Problem& p, const std::function<void(int, const std:
             with(k, {c.solution_title, c.status, n(d.ph), n(d.pe), n(d.activity_h2o),
                      n(d.ionic_strength), n(d.temperature), n(d.electrical_balance), n(d.thor),
                      n(d.total_alkalinity), n(d.iterations), n(d.total_carbon),
-                     d.neutral_element, n(d.neutral_added), i(c.line)}));
+                     d.neutral_element, n(d.neutral_added), i(c.line),
+                     n(d.rescue_iterations)}));
     if (c.kind == "step") {
       const StepLines& s = c.step;
       put_row(kSteps, with(k, {i(p.iopt[3]), n(s.fraction_1), n(s.fraction_2),
@@ -258,6 +259,7 @@ std::string json_problem(const Problem& p) {
       jd["thor_eq_per_kgw"] = jnum(d.thor);
       jd["total_alkalinity_eq_per_kgw"] = jnum(d.total_alkalinity);
       jd["iterations"] = jint(d.iterations);
+      jd["rescue_iterations"] = jint(d.rescue_iterations);
       jd["total_carbon_mol_per_kgw"] = jnum(d.total_carbon);
       jd["neutral_element"] = jstr(d.neutral_element);
       jd["neutral_added_mol_per_kgw"] = jnum(d.neutral_added);

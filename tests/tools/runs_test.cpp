@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "common/KIT.h"
 #include "common/RUNDECK.h"
 #include "format/FORMAT.h"
 #include "tools/deck.h"
@@ -149,6 +150,35 @@ TEST(Runs, TablesHoldEverySolutionStepAndDigitOfTheReport) {
 // run that kept going past two failed problems: every problem is read, the
 // failed ones with status "failed" and their messages, the warnings as
 // messages of their problems.
+TEST(Runs, ACalculationTheRescueConvergedIsReadWithItsIterations) {
+  // Kit water c 4 (pH 11.3 at 87 C, a step to mineral equilibrium): the
+  // designed iteration stops at 200 for the solution and for the step, the
+  // rescue converges both, and the report says so under ITERATIONS.
+  const KitData kit = kit_data(slurp(shipped_thm_path()));
+  const std::string report = run(kit_deck(kit, 'c', 4));
+  const int said = count_lines(report, [](const std::string& l) {
+    return l.find("ITERATIONS OF THE RESCUE = ") != std::string::npos;
+  });
+  ASSERT_EQ(said, 2) << report;
+  const gvt::ReadResult r = gvt::read_report("c000004", report);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.report.status, "complete");
+  ASSERT_EQ(r.report.problems.size(), 1u);
+  const auto& calcs = r.report.problems[0].calcs;
+  ASSERT_EQ(calcs.size(), 2u);
+  for (const gvt::Calc& c : calcs) {
+    EXPECT_EQ(c.status, "computed") << c.kind;
+    EXPECT_EQ(c.desc.iterations.text, "200") << c.kind;
+    ASSERT_TRUE(c.desc.rescue_iterations.present) << c.kind;
+    EXPECT_GT(std::atoi(c.desc.rescue_iterations.text.c_str()), 0) << c.kind;
+    EXPECT_FALSE(c.species.empty()) << c.kind;
+  }
+  // A calculation converged as designed has no count of the rescue.
+  const gvt::ReadResult plain = gvt::read_report("a000000", run(kit_deck(kit, 'a', 0)));
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_FALSE(plain.report.problems[0].calcs[0].desc.rescue_iterations.present);
+}
+
 TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
   const std::string river =
       "RIVER\n 9 15 2          7.5      8.45      15.0       1.0\n"
