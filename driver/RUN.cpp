@@ -1,7 +1,11 @@
 // RUN: the entry of a whole run.  MAIN never returns; every end of the run,
 // normal or fatal, unwinds here through the stop routine with its status.
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::StopRun;
+using gelvarn::catch_signals;
+using gelvarn::restore_signals;
 
 int RUN(State& st) {
   catch_signals(st);

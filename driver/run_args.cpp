@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #ifndef GELVARN_VERSION
 #define GELVARN_VERSION "unknown"

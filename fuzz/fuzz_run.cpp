@@ -25,8 +25,11 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "fuzz/FUZZ.h"
+
+using gelvarn::name_text;
+using gelvarn::stop;
 
 namespace {
 
@@ -52,7 +55,7 @@ void after_model(State& st, void*) {
   for (int I = 1; I <= st.NSPEC && I <= kMAXSP; ++I) {
     if (st.IN[I] == 0) continue;
     if (!finite(st.LA[I]) || !finite(st.LM[I]) || !finite(st.LG[I]) || !finite(st.M[I]))
-      broken("a species ended with a value that is not finite", NAMETEXT(st.SNAME[I]));
+      broken("a species ended with a value that is not finite", name_text(st.SNAME[I]));
   }
   for (int K = 4; K <= kMAXEL; ++K)
     if (!finite(st.TOT[K])) broken("an element total that is not finite", std::to_string(K));

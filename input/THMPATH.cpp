@@ -24,7 +24,9 @@
 #include <system_error>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::fail;
 
 #ifndef GELVARN_THM_SOURCE
 #define GELVARN_THM_SOURCE ""
@@ -170,7 +172,7 @@ bool thm_search(State& st, std::string& path, std::string& why) {
 std::string THMPATH(State& st) {
   if (!st.io.thm_name.empty()) return st.io.thm_name;
   std::string path, why;
-  if (!thm_search(st, path, why)) FAIL(st, why);
+  if (!thm_search(st, path, why)) fail(st, why);
   st.io.thm_name = path;
   return path;
 }

@@ -13,7 +13,7 @@
 #include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace {
 

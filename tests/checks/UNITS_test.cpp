@@ -12,7 +12,7 @@
 
 #include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace {
 

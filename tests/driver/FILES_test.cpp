@@ -18,7 +18,9 @@
 #include "common/RUNDECK.h"
 #include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::open_unit;
 
 namespace {
 
@@ -158,8 +160,8 @@ TEST(Files, AnOutputThatIsAFileOfTheRunItselfIsRefused) {
   auto st = std::make_unique<State>();
   Capture cap(*st);
   const int status = cap.stops([&] {
-    OPEN_UNIT(*st, 1, s.path("deck.inp"));
-    OPEN_UNIT(*st, 20, s.path("same.lst"));
+    open_unit(*st, 1, s.path("deck.inp"));
+    open_unit(*st, 20, s.path("same.lst"));
   });
   const std::string console = cap.console();
   EXPECT_EQ(status, 1);

@@ -22,7 +22,7 @@
 #include "common/RUNDECK.h"
 #include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 // After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>

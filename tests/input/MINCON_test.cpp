@@ -14,7 +14,7 @@
 #include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 // Comparison and printing of reaction entries, found by the test framework
 // beside the type.

@@ -12,11 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "common/RUNDECK.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "tools/deck.h"
 #include "tools/layout.h"
 #include "tools/report.h"
 #include "tools/tables.h"
+
+using gelvarn::Format;
+using gelvarn::fatal;
+using gelvarn::format;
 
 namespace fs = std::filesystem;
 
@@ -240,8 +244,8 @@ TEST(Runs, EveryFailureOfARunThatKeepsGoingIsPassedOver) {
       st->io.keep_going = keep_going;
       if (c.stop_in_step)
         st->after_model = [](State& s, void*) {
-          static const Format F_STOP = FORMAT(" (/1X,'A STOP INSIDE THE STEP')");
-          if (s.tally.problems == 1 && s.ISTEP == 1) FATAL(s, F_STOP);
+          static const Format F_STOP = format(" (/1X,'A STOP INSIDE THE STEP')");
+          if (s.tally.problems == 1 && s.ISTEP == 1) fatal(s, F_STOP);
         };
       const RunResult run = run_deck(*st, "", c.deck + after);
       ASSERT_EQ(run.status, keep_going ? 3 : 1) << c.what << "\n" << run.console;
