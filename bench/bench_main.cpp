@@ -1,5 +1,5 @@
 // Benchmarks of the hot routines and of whole jobs.  Whole jobs run through
-// RUN on a fresh state in a scratch directory, as a user's run would: the
+// run on a fresh state in a scratch directory, as a user's run would: the
 // data file is read, the deck is read card by card and the report is
 // written to disk.  bench/run.sh builds this and runs everything; the
 // figures and what they mean are in docs/PERFORMANCE.md.
@@ -25,6 +25,8 @@
 
 #include "data/ROUTINES.h"
 #include "format/format.h"
+
+using gelvarn::run;
 
 using gelvarn::Format;
 using gelvarn::format;
@@ -72,7 +74,7 @@ int run_file(State& st, const std::string& deck_path, const std::string& report)
   std::FILE* out = std::fopen("/dev/null", "w");
   st.io.con_in = in;
   st.io.con_out = out;
-  const int status = RUN(st);
+  const int status = run(st);
   std::fclose(in);
   std::fclose(out);
   return status;

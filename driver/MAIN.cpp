@@ -15,6 +15,10 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::failed_problem;
+using gelvarn::progress;
+using gelvarn::thm_path;
+
 using gelvarn::Format;
 using gelvarn::StopRun;
 using gelvarn::fail;
@@ -174,7 +178,7 @@ void MAIN(State& st) {
   // opens this same path.  The report is opened for writing, which empties
   // it: it must not be the input file or the data file, nor become the next
   // run's data file.
-  const std::string thm = THMPATH(st);
+  const std::string thm = thm_path(st);
   refuse_report(st, thm);
   open_unit(st, 2, st.OUTNAME);
   if (st.io.dialog) write(st, 0, F_RUNNING);

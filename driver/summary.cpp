@@ -11,6 +11,8 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+namespace gelvarn {
+
 using gelvarn::console_text;
 using gelvarn::report_text;
 
@@ -76,3 +78,5 @@ int end_status(const State& st) {
   if (t.skipped > 0 || t.unknown > 0) return 2;
   return 0;
 }
+
+}  // namespace gelvarn

@@ -28,6 +28,8 @@
 #include "format/format.h"
 #include "fuzz/FUZZ.h"
 
+using gelvarn::run;
+
 using gelvarn::name_text;
 using gelvarn::stop;
 
@@ -93,7 +95,7 @@ int fuzz_run(const std::uint8_t* data, std::size_t size) {
   std::FILE* con_out = open_memstream(&con, &conlen);
   st->io.con_in = con_in;
   st->io.con_out = con_out;
-  const int status = RUN(*st);
+  const int status = run(*st);
   std::fclose(con_in);
   std::fclose(con_out);
   const std::string console(con, conlen);

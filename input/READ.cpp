@@ -44,6 +44,13 @@
 #include "format/format.h"
 #include "input/cards.h"
 
+using gelvarn::end_status;
+using gelvarn::failed_problem;
+using gelvarn::note_line;
+using gelvarn::summary;
+using gelvarn::temp_ok;
+using gelvarn::thm_path;
+
 using gelvarn::Format;
 using gelvarn::Item;
 using gelvarn::Target;
@@ -141,7 +148,7 @@ void temp_block(State& st) {
   std::array<R4, kMAXSTEP + 1> T{};
   read_list(st, 1, F_CARD, F_ECHO, true, n, T.data());
   for (int K = 1; K <= n; ++K) {
-    if (!TEMPOK(T[K]))
+    if (!temp_ok(T[K]))
       refuse(st, 1, line_of(st.io.in.line, n, 8, K), "TEMP",
              "TEMPERATURE " + num(static_cast<long>(K)) + " (" + entry_cols(K, 8, 10, 10) + ") IS " +
                  num(T[K]) + " C.\n" + kTEMP_RANGE);
@@ -266,7 +273,7 @@ void solution_block(State& st, char col10) {
     refuse(st, 1, line, card,
            "THE ALKALINITY ELEMENT (COLUMNS 3-5) IS " + num(static_cast<long>(IALKS)) +
                "; IT MUST BE 0 (NONE) OR AN ELEMENT 4 TO 30.");
-  if (!TEMPOK(TC))
+  if (!temp_ok(TC))
     refuse(st, 1, line, card, "THE TEMPERATURE (COLUMNS 31-40) IS " + num(TC) + " C.\n" + kTEMP_RANGE);
   // Codes 1 and 2 divide by the density: a negative one would leave every
   // concentration negative, and so unconverted.
@@ -931,7 +938,7 @@ void READ(State& st, I2 ISEL) {
   static const Format F_DONE = format(" (1X,'DONE!')");
 
   if (ISEL == 2) {
-    open_unit(st, 3, THMPATH(st));
+    open_unit(st, 3, thm_path(st));
     write(st, 2, F_THM);
     st.IFILE = 1;
     st.IUNIT = 3;

@@ -12,6 +12,9 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::phase_row;
+using gelvarn::phase_unknown;
+
 using gelvarn::Format;
 using gelvarn::format;
 using gelvarn::write;

@@ -14,6 +14,8 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::rescue_fault;
+
 using gelvarn::Format;
 using gelvarn::Item;
 using gelvarn::format;

@@ -15,6 +15,11 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::phase_row;
+using gelvarn::phase_unknown;
+using gelvarn::rescue_fault;
+using gelvarn::unknown_phase;
+
 using gelvarn::fail;
 using gelvarn::name_text;
 

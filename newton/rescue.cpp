@@ -62,6 +62,8 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+namespace gelvarn {
+
 using gelvarn::Format;
 using gelvarn::fail;
 using gelvarn::format;
@@ -1179,3 +1181,5 @@ void rescue(State& st) {
   }
   give_up(st, reason(st, test_failed), true);
 }
+
+}  // namespace gelvarn

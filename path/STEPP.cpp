@@ -15,6 +15,8 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::temp_ok;
+
 using gelvarn::Format;
 using gelvarn::fail;
 using gelvarn::format;
@@ -117,7 +119,7 @@ void STEPP(State& st) {
   // critical point and while density and dielectric constant stay positive.
   // The temperatures of the cards were checked when they were read; a
   // mixture by a fraction outside 0..1, or a titration, can reach beyond.
-  if (!TEMPOK(st.TC))
+  if (!temp_ok(st.TC))
     fail(st, "STEP " + std::to_string(IS) + ": THE TEMPERATURE " + num(st.TC) +
                  " C LIES OUTSIDE THE RANGE OF THE WATER FORMULAS\n"
                  "(ABOVE ABOUT -154 C AND BELOW 374.11 C).\nCALCULATION TERMINATED!");

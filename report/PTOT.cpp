@@ -22,6 +22,9 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::phase_row;
+using gelvarn::reaction_row;
+
 using gelvarn::Format;
 using gelvarn::Item;
 using gelvarn::Target;

@@ -20,6 +20,10 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::phase_row;
+using gelvarn::phase_unknown;
+using gelvarn::reaction_row;
+
 using gelvarn::Format;
 using gelvarn::fail;
 using gelvarn::fatal;

@@ -20,6 +20,8 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::phase_row;
+
 using gelvarn::Format;
 using gelvarn::format;
 using gelvarn::write;

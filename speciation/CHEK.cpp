@@ -19,6 +19,9 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::phase_row;
+using gelvarn::rescue_fault;
+
 using gelvarn::Format;
 using gelvarn::fail;
 using gelvarn::format;

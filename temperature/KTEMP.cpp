@@ -8,7 +8,7 @@
 // Reads TC, TK, the log K data of species, LOOK MIN entries and minerals.
 // Keeps between calls: the van 't Hoff factor (st.FVH).
 // Every constant is held as a 4-byte real; the arithmetic is 8-byte.
-// The temperature has been accepted by TEMPOK where it was set, so the
+// The temperature has been accepted by temp_ok where it was set, so the
 // formulas hold; a value that is still not finite ends the run by name.
 #include <cmath>
 #include <cstdio>
@@ -17,6 +17,9 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 #include "temperature/water.h"
+
+using gelvarn::water_density;
+using gelvarn::water_dielectric;
 
 using gelvarn::fail;
 using gelvarn::name_text;

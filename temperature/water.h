@@ -9,6 +9,8 @@
 
 #include "data/STATE.h"
 
+namespace gelvarn {
+
 // The density of water, g/cm3, at t degrees C (below 374.11 C, the critical
 // temperature), as the quotient num / den of two series in tau = 374.11 - t
 // and its cube root.  Both turn negative at low temperatures (the numerator
@@ -23,3 +25,5 @@ WaterDensity water_density(R8 t);
 // temperature): a cubic in t below 100 C (T < 373.16), from 100 C on a cubic
 // in T with a 1/T term.
 R8 water_dielectric(R8 t, R8 T);
+
+}  // namespace gelvarn

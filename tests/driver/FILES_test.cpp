@@ -20,6 +20,8 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::run;
+
 using gelvarn::open_unit;
 
 namespace {
@@ -76,7 +78,7 @@ int run_answers_file(State& st, const std::string& answers_path, std::string& co
   MemStream out;
   st.io.con_in = in;
   st.io.con_out = out.fp();
-  const int status = RUN(st);
+  const int status = run(st);
   std::fclose(in);
   st.io.con_out = nullptr;
   console = out.text();
