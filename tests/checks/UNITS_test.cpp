@@ -1,7 +1,5 @@
 // UNITS: concentrations of one solution converted to molality, on states
 // set up by hand.
-// GoogleTest has a FAIL macro of its own; the stop routine FAIL is ours.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <cmath>

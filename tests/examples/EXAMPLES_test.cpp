@@ -24,7 +24,6 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
-// After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
 
 using gelvarn::run_args;

@@ -14,8 +14,6 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
-// GoogleTest has a FAIL macro of its own; the stop routine FAIL is ours.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 namespace {

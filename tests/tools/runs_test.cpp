@@ -2,7 +2,6 @@
 // tests/tools/data and the examples are run in the test process, their
 // reports read into tables, and each deck is split, run part by part and
 // joined again.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <cstdio>
