@@ -92,7 +92,7 @@ struct IO {
   std::string thm_path;  // -d: the data file to use, as given (also tests, fuzzers)
   std::string thm_env;   // GELVARN_THM as the entry found it ("" when not set)
   std::string exe;       // the program's own path ("" : /proc/self/exe)
-  std::string thm_name;  // the data file as settled by THMPATH, once per run
+  std::string thm_name;  // the data file as settled by thm_path, once per run
   // Set before MAIN from the command line; the dialog leaves them as they are.
   bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
   std::string lst_name;     // -l: the solver listing's file; empty: asked on first write

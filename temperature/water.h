@@ -1,8 +1,8 @@
 // The properties of liquid water that the temperature routines share: its
 // density and its dielectric constant as functions of the temperature.
-// KTEMP computes the Debye-Hueckel constants from them; TEMPOK asks where
+// KTEMP computes the Debye-Hueckel constants from them; temp_ok asks where
 // they hold.  Both take the same formulas from here, so the range that
-// TEMPOK accepts is the range in which KTEMP's values are defined.
+// temp_ok accepts is the range in which KTEMP's values are defined.
 // Every constant is a 4-byte real entering 8-byte arithmetic, and the order
 // of evaluation is fixed: DHA and DHB reach the report digit for digit.
 #pragma once
