@@ -1,5 +1,5 @@
 // Benchmarks of the hot routines and of whole jobs.  Whole jobs run through
-// RUN on a fresh state in a scratch directory, as a user's run would: the
+// run on a fresh state in a scratch directory, as a user's run would: the
 // data file is read, the deck is read card by card and the report is
 // written to disk.  bench/run.sh builds this and runs everything; the
 // figures and what they mean are in docs/PERFORMANCE.md.
@@ -24,7 +24,13 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::run;
+
+using gelvarn::Format;
+using gelvarn::format;
+using gelvarn::write;
 
 namespace {
 
@@ -68,7 +74,7 @@ int run_file(State& st, const std::string& deck_path, const std::string& report)
   std::FILE* out = std::fopen("/dev/null", "w");
   st.io.con_in = in;
   st.io.con_out = out;
-  const int status = RUN(st);
+  const int status = run(st);
   std::fclose(in);
   std::fclose(out);
   return status;
@@ -311,14 +317,14 @@ BENCHMARK(BM_SLNQ)->Arg(10)->Arg(20)->Arg(49);
 // One line of the distribution of species, under its format.
 void BM_WriteSpeciesLine(benchmark::State& bs) {
   static const Format F_SP =
-      FORMAT(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)");
+      format(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)");
   auto st = std::make_unique<State>();
   st->io.rep.fp = std::fopen("/dev/null", "w");
   st->io.rep.name = "/dev/null";
   Name nm{'C', 'A', 'H', 'C', 'O', '3', '+', ' '};
   R8 m = 1.2345e-4;
   for (auto _ : bs) {
-    WRITE(*st, 2, F_SP, {I2(42), nm, m, R8(-3.9085), m * 0.7, R8(-4.0634), R8(0.7), R8(-0.1549)});
+    write(*st, 2, F_SP, {I2(42), nm, m, R8(-3.9085), m * 0.7, R8(-4.0634), R8(0.7), R8(-0.1549)});
   }
   std::fclose(st->io.rep.fp);
 }

@@ -95,7 +95,7 @@ def main():
             c, i = lib.get(base, (0, 0))
             lib[base] = (c + calls, i + cost)
     fmt = sum(cost for caller, callee, calls, cost in edges
-              if callee.startswith("FORMAT(") and not caller.startswith("FORMAT("))
+              if callee.startswith("gelvarn::format(") and not caller.startswith("gelvarn::format("))
     slnq_calls = sum(calls for caller, callee, calls, cost in edges
                      if callee.startswith("SLNQ(") and not caller.startswith("SLNQ("))
 

@@ -82,7 +82,7 @@ if [ "${QUICK:-0}" != 1 ] && command -v valgrind >/dev/null; then
     "$BENCH" --work "$d.inp" >"$OUT/work.$d.txt"
     { echo "-- $d"; python3 "$SRC/bench/ratio.py" "$OUT/cg.$d.model" "$OUT/work.$d.txt"; echo; } | tee -a "$OUT/ratio.txt"
   done
-  echo "== format texts parsed per run (calls of FORMAT in whole runs)"
+  echo "== format texts parsed per run (calls of gelvarn::format in whole runs)"
   : >"$OUT/formats.txt"
   "$BENCH" --write-analyses 1 analyses-1.inp
   for d in analyses-1 analyses-100 seawater path50; do
@@ -93,7 +93,7 @@ import sys
 sys.path.insert(0, sys.argv[3])
 import ratio
 total, edges, _ = ratio.parse_callgrind(sys.argv[1])
-calls = sum(c for a, b, c, i in edges if b.startswith("FORMAT(") and not a.startswith("FORMAT("))
+calls = sum(c for a, b, c, i in edges if b.startswith("gelvarn::format(") and not a.startswith("gelvarn::format("))
 print(f"{sys.argv[2]}: {calls} format texts parsed, {total} instructions in the whole run")
 EOF
   done

@@ -14,7 +14,11 @@
 #include <cmath>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::Format;
+using gelvarn::format;
+using gelvarn::write;
 
 namespace {
 
@@ -32,13 +36,13 @@ bool in_range(const State& st, int I) {
 
 void CHKSPMN(State& st, I2 ISEL) {
   static const Format F_RANGE =
-      FORMAT(" (/1X,I4,2X,A8,5X,'SPECIES HAS A MASTER SPECIES NUMBER OUT OF RANGE!')");
-  static const Format F_SPCH = FORMAT(
+      format(" (/1X,I4,2X,A8,5X,'SPECIES HAS A MASTER SPECIES NUMBER OUT OF RANGE!')");
+  static const Format F_SPCH = format(
       " (/1X,'***** ERROR IN SPECIES NUMBER',I4,2X,A8,' REACTION DOES NOT CHARGE BALANCE!')");
-  static const Format F_MNCH = FORMAT(
+  static const Format F_MNCH = format(
       " (/1X,'***** ERROR IN MINERAL NUMBER',I4,2X,A8,' REACTION DOES NOT CHARGE BALANCE!')");
   static const Format F_MNTH =
-      FORMAT(" (/1X,'***** ERROR IN MINERAL NUMBER',I4,2X,A8,' REACTION DOES NOT BALANCE THE'/44X,'SPECIFIED VALENCE!')");
+      format(" (/1X,'***** ERROR IN MINERAL NUMBER',I4,2X,A8,' REACTION DOES NOT BALANCE THE'/44X,'SPECIFIED VALENCE!')");
 
   if (ISEL == 1) {
     // Components that name no master species: one line per faulty component.
@@ -46,7 +50,7 @@ void CHKSPMN(State& st, I2 ISEL) {
       if (components(st, I) <= 0) continue;
       for (int J = 1; J <= components(st, I); ++J) {
         if (st.LSP(I, J) < 1 || st.LSP(I, J) > st.MAXEL) {
-          WRITE(st, 2, F_RANGE, {I, st.SNAME[I]});
+          write(st, 2, F_RANGE, {I, st.SNAME[I]});
           st.IERR = 1;
         }
       }
@@ -60,7 +64,7 @@ void CHKSPMN(State& st, I2 ISEL) {
       for (int J = 1; J <= components(st, I); ++J) S += st.CSP(I, J) * st.Z[st.LSP(I, J)];
       if (std::fabs(st.Z[I] - S) >= 1.0e-5f) {
         st.IERR = 1;
-        WRITE(st, 2, F_SPCH, {I, st.SNAME[I]});
+        write(st, 2, F_SPCH, {I, st.SNAME[I]});
       }
     }
     return;
@@ -78,11 +82,11 @@ void CHKSPMN(State& st, I2 ISEL) {
       }
       if (std::fabs(SC) >= 1.0e-5f) {
         st.IERR = 2;
-        WRITE(st, 2, F_MNCH, {P, st.MNAME[P]});
+        write(st, 2, F_MNCH, {P, st.MNAME[P]});
       }
       if (std::fabs(SV - st.THMN[P]) >= 1.0e-5f) {
         st.IERR = 3;
-        WRITE(st, 2, F_MNTH, {P, st.MNAME[P]});
+        write(st, 2, F_MNTH, {P, st.MNAME[P]});
       }
     }
     st.V[2] = 0.0f;  // so the electron adds nothing to the THOR sums of the model

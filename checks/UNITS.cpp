@@ -10,10 +10,14 @@
 // (3 after codes 1..3).  The reader has refused gram formula weights of 0 or
 // less for positive concentrations and negative densities before this call.
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::Format;
+using gelvarn::fatal;
+using gelvarn::format;
 
 void UNITS(State& st, I2 N) {
-  static const Format F_SALT = FORMAT(
+  static const Format F_SALT = format(
       " (/////1X,78('*')//1X,'TERMINAL ERROR:'/1X,'TOTAL SALT PPM GREATER THAN 1 MILLION!'/1X,'CHECK CONCENTRATION UNITS AND ELEMENT GRAM FORMULA WEIGHT INPUT',//1X,78('*'))");
 
   st.IALK = st.IALKS[N];
@@ -34,7 +38,7 @@ void UNITS(State& st, I2 N) {
     // a 4-byte one (9.999999975e-7), so W is 2.5e-9 at exactly a million ppm
     // and negative from the next larger 4-byte total on.
     const R4 W = static_cast<R4>(1.0 - static_cast<R8>(S) * static_cast<R8>(1.0e-6f));
-    if (W <= 0.0f) FATAL(st, F_SALT);
+    if (W <= 0.0f) fatal(st, F_SALT);
     const R4 F = static_cast<R4>(1.0 / (static_cast<R8>(W) * 1000.0));
     for (int K = 4; K <= 30; ++K)
       if (st.SAVTOT(N, K) > 0.0)

@@ -6,9 +6,13 @@
 
 #include "data/STATE.h"
 
+namespace gelvarn {
+
 #ifdef GELVARN_INDEX_CHECK
 void index_fault(const char* what, int i, int j) {
   std::fprintf(stderr, "index fault: %s(%d,%d) outside its bounds\n", what, i, j);
   std::abort();
 }
 #endif
+
+}  // namespace gelvarn

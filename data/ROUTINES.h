@@ -1,34 +1,17 @@
-// ROUTINES: the routines of the program, one source file each.
+// ROUTINES: the routines of the program, one source file each.  The
+// calculation's routines keep their capital names, in the global namespace;
+// the routines we added around them are lower-case, in namespace gelvarn.
 #pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "data/STATE.h"
 
 // driver/
 void MAIN(State& st);                 // the run: dialog, data file, problems, steps
-int RUN(State& st);                   // entry: MAIN until the stop; the exit status
 void MODEL(State& st);                // one equilibrium calculation
-void note_line(State& st, long line); // a report line the console summary names
-void summary(State& st);              // the console summary before DONE! (when any)
-int end_status(const State& st);      // exit status of the normal end: 0, 2 or 3
-void failed_problem(State& st);       // keep going: the current problem failed
-// The command line (driver/run_args.cpp): no arguments, the console dialog;
-// otherwise gelvarn [OPTIONS] INPUT [REPORT].  out and err are standard
-// output and standard error.  Returns the exit status (64: a usage error).
-#include <cstdio>
-int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::FILE* err);
-// The report's default name: INPUT with its last extension replaced by .out
-// (or .out appended when it has none).
-#include <string>
-std::string default_report(const std::string& input);
-// The progress line of argument mode (driver/progress.cpp): called as each
-// problem begins; progress_clear takes the line off the terminal.
-void progress(State& st);
-void progress_clear(State& st);
-// SHA-256 of a text and of a file, as 64 hex digits (driver/sha256.cpp);
-// sha256_file is false, with errno set, when the file cannot be read.
-#include <string_view>
-std::string sha256_text(std::string_view text);
-bool sha256_file(const std::string& path, std::string& hex);
 // input/
 void READ(State& st, I2 ISEL);        // 1 next problem, 2 data file
 void MINCON(State& st);               // mineral reactions in master species
@@ -48,9 +31,6 @@ void SLNQ(State& st);                 // linear equation solver
 void RESET(State& st);                // damped update
 void PBUG(State& st, R8 RF, R8 DPHPE);// iteration trace
 R8 ANTLOG(R8 X);                      // bounded antilogarithm
-#include <string>
-void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
-void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
 // temperature/
 void KTEMP(State& st, I2 ISEL);       // constants at temperature
 // setup/
@@ -61,11 +41,39 @@ void STEPP(State& st);                // next reaction step
 // report/
 void SOLN(State& st, I2 ISOL);        // heading and start values of a solution
 void PTOT(State& st, I2 ISEL);        // report sections 1..7
+
+namespace gelvarn {
+
+// driver/
+int run(State& st);                   // entry: MAIN until the stop; the exit status
+void note_line(State& st, long line); // a report line the console summary names
+void summary(State& st);              // the console summary before DONE! (when any)
+int end_status(const State& st);      // exit status of the normal end: 0, 2 or 3
+void failed_problem(State& st);       // keep going: the current problem failed
+// The command line (driver/run_args.cpp): no arguments, the console dialog;
+// otherwise gelvarn [OPTIONS] INPUT [REPORT].  out and err are standard
+// output and standard error.  Returns the exit status (64: a usage error).
+int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+// The report's default name: INPUT with its last extension replaced by .out
+// (or .out appended when it has none).
+std::string default_report(const std::string& input);
+// The progress line of argument mode (driver/progress.cpp): called as each
+// problem begins; progress_clear takes the line off the terminal.
+void progress(State& st);
+void progress_clear(State& st);
+// SHA-256 of a text and of a file, as 64 hex digits (driver/sha256.cpp);
+// sha256_file is false, with errno set, when the file cannot be read.
+std::string sha256_text(std::string_view text);
+bool sha256_file(const std::string& path, std::string& hex);
 // input/
-#include <string>
-std::string THMPATH(State& st);       // the data file to read
-// The search behind THMPATH, without settling or stopping: true with the
+std::string thm_path(State& st);      // the data file to read
+// The search behind thm_path, without settling or stopping: true with the
 // path found, or false with the message that says why none can be read.
 bool thm_search(State& st, std::string& path, std::string& why);
+// newton/
+void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
+void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
 // temperature/
-bool TEMPOK(R4 TC);                   // the water formulas hold at TC (deg C)
+bool temp_ok(R4 TC);                  // the water formulas hold at TC (deg C)
+
+}  // namespace gelvarn

@@ -42,7 +42,9 @@ inline constexpr int kMAXXMN = 5;     // replaced species of a mineral
 
 // Index checks are on in debug and sanitizer builds.
 #if defined(_GLIBCXX_ASSERTIONS) || defined(GELVARN_CHECKS)
+namespace gelvarn {
 void index_fault(const char* what, int i, int j);
+}  // namespace gelvarn
 #define GELVARN_INDEX_CHECK 1
 #endif
 
@@ -52,13 +54,13 @@ struct A2 {
   std::array<T, (N1 + 1) * (N2 + 1)> v{};  // row-major, row 0 and column 0 unused
   T& operator()(int i, int j) {
 #ifdef GELVARN_INDEX_CHECK
-    if (i < 1 || i > N1 || j < 1 || j > N2) index_fault("A2", i, j);
+    if (i < 1 || i > N1 || j < 1 || j > N2) gelvarn::index_fault("A2", i, j);
 #endif
     return v[static_cast<std::size_t>(i) * (N2 + 1) + j];
   }
   const T& operator()(int i, int j) const {
 #ifdef GELVARN_INDEX_CHECK
-    if (i < 1 || i > N1 || j < 1 || j > N2) index_fault("A2", i, j);
+    if (i < 1 || i > N1 || j < 1 || j > N2) gelvarn::index_fault("A2", i, j);
 #endif
     return v[static_cast<std::size_t>(i) * (N2 + 1) + j];
   }
@@ -90,7 +92,7 @@ struct IO {
   std::string thm_path;  // -d: the data file to use, as given (also tests, fuzzers)
   std::string thm_env;   // GELVARN_THM as the entry found it ("" when not set)
   std::string exe;       // the program's own path ("" : /proc/self/exe)
-  std::string thm_name;  // the data file as settled by THMPATH, once per run
+  std::string thm_name;  // the data file as settled by thm_path, once per run
   // Set before MAIN from the command line; the dialog leaves them as they are.
   bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
   std::string lst_name;     // -l: the solver listing's file; empty: asked on first write
@@ -395,6 +397,8 @@ struct State {
   void* after_model_ctx = nullptr;      // passed to after_model as it is
 };
 
+namespace gelvarn {
+
 // The index arithmetic of the phases.  Phase P (1..NPHS) has the row, the
 // column and the total 30 + P in the full numbering (TOT, Y, AR), and the
 // unknown ordinal KEL2 + P, within KMN1..KMN2.
@@ -405,3 +409,5 @@ inline int unknown_phase(const State& st, int Q) { return Q - st.KEL2; }  // Q i
 // itself: TOT(31) its amount, column 31 of AR its mole transfer.
 inline constexpr int reaction_row() { return phase_row(1); }
 static_assert(reaction_row() == kNFSP);
+
+}  // namespace gelvarn

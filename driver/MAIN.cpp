@@ -13,7 +13,21 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::failed_problem;
+using gelvarn::progress;
+using gelvarn::thm_path;
+
+using gelvarn::Format;
+using gelvarn::StopRun;
+using gelvarn::fail;
+using gelvarn::fatal;
+using gelvarn::format;
+using gelvarn::open_unit;
+using gelvarn::read_line;
+using gelvarn::same_file;
+using gelvarn::write;
 
 namespace {
 
@@ -23,30 +37,30 @@ void model(State& st) {
 }
 
 void banner(State& st, int unit) {
-  static const Format F_BAN1 = FORMAT(
+  static const Format F_BAN1 = format(
       " (////1X,78('*'),//11X,'GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS')");
   static const Format F_BAN2 =
-      FORMAT(" (/5X,'SPECIATION OF NATURAL WATERS, SATURATION STATE OF MINERALS AND')");
+      format(" (/5X,'SPECIATION OF NATURAL WATERS, SATURATION STATE OF MINERALS AND')");
   static const Format F_BAN3 =
-      FORMAT(" (/10X,'REACTION PATHS BY MIXING, TITRATION AND MASS TRANSFER',//1X,78('*'))");
-  WRITE(st, unit, F_BAN1);
-  WRITE(st, unit, F_BAN2);
-  WRITE(st, unit, F_BAN3);
+      format(" (/10X,'REACTION PATHS BY MIXING, TITRATION AND MASS TRANSFER',//1X,78('*'))");
+  write(st, unit, F_BAN1);
+  write(st, unit, F_BAN2);
+  write(st, unit, F_BAN3);
 }
 
 // One file name typed at the console: the whole line, trailing blanks
 // trimmed (a longer name is never cut short to open the wrong file).
 std::string ask_name(State& st, const char* what) {
   std::string name;
-  if (!READ_LINE(st, name))
-    FAIL(st, std::string("THE CONSOLE INPUT ENDED BEFORE THE ") + what + " FILE NAME WAS GIVEN.");
-  if (name.empty()) FAIL(st, std::string("NO ") + what + " FILE NAME WAS GIVEN.");
+  if (!read_line(st, name))
+    fail(st, std::string("THE CONSOLE INPUT ENDED BEFORE THE ") + what + " FILE NAME WAS GIVEN.");
+  if (name.empty()) fail(st, std::string("NO ") + what + " FILE NAME WAS GIVEN.");
   return name;
 }
 
 // One problem as READ left it: its initial solutions, then its steps.
 void compute(State& st) {
-  static const Format F_MANY = FORMAT(" (/1X,'NUMBER OF STEPS ',I6,' IS ABOVE THE LIMIT OF 50.'/1X,'CALCULATION TERMINATED!')");
+  static const Format F_MANY = format(" (/1X,'NUMBER OF STEPS ',I6,' IS ABOVE THE LIMIT OF 50.'/1X,'CALCULATION TERMINATED!')");
   st.ISTEP = 0;
   for (I2 ISOL = 1; ISOL <= 2; ++ISOL) {
     st.ISOL = ISOL;
@@ -79,20 +93,20 @@ void compute(State& st) {
   }
   if (st.IOPT[3] == 0) return;
   if (st.NSTEPS <= 0) st.NSTEPS = 1;
-  if (st.NSTEPS > kMAXSTEP) FATAL(st, F_MANY, {st.NSTEPS});
+  if (st.NSTEPS > kMAXSTEP) fatal(st, F_MANY, {st.NSTEPS});
   // A step reads the solution slots: mixing and titration both, the other
   // step types slot 1.  A slot that no computed solution filled would mix
   // an alkalinity or an uncomputed water into the step.
   for (I2 N = 1; N <= 2; ++N) {
     if (N == 2 && st.IOPT[3] != 1 && st.IOPT[3] != 2) break;
     if (st.SLOTOK[N] == 0 && st.slotfail[N] != 0)
-      FAIL(st, "PROBLEM " + std::to_string(st.tally.problems) + " NEEDS SOLUTION " + std::to_string(N) +
+      fail(st, "PROBLEM " + std::to_string(st.tally.problems) + " NEEDS SOLUTION " + std::to_string(N) +
                    ", WHICH PROBLEM " + std::to_string(st.slotfail[N]) +
                    " WAS TO LEAVE, BUT PROBLEM " + std::to_string(st.slotfail[N]) +
                    " FAILED;\nTHE STEPS OF PROBLEM " + std::to_string(st.tally.problems) +
                    " ARE NOT COMPUTED.\nCALCULATION TERMINATED!");
     if (st.SLOTOK[N] == 0)
-      FAIL(st, "SOLUTION " + std::to_string(N) +
+      fail(st, "SOLUTION " + std::to_string(N) +
                    " HAS NOT BEEN COMPUTED IN THIS RUN (NO SOLUTION CARDS, OR A SKIPPED PROBLEM\n"
                    "REPLACED IT); THE STEPS OF THIS PROBLEM NEED IT.\nCALCULATION TERMINATED!");
   }
@@ -124,50 +138,50 @@ void refuse_report(State& st, const std::string& thm) {
     if (::fstat(::fileno(st.io.std_out), &so) == 0)
       for (const std::string* f : {static_cast<const std::string*>(&st.INNAME), &thm})
         if (::stat(f->c_str(), &sf) == 0 && so.st_dev == sf.st_dev && so.st_ino == sf.st_ino)
-          FAIL(st, "THE STANDARD OUTPUT IS THE FILE " + *f + ", WHICH THE RUN READS;\n" +
+          fail(st, "THE STANDARD OUTPUT IS THE FILE " + *f + ", WHICH THE RUN READS;\n" +
                        "WRITING THE REPORT THERE WOULD DESTROY IT.");
     return;
   }
-  if (SAME_FILE(out, st.INNAME) || SAME_FILE(out, thm))
-    FAIL(st, "THE OUTPUT FILE " + out + " IS THE INPUT FILE OR THE DATA FILE ITSELF;\n" +
+  if (same_file(out, st.INNAME) || same_file(out, thm))
+    fail(st, "THE OUTPUT FILE " + out + " IS THE INPUT FILE OR THE DATA FILE ITSELF;\n" +
                  "WRITING THE REPORT WOULD DESTROY IT.  GIVE ANOTHER NAME.");
   // GELVARN.THM in the current directory is the data file of every later
   // run there: a report under that name would be read as one.
   const std::filesystem::path p(out);
   const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
-  if (p.filename() == "GELVARN.THM" && SAME_FILE(dir, "."))
-    FAIL(st, "THE OUTPUT FILE " + out + " WOULD BECOME THE DATA FILE GELVARN.THM OF THE\n" +
+  if (p.filename() == "GELVARN.THM" && same_file(dir, "."))
+    fail(st, "THE OUTPUT FILE " + out + " WOULD BECOME THE DATA FILE GELVARN.THM OF THE\n" +
                  "CURRENT DIRECTORY, WHICH EVERY LATER RUN HERE READS.  GIVE ANOTHER NAME.");
 }
 
 }  // namespace
 
 void MAIN(State& st) {
-  static const Format F_ASKIN = FORMAT(" (////1X,'What is the input filename?     ',\\)");
-  static const Format F_ASKOUT = FORMAT(" (/1X,'What is the output filename?     ',\\)");
+  static const Format F_ASKIN = format(" (////1X,'What is the input filename?     ',\\)");
+  static const Format F_ASKOUT = format(" (/1X,'What is the output filename?     ',\\)");
   static const Format F_RUNNING =
-      FORMAT(" (/1X,'The program is now running...please wait...',\\)");
+      format(" (/1X,'The program is now running...please wait...',\\)");
 
   // In argument mode the names come from the command line (run_args) and
   // the console shows neither the banner nor the prompts.
   if (st.io.dialog) {
     banner(st, 0);
-    WRITE(st, 0, F_ASKIN);
+    write(st, 0, F_ASKIN);
     st.INNAME = ask_name(st, "INPUT");
   }
-  OPEN_UNIT(st, 1, st.INNAME);
+  open_unit(st, 1, st.INNAME);
   if (st.io.dialog) {
-    WRITE(st, 0, F_ASKOUT);
+    write(st, 0, F_ASKOUT);
     st.OUTNAME = ask_name(st, "OUTPUT");
   }
   // The data file is settled here, once, before the report exists; READ(2)
   // opens this same path.  The report is opened for writing, which empties
   // it: it must not be the input file or the data file, nor become the next
   // run's data file.
-  const std::string thm = THMPATH(st);
+  const std::string thm = thm_path(st);
   refuse_report(st, thm);
-  OPEN_UNIT(st, 2, st.OUTNAME);
-  if (st.io.dialog) WRITE(st, 0, F_RUNNING);
+  open_unit(st, 2, st.OUTNAME);
+  if (st.io.dialog) write(st, 0, F_RUNNING);
   banner(st, 2);
 
   st.IPRTHM = 0;

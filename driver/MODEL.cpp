@@ -14,6 +14,8 @@
 // Sets ITER (the number of passes, as the report prints it).
 #include "data/ROUTINES.h"
 
+using gelvarn::rescue;
+
 void MODEL(State& st) {
   SET(st);
   st.ITER = 0;

@@ -5,6 +5,8 @@
 
 #include "data/ROUTINES.h"
 
+using gelvarn::run_args;
+
 int main(int argc, char** argv) {
   auto st = std::make_unique<State>();
   if (const char* thm = std::getenv("GELVARN_THM")) st->io.thm_env = thm;

@@ -10,6 +10,8 @@
 
 #include "data/ROUTINES.h"
 
+namespace gelvarn {
+
 namespace {
 
 double seconds() {
@@ -58,3 +60,5 @@ void progress_clear(State& st) {
   std::fputs("\r\033[K", io.prog_fp);
   std::fflush(io.prog_fp);
 }
+
+}  // namespace gelvarn

@@ -28,7 +28,9 @@
 #include <vector>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
 
 #ifndef GELVARN_VERSION
 #define GELVARN_VERSION "unknown"
@@ -264,7 +266,7 @@ ssize_t sink_write(void* cookie, const char* buf, std::size_t n) {
 std::string default_report(const std::string& input) { return with_extension(input, ".out"); }
 
 int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  if (argc <= 1) return RUN(st);  // the console dialog
+  if (argc <= 1) return run(st);  // the console dialog
 
   Args a;
   std::string bad;
@@ -313,10 +315,12 @@ int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::
     }
   }
   io.con_out = a.quiet ? nullptr : io.con_err;  // the console's own lines (DONE!)
-  const int status = RUN(st);
+  const int status = run(st);
   progress_clear(st);
   if (tty != nullptr) std::fclose(tty);
   io.con_err = io.con_out = nullptr;
   io.prog_fp = nullptr;
   return status;
 }
+
+}  // namespace gelvarn

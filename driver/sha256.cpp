@@ -10,6 +10,8 @@
 
 #include "data/ROUTINES.h"
 
+namespace gelvarn {
+
 namespace {
 
 using u32 = std::uint32_t;
@@ -108,3 +110,5 @@ bool sha256_file(const std::string& path, std::string& hex) {
   if (ok) hex = s.hex();
   return ok;
 }
+
+}  // namespace gelvarn

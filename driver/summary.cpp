@@ -9,7 +9,12 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
+
+using gelvarn::console_text;
+using gelvarn::report_text;
 
 namespace {
 
@@ -42,7 +47,7 @@ void summary(State& st) {
       s += (i == 0 ? "" : ", ") + std::to_string(t.lines[static_cast<std::size_t>(i)]);
     if (t.nlines > kTALLYLINES) s += ", ...";
   }
-  CONSOLE_TEXT(st, s);
+  console_text(st, s);
 }
 
 // A problem that failed while the run keeps going: the solution slots it
@@ -63,8 +68,8 @@ void failed_problem(State& st) {
   const std::string text = "***** PROBLEM " + std::to_string(n) +
                            " FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.";
   note_line(st, st.io.rep.line + 2);
-  REPORT_TEXT(st, "\n" + text);
-  CONSOLE_TEXT(st, text);
+  report_text(st, "\n" + text);
+  console_text(st, text);
 }
 
 int end_status(const State& st) {
@@ -73,3 +78,5 @@ int end_status(const State& st) {
   if (t.skipped > 0 || t.unknown > 0) return 2;
   return 0;
 }
+
+}  // namespace gelvarn

@@ -14,7 +14,9 @@
 #include <csignal>
 #include <string>
 
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
 
 namespace {
 
@@ -52,7 +54,7 @@ void check_interrupt(State& st) {
   if (sig == 0) return;
   g_signal = 0;
   const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "A SIGNAL";
-  FAIL(st,
+  fail(st,
        "THE RUN WAS INTERRUPTED BY " + std::string(name) + " (SIGNAL " + std::to_string(sig) +
            "); THE REPORT ENDS HERE.",
        128 + sig);
@@ -67,3 +69,5 @@ void restore_signals(State& st) {
   io.signals_caught = false;
   g_signal = 0;
 }
+
+}  // namespace gelvarn

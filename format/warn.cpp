@@ -6,17 +6,19 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
 
 void warn(State& st, const std::string& what) {
-  static const Format F_FIRST = FORMAT(" (/1X,'***** WARNING:  ',A)");
-  static const Format F_MORE = FORMAT(" (17X,A)");
+  static const Format F_FIRST = format(" (/1X,'***** WARNING:  ',A)");
+  static const Format F_MORE = format(" (17X,A)");
   const long at = st.io.rep.line + 2;  // the line after the blank one
   std::string line, word;
   bool first = true;
   const auto flush_line = [&] {
     const Format& f = first ? F_FIRST : F_MORE;
-    WRITE(st, 2, f, {Item(line.data(), static_cast<int>(line.size()))});
+    write(st, 2, f, {Item(line.data(), static_cast<int>(line.size()))});
     line.clear();
     first = false;
   };
@@ -37,3 +39,4 @@ void warn(State& st, const std::string& what) {
   ++st.tally.warnings;
 }
 
+}  // namespace gelvarn

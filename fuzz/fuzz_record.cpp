@@ -13,8 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "fuzz/FUZZ.h"
+
+using gelvarn::Format;
+using gelvarn::Item;
+using gelvarn::StopRun;
+using gelvarn::Target;
+using gelvarn::format;
+using gelvarn::readf;
+using gelvarn::write;
 
 namespace {
 
@@ -64,12 +72,12 @@ constexpr int kMaxItems = 64;
 int fuzz_record(const std::uint8_t* data, std::size_t size) {
   static const std::vector<Format> reads = [] {
     std::vector<Format> v;
-    for (const Case& c : kCases) v.push_back(FORMAT(c.read));
+    for (const Case& c : kCases) v.push_back(format(c.read));
     return v;
   }();
   static const std::vector<Format> echoes = [] {
     std::vector<Format> v;
-    for (const Case& c : kCases) v.push_back(FORMAT(c.echo));
+    for (const Case& c : kCases) v.push_back(format(c.echo));
     return v;
   }();
   if (size < 2) return 0;
@@ -113,8 +121,8 @@ int fuzz_record(const std::uint8_t* data, std::size_t size) {
   }
   bool stopped = false;
   try {
-    if (READF(*st, 1, reads[k], std::span<const Target>(targets.data(), targets.size()), k == 0))
-      WRITE(*st, 2, echoes[k], std::span<const Item>(items.data(), items.size()));
+    if (readf(*st, 1, reads[k], std::span<const Target>(targets.data(), targets.size()), k == 0))
+      write(*st, 2, echoes[k], std::span<const Item>(items.data(), items.size()));
   } catch (const StopRun& s) {
     stopped = true;
     if (s.status == 0) broken("a malformed card ended the run with status 0", cards);

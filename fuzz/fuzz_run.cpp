@@ -25,8 +25,13 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "fuzz/FUZZ.h"
+
+using gelvarn::run;
+
+using gelvarn::name_text;
+using gelvarn::stop;
 
 namespace {
 
@@ -52,7 +57,7 @@ void after_model(State& st, void*) {
   for (int I = 1; I <= st.NSPEC && I <= kMAXSP; ++I) {
     if (st.IN[I] == 0) continue;
     if (!finite(st.LA[I]) || !finite(st.LM[I]) || !finite(st.LG[I]) || !finite(st.M[I]))
-      broken("a species ended with a value that is not finite", NAMETEXT(st.SNAME[I]));
+      broken("a species ended with a value that is not finite", name_text(st.SNAME[I]));
   }
   for (int K = 4; K <= kMAXEL; ++K)
     if (!finite(st.TOT[K])) broken("an element total that is not finite", std::to_string(K));
@@ -90,7 +95,7 @@ int fuzz_run(const std::uint8_t* data, std::size_t size) {
   std::FILE* con_out = open_memstream(&con, &conlen);
   st->io.con_in = con_in;
   st->io.con_out = con_out;
-  const int status = RUN(*st);
+  const int status = run(*st);
   std::fclose(con_in);
   std::fclose(con_out);
   const std::string console(con, conlen);

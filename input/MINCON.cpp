@@ -12,12 +12,15 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::fail;
+using gelvarn::name_text;
 
 namespace {
 
 [[noreturn]] void too_many(State& st, int I, const char* what, int limit) {
-  FAIL(st, "MINERAL " + std::to_string(I) + " (" + NAMETEXT(st.MNAME[I]) +
+  fail(st, "MINERAL " + std::to_string(I) + " (" + name_text(st.MNAME[I]) +
                ") OF THE MINERALS BLOCK: ITS REACTION IN MASTER SPECIES\nNEEDS MORE THAN " +
                std::to_string(limit) + " " + what + " (THE LIMIT IS " + std::to_string(limit) +
                ").\nCALCULATION TERMINATED!");

@@ -41,8 +41,31 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "input/cards.h"
+
+using gelvarn::end_status;
+using gelvarn::failed_problem;
+using gelvarn::note_line;
+using gelvarn::summary;
+using gelvarn::temp_ok;
+using gelvarn::thm_path;
+
+using gelvarn::Format;
+using gelvarn::Item;
+using gelvarn::Target;
+using gelvarn::blank_rest;
+using gelvarn::console_text;
+using gelvarn::fatal;
+using gelvarn::format;
+using gelvarn::name_text;
+using gelvarn::open_unit;
+using gelvarn::readf;
+using gelvarn::stop;
+using gelvarn::title_items;
+using gelvarn::title_targets;
+using gelvarn::warn;
+using gelvarn::write;
 
 namespace {
 
@@ -64,7 +87,7 @@ bool kept_out(const State& st, int S) { return S >= 1 && S <= kMAXSP && st.NCOMP
 // Why species S cannot stand in a mineral reaction, or "" when it can.
 std::string unusable(const State& st, int S) {
   if (kept_out(st, S))
-    return "SPECIES " + num(static_cast<long>(S)) + " (" + NAMETEXT(st.SNAME[S]) +
+    return "SPECIES " + num(static_cast<long>(S)) + " (" + name_text(st.SNAME[S]) +
            ") IS KEPT OUT OF EVERY CALCULATION: ITS REACTION IN THE DATA FILE NAMES A "
            "MASTER SPECIES OUTSIDE 1..30.";
   if (S <= kMAXEL) return "";
@@ -90,7 +113,7 @@ const char* const kWATER_OUT =
 // " (NAME)" of element K for a message, "" when no ELEMENTS card named it.
 std::string element_name(const State& st, int K) {
   if (st.ENAME[K] == Name{}) return "";
-  return " (" + NAMETEXT(st.ENAME[K]) + ")";
+  return " (" + name_text(st.ENAME[K]) + ")";
 }
 
 const char* const kTEMP_RANGE =
@@ -100,10 +123,10 @@ const char* const kTEMP_RANGE =
 // Blocks of a problem (always read from the input file, unit 1).
 
 void temp_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'TEMP')");
-  static const Format F_CARD = FORMAT(" (8F10.1)");
-  static const Format F_ECHO = FORMAT(" (1X,8G10.3)");
-  WRITE(st, 2, F_HEAD);
+  static const Format F_HEAD = format(" (1X,'TEMP')");
+  static const Format F_CARD = format(" (8F10.1)");
+  static const Format F_ECHO = format(" (1X,8G10.3)");
+  write(st, 2, F_HEAD);
   st.SEEN[TEMP] = 1;
   if (st.IOPT[4] == 0) return;
   const long kline = st.io.in.line;
@@ -125,7 +148,7 @@ void temp_block(State& st) {
   std::array<R4, kMAXSTEP + 1> T{};
   read_list(st, 1, F_CARD, F_ECHO, true, n, T.data());
   for (int K = 1; K <= n; ++K) {
-    if (!TEMPOK(T[K]))
+    if (!temp_ok(T[K]))
       refuse(st, 1, line_of(st.io.in.line, n, 8, K), "TEMP",
              "TEMPERATURE " + num(static_cast<long>(K)) + " (" + entry_cols(K, 8, 10, 10) + ") IS " +
                  num(T[K]) + " C.\n" + kTEMP_RANGE);
@@ -134,36 +157,36 @@ void temp_block(State& st) {
 }
 
 void minerals_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'MINERALS')");
-  static const Format F_CARD = FORMAT(" (A8,2X,I2,3X,3F10.2,5X,I1,9X,F10.3)");
-  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2,3X,3G10.3,5X,I1,9X,F10.3)");
-  static const Format F_PAIRS = FORMAT(" ((5(I4,F11.3)))");
-  static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,G11.3)))");
-  static const Format F_AN = FORMAT(" (5E12.5)");
-  static const Format F_EAN = FORMAT(" (1X,1P5E12.4)");
-  WRITE(st, 2, F_HEAD);
+  static const Format F_HEAD = format(" (1X,'MINERALS')");
+  static const Format F_CARD = format(" (A8,2X,I2,3X,3F10.2,5X,I1,9X,F10.3)");
+  static const Format F_ECHO = format(" (1X,A8,2X,I2,3X,3G10.3,5X,I1,9X,F10.3)");
+  static const Format F_PAIRS = format(" ((5(I4,F11.3)))");
+  static const Format F_EPAIRS = format(" ((1X,5(I4,G11.3)))");
+  static const Format F_AN = format(" (5E12.5)");
+  static const Format F_EAN = format(" (1X,1P5E12.4)");
+  write(st, 2, F_HEAD);
   for (int I = 1;; ++I) {
     Name NM{};
     I2 NC = 0, IAN = 0;
     R4 TH = 0, LK = 0, DH = 0, SI = 0;
-    READF(st, 1, F_CARD, {NM, NC, TH, LK, DH, IAN, SI});
+    readf(st, 1, F_CARD, {NM, NC, TH, LK, DH, IAN, SI});
     const long line = st.io.in.line;
-    WRITE(st, 2, F_ECHO, {NM, NC, TH, LK, DH, IAN, SI});
+    write(st, 2, F_ECHO, {NM, NC, TH, LK, DH, IAN, SI});
     if (NC == 0) break;  // the card that ends the block; its other fields are not used
     if (NC < 0 || NC > kMAXCMN)
       refuse(st, 1, line, "MINERALS",
-             "MINERAL " + NAMETEXT(NM) + ": " +
+             "MINERAL " + name_text(NM) + ": " +
                  bad_count("THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12)", NC, kMAXCMN));
     if (I > kMAXMN)
       refuse(st, 1, line, "MINERALS",
-             "MINERAL " + NAMETEXT(NM) + " IS MINERAL " + num(static_cast<long>(I)) +
+             "MINERAL " + name_text(NM) + " IS MINERAL " + num(static_cast<long>(I)) +
                  " OF THE BLOCK, ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXMN)) + " MINERALS.");
     check_flag(st, 1, line, "MINERALS", IAN, 51);
 
     for (int P = 1; P < I; ++P)
       if (st.MNAME[P] == NM)
         refuse(st, 1, line, "MINERALS",
-               "MINERAL " + NAMETEXT(NM) + " (COLUMNS 1-8) IS NAMED TWICE IN THIS MINERALS BLOCK, AS "
+               "MINERAL " + name_text(NM) + " (COLUMNS 1-8) IS NAMED TWICE IN THIS MINERALS BLOCK, AS "
                "MINERAL " + num(static_cast<long>(P)) + " AND AS MINERAL " + num(static_cast<long>(I)) +
                ": ITS EQUATION WOULD STAND TWICE IN THE SYSTEM, WHICH THEN HAS NO SOLUTION.");
 
@@ -174,12 +197,12 @@ void minerals_block(State& st) {
     for (int J = 1; J <= NC; ++J) any = any || C[J] != 0.0f;
     if (!any)
       refuse(st, 1, st.io.in.line, "MINERALS",
-             "MINERAL " + NAMETEXT(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
+             "MINERAL " + name_text(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
                  num(static_cast<long>(NC)) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
                  " (COLUMNS 5-15, 20-30, ... OF THE REACTION CARDS) IS 0: THE MINERAL HAS NO REACTION.");
     for (int J = 1; J <= NC; ++J) {
       const long pl = line_of(st.io.in.line, NC, 5, J);
-      const std::string at = "MINERAL " + NAMETEXT(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+      const std::string at = "MINERAL " + name_text(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
                              entry_cols(J, 5, 15, 4) + ")";
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, 1, pl, "MINERALS", bad_number(at + ": THE SPECIES NUMBER", L[J], 1, kMAXSP));
@@ -200,8 +223,8 @@ void minerals_block(State& st) {
       st.CSPMN(I, J) = C[J];
     }
     if (IAN != 0) {
-      READF(st, 1, F_AN, {st.ANMN(I, 1), st.ANMN(I, 2), st.ANMN(I, 3), st.ANMN(I, 4), st.ANMN(I, 5)});
-      WRITE(st, 2, F_EAN, {st.ANMN(I, 1), st.ANMN(I, 2), st.ANMN(I, 3), st.ANMN(I, 4), st.ANMN(I, 5)});
+      readf(st, 1, F_AN, {st.ANMN(I, 1), st.ANMN(I, 2), st.ANMN(I, 3), st.ANMN(I, 4), st.ANMN(I, 5)});
+      write(st, 2, F_EAN, {st.ANMN(I, 1), st.ANMN(I, 2), st.ANMN(I, 3), st.ANMN(I, 4), st.ANMN(I, 5)});
     }
   }
   MINCON(st);
@@ -210,13 +233,13 @@ void minerals_block(State& st) {
 }
 
 void solution_block(State& st, char col10) {
-  static const Format F_HEAD = FORMAT(" (1X,'SOLUTION ',I1)");
-  static const Format F_TITLE = FORMAT("(20A4)");
-  static const Format F_ETITLE = FORMAT(" (1X,20A4)");
-  static const Format F_CARD = FORMAT(" (I2,I3,I2,3X,4F10.0)");
-  static const Format F_ECHO = FORMAT(" (1X,I2,I3,I2,3X,4G10.3)");
-  static const Format F_PAIRS = FORMAT(" ((5(I4,D11.3)))");
-  static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,1PD11.3)))");
+  static const Format F_HEAD = format(" (1X,'SOLUTION ',I1)");
+  static const Format F_TITLE = format("(20A4)");
+  static const Format F_ETITLE = format(" (1X,20A4)");
+  static const Format F_CARD = format(" (I2,I3,I2,3X,4F10.0)");
+  static const Format F_ECHO = format(" (1X,I2,I3,I2,3X,4G10.3)");
+  static const Format F_PAIRS = format(" ((5(I4,D11.3)))");
+  static const Format F_EPAIRS = format(" ((1X,5(I4,1PD11.3)))");
 
   if (col10 != '1' && col10 != '2') {
     // The byte as the message can show it: a control byte (a NUL, a tab)
@@ -232,17 +255,17 @@ void solution_block(State& st, char col10) {
            std::string("THE SOLUTION NUMBER IN COLUMN 10 IS ") + shown + "; IT MUST BE 1 OR 2.");
   }
   const I2 N = static_cast<I2>(col10 - '0');
-  WRITE(st, 2, F_HEAD, {N});
-  READF(st, 1, F_TITLE, title_targets(st.STITLE[N]));
-  WRITE(st, 2, F_ETITLE, title_items(st.STITLE[N]));
+  write(st, 2, F_HEAD, {N});
+  readf(st, 1, F_TITLE, title_targets(st.STITLE[N]));
+  write(st, 2, F_ETITLE, title_items(st.STITLE[N]));
 
   I2 NC = 0, IALKS = 0, IUNITS = 0;
   R8 PH = 0, PE = 0;
   R4 TC = 0, DENS = 0;
-  READF(st, 1, F_CARD, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
+  readf(st, 1, F_CARD, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
   const long line = st.io.in.line;
   if (DENS == 0.0f) DENS = 1.0f;
-  WRITE(st, 2, F_ECHO, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
+  write(st, 2, F_ECHO, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
   const std::string card = "SOLUTION " + num(static_cast<long>(N));
   if (NC < 0 || NC > kMAXEL)
     refuse(st, 1, line, card, bad_count("THE NUMBER OF CONCENTRATIONS (COLUMNS 1-2)", NC, kMAXEL));
@@ -250,7 +273,7 @@ void solution_block(State& st, char col10) {
     refuse(st, 1, line, card,
            "THE ALKALINITY ELEMENT (COLUMNS 3-5) IS " + num(static_cast<long>(IALKS)) +
                "; IT MUST BE 0 (NONE) OR AN ELEMENT 4 TO 30.");
-  if (!TEMPOK(TC))
+  if (!temp_ok(TC))
     refuse(st, 1, line, card, "THE TEMPERATURE (COLUMNS 31-40) IS " + num(TC) + " C.\n" + kTEMP_RANGE);
   // Codes 1 and 2 divide by the density: a negative one would leave every
   // concentration negative, and so unconverted.
@@ -318,13 +341,13 @@ void solution_block(State& st, char col10) {
                    ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(static_cast<long>(K)) + ".");
       if (IUNITS >= 1 && IUNITS <= 3 && !(st.GFW[K] > 0.0f))
         refuse(st, 1, AT[K], card,
-               el + " (" + NAMETEXT(st.ENAME[K]) + ") HAS A CONCENTRATION OF " + num(VAL[K]) +
+               el + " (" + name_text(st.ENAME[K]) + ") HAS A CONCENTRATION OF " + num(VAL[K]) +
                    " IN UNITS CODE " + num(static_cast<long>(IUNITS)) +
                    ", BUT ITS GRAM FORMULA WEIGHT (ELEMENTS CARD) IS " + num(st.GFW[K]) +
                    "; IT MUST BE ABOVE 0 TO CONVERT THE CONCENTRATION.");
       if (kept_out(st, K))
         refuse(st, 1, AT[K], card,
-               el + " (" + NAMETEXT(st.ENAME[K]) +
+               el + " (" + name_text(st.ENAME[K]) +
                    ") HAS A CONCENTRATION, BUT ITS MASTER SPECIES IS KEPT OUT OF EVERY "
                    "CALCULATION: ITS REACTION IN THE DATA FILE NAMES A MASTER SPECIES OUTSIDE 1..30.");
     }
@@ -350,11 +373,11 @@ void solution_block(State& st, char col10) {
 }
 
 void reaction_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'REACTION')");
-  static const Format F_CARD = FORMAT(" ((4(I4,2F8.3)))");
-  static const Format F_ECHO = FORMAT(" ((1X,4(I4,2F8.3)))");
+  static const Format F_HEAD = format(" (1X,'REACTION')");
+  static const Format F_CARD = format(" ((4(I4,2F8.3)))");
+  static const Format F_ECHO = format(" ((1X,4(I4,2F8.3)))");
   if (st.NRXN == 0) return;
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   const int n = st.NRXN;
   if (n < 0 || n > kMAXRXN)
     refuse(st, 1, st.io.in.line, "REACTION",
@@ -369,13 +392,13 @@ void reaction_block(State& st) {
     add(in, Target(C[K]));
     add(in, Target(V[K]));
   }
-  READF(st, 1, F_CARD, all(in));
+  readf(st, 1, F_CARD, all(in));
   for (int K = 1; K <= n; ++K) {
     add(out, Item(L[K]));
     add(out, Item(C[K]));
     add(out, Item(V[K]));
   }
-  WRITE(st, 2, F_ECHO, all(out));
+  write(st, 2, F_ECHO, all(out));
   for (int K = 1; K <= n; ++K) {
     const long pl = line_of(st.io.in.line, n, 4, K);
     const std::string at = "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) + ")";
@@ -401,11 +424,11 @@ void reaction_block(State& st) {
 }
 
 void steps_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'STEPS')");
-  static const Format F_CARD = FORMAT(" (8F10.3)");
-  static const Format F_ECHO = FORMAT(" (1X,8G10.3)");
+  static const Format F_HEAD = format(" (1X,'STEPS')");
+  static const Format F_CARD = format(" (8F10.3)");
+  static const Format F_ECHO = format(" (1X,8G10.3)");
   if (st.NSTEPS == 0 || st.IOPT[3] == 5) return;
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   const int n = (st.IOPT[3] == 4) ? 1 : st.NSTEPS;
   if (n < 0 || n > kMAXSTEP)
     refuse(st, 1, st.io.in.line, "STEPS",
@@ -417,14 +440,14 @@ void steps_block(State& st) {
 }
 
 void neutral_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'NEUTRAL')");
-  static const Format F_CARD = FORMAT(" (2I5)");
-  static const Format F_ECHO = FORMAT(" (1X,2I5)");
-  WRITE(st, 2, F_HEAD);
+  static const Format F_HEAD = format(" (1X,'NEUTRAL')");
+  static const Format F_CARD = format(" (2I5)");
+  static const Format F_ECHO = format(" (1X,2I5)");
+  write(st, 2, F_HEAD);
   I2 NEG = 0, POS = 0;
-  READF(st, 1, F_CARD, {NEG, POS});
+  readf(st, 1, F_CARD, {NEG, POS});
   const long line = st.io.in.line;
-  WRITE(st, 2, F_ECHO, {NEG, POS});
+  write(st, 2, F_ECHO, {NEG, POS});
   if (NEG < 1 || NEG > kMAXEL)
     refuse(st, 1, line, "NEUTRAL",
            bad_number("THE ELEMENT FOR A NEGATIVE BALANCE (COLUMNS 1-5)", NEG, 1, kMAXEL));
@@ -441,24 +464,24 @@ void neutral_block(State& st) {
 // the input file).
 
 [[noreturn]] void index_out(State& st, I2 number, const Name& name, const char* keyword) {
-  static const Format F_INDEX = FORMAT(
+  static const Format F_INDEX = format(
       " (1X,I4,2X,A8,5X,A8,' INDEX NUMBER IS OUT OF RANGE.'//1X,'CALCULATION TERMINATED!')");
-  FATAL(st, F_INDEX, {number, name, Item(keyword, 8)});
+  fatal(st, F_INDEX, {number, name, Item(keyword, 8)});
 }
 
 void elements_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'ELEMENTS')");
-  static const Format F_CARD = FORMAT(" (A8,2X,I2,3X,F10.0)");
-  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2,3X,F10.0)");
+  static const Format F_HEAD = format(" (1X,'ELEMENTS')");
+  static const Format F_CARD = format(" (A8,2X,I2,3X,F10.0)");
+  static const Format F_ECHO = format(" (1X,A8,2X,I2,3X,F10.0)");
   const int u = st.IUNIT;
   const bool echo = st.IFILE == 0;
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   for (;;) {
     Name NM{};
     I2 K = 0;
     R4 G = 0;
-    READF(st, u, F_CARD, {NM, K, G});
-    if (echo) WRITE(st, 2, F_ECHO, {NM, K, G});
+    readf(st, u, F_CARD, {NM, K, G});
+    if (echo) write(st, 2, F_ECHO, {NM, K, G});
     if (K == 0) break;
     // H+, the electron and water (1..3) are built in.
     if (K <= 3 || K > st.MAXEL) index_out(st, K, NM, kKEY[ELEMENTS]);
@@ -469,22 +492,22 @@ void elements_block(State& st) {
 }
 
 void species_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'SPECIES')");
-  static const Format F_NUM = FORMAT(" (I3)");
-  static const Format F_ENUM = FORMAT(" (/1X,I3)");
-  static const Format F_CARD1 = FORMAT(" (A8,2X,I3,I1,I1,6F10.3)");
-  static const Format F_ECARD1 = FORMAT(" (1X,A8,2X,I3,I1,I1,6F10.3)");
-  static const Format F_CARD2 = FORMAT(" (2F10.3,5E12.5)");
-  static const Format F_ECARD2 = FORMAT(" (1X,2F10.3,5G11.5)");
-  static const Format F_CARD3 = FORMAT(" (6(I3,F7.3))");
-  static const Format F_ECARD3 = FORMAT(" (1X,6(I3,F7.3))");
+  static const Format F_HEAD = format(" (1X,'SPECIES')");
+  static const Format F_NUM = format(" (I3)");
+  static const Format F_ENUM = format(" (/1X,I3)");
+  static const Format F_CARD1 = format(" (A8,2X,I3,I1,I1,6F10.3)");
+  static const Format F_ECARD1 = format(" (1X,A8,2X,I3,I1,I1,6F10.3)");
+  static const Format F_CARD2 = format(" (2F10.3,5E12.5)");
+  static const Format F_ECARD2 = format(" (1X,2F10.3,5G11.5)");
+  static const Format F_CARD3 = format(" (6(I3,F7.3))");
+  static const Format F_ECARD3 = format(" (1X,6(I3,F7.3))");
   const int u = st.IUNIT;
   const bool echo = st.IFILE == 0;
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   for (;;) {
     I2 I = 0;
-    READF(st, u, F_NUM, {I});
-    if (echo) WRITE(st, 2, F_ENUM, {I});
+    readf(st, u, F_NUM, {I});
+    if (echo) write(st, 2, F_ENUM, {I});
     if (I == 0) {
       CHKSPMN(st, 1);
       break;
@@ -492,19 +515,19 @@ void species_block(State& st) {
     Name NM{};
     I2 NC = 0, IAN = 0, IG = 0;
     R4 Z = 0, V = 0, AION = 0, GAMA = 0, GAMB = 0, ALK = 0;
-    READF(st, u, F_CARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
+    readf(st, u, F_CARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
     if (I < 0 || I > st.MAXSP) index_out(st, I, NM, kKEY[SPECIES]);
     const long line = unit_of(st, u).line;
-    if (echo) WRITE(st, 2, F_ECARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
+    if (echo) write(st, 2, F_ECARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
     const std::string card = "SPECIES " + num(static_cast<long>(I));
     if (NC < 0 || NC > kMAXCSP)
       refuse(st, u, line, card,
-             "SPECIES " + NAMETEXT(NM) + ": " + bad_count("THE NUMBER OF COMPONENTS (COLUMNS 11-13)", NC, kMAXCSP));
+             "SPECIES " + name_text(NM) + ": " + bad_count("THE NUMBER OF COMPONENTS (COLUMNS 11-13)", NC, kMAXCSP));
     // A species without a reaction would never take part (and a master
     // species without one could not be computed): a slip, refused.
     if (NC == 0)
       refuse(st, u, line, card,
-             "SPECIES " + NAMETEXT(NM) +
+             "SPECIES " + name_text(NM) +
                  ": THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS 0; A SPECIES NEEDS A REACTION OF 1 TO " +
                  num(static_cast<long>(kMAXCSP)) + " COMPONENTS (A MASTER SPECIES ITSELF WITH COEFFICIENT 1).");
     check_flag(st, u, line, card, IAN, 14);
@@ -512,11 +535,11 @@ void species_block(State& st) {
     // some ionic strength; 0 stays legal.
     if (AION < 0.0f)
       refuse(st, u, line, card,
-             "SPECIES " + NAMETEXT(NM) + ": THE ION SIZE (COLUMNS 36-45) IS " + num(AION) +
+             "SPECIES " + name_text(NM) + ": THE ION SIZE (COLUMNS 36-45) IS " + num(AION) +
                  "; IT CANNOT BE NEGATIVE.");
     if (IG == 1 && GAMA < 0.0f)
       refuse(st, u, line, card,
-             "SPECIES " + NAMETEXT(NM) + ": THE ION SIZE OF THE TWO-PARAMETER EQUATION (COLUMNS 46-55) IS " +
+             "SPECIES " + name_text(NM) + ": THE ION SIZE OF THE TWO-PARAMETER EQUATION (COLUMNS 46-55) IS " +
                  num(GAMA) + "; IT CANNOT BE NEGATIVE.");
     st.SNAME[I] = NM;
     st.NCOMP[I] = NC;
@@ -534,10 +557,10 @@ void species_block(State& st) {
       st.V[2] = 0.0f;
       st.Z[2] = -1.0f;
     }
-    READF(st, u, F_CARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
+    readf(st, u, F_CARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
                            st.ANSP(I, 4), st.ANSP(I, 5)});
     if (echo)
-      WRITE(st, 2, F_ECARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
+      write(st, 2, F_ECARD2, {st.LKSP[I], st.DHSP[I], st.ANSP(I, 1), st.ANSP(I, 2), st.ANSP(I, 3),
                               st.ANSP(I, 4), st.ANSP(I, 5)});
     std::array<I2, kMAXCSP + 1> L{};
     std::array<R4, kMAXCSP + 1> C{};
@@ -546,7 +569,7 @@ void species_block(State& st) {
     for (int J = 1; J <= NC; ++J) any = any || C[J] != 0.0f;
     if (!any)
       refuse(st, u, unit_of(st, u).line, card,
-             "SPECIES " + NAMETEXT(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
+             "SPECIES " + name_text(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
                  num(static_cast<long>(NC)) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
                  " (COLUMNS 4-10, 14-20, ... OF THE REACTION CARD) IS 0: THE SPECIES HAS NO REACTION.");
     for (int J = 1; J <= NC; ++J) {
@@ -560,40 +583,40 @@ void species_block(State& st) {
 // A LOOK MIN entry that names a species without a reaction is never shown:
 // say so once, when the block that gave the entry ends.
 void warn_lookmin(State& st, int I) {
-  static const Format F_WARN = FORMAT(
+  static const Format F_WARN = format(
       " (/1X,'***** WARNING:  LOOK MIN MINERAL',I4,2X,A8,' NAMES SPECIES',I4,','/17X,'WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.')");
   for (int J = 1; J <= st.NSPLK[I]; ++J) {
     const int S = st.LSPLK(I, J);
     if (kept_out(st, S) || (S > kMAXEL && st.NCOMP[S] == 0)) {
-      WRITE(st, 2, F_WARN, {I, st.NAMLK[I], S});
+      write(st, 2, F_WARN, {I, st.NAMLK[I], S});
       return;
     }
   }
 }
 
 void lookmin_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'LOOK MIN')");
-  static const Format F_FULL = FORMAT(" (/14X,'**** LOOK MIN ARRAY ALREADY HAS 40 MINERALS. ****')");
-  static const Format F_CARD = FORMAT(" (A8,2X,I2,13X,2F10.2,5X,I1)");
-  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2,13X,2G10.3,5X,I1)");
-  static const Format F_PAIRS = FORMAT(" ((5(I4,F11.3)))");
-  static const Format F_EPAIRS = FORMAT(" ((1X,5(I4,G11.3)))");
-  static const Format F_AN = FORMAT(" (5E12.5)");
-  static const Format F_EAN = FORMAT(" (1X,1P5E12.4)");
+  static const Format F_HEAD = format(" (1X,'LOOK MIN')");
+  static const Format F_FULL = format(" (/14X,'**** LOOK MIN ARRAY ALREADY HAS 40 MINERALS. ****')");
+  static const Format F_CARD = format(" (A8,2X,I2,13X,2F10.2,5X,I1)");
+  static const Format F_ECHO = format(" (1X,A8,2X,I2,13X,2G10.3,5X,I1)");
+  static const Format F_PAIRS = format(" ((5(I4,F11.3)))");
+  static const Format F_EPAIRS = format(" ((1X,5(I4,G11.3)))");
+  static const Format F_AN = format(" (5E12.5)");
+  static const Format F_EAN = format(" (1X,1P5E12.4)");
   const int u = st.IUNIT;
   const bool echo = st.IFILE == 0;
   std::array<bool, kMAXLK + 1> given{};  // entries this block defined or replaced
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   int I = st.NLOOK;
   for (;;) {
-    if (I == kMAXLK) WRITE(st, 2, F_FULL);
+    if (I == kMAXLK) write(st, 2, F_FULL);
     Name NM{};
     I2 NC = 0, IAN = 0;
     R4 LK = 0;
     R8 DH = 0;
-    READF(st, u, F_CARD, {NM, NC, LK, DH, IAN});
+    readf(st, u, F_CARD, {NM, NC, LK, DH, IAN});
     const long line = unit_of(st, u).line;
-    if (echo) WRITE(st, 2, F_ECHO, {NM, NC, LK, DH, IAN});
+    if (echo) write(st, 2, F_ECHO, {NM, NC, LK, DH, IAN});
     if (is(NM, "DELETE  ")) {  // the list is emptied; the next mineral is entry 1
       st.NLOOK = 0;
       I = 0;
@@ -603,7 +626,7 @@ void lookmin_block(State& st) {
     if (NC == 0) break;
     if (NC < 0 || NC > kMAXCMN)
       refuse(st, u, line, "LOOK MIN",
-             "MINERAL " + NAMETEXT(NM) + ": " +
+             "MINERAL " + name_text(NM) + ": " +
                  bad_count("THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12)", NC, kMAXCMN));
     check_flag(st, u, line, "LOOK MIN", IAN, 51);
 
@@ -613,7 +636,7 @@ void lookmin_block(State& st) {
     for (int J = 1; J <= NC; ++J) {
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, u, line_of(unit_of(st, u).line, NC, 5, J), "LOOK MIN",
-               bad_number("MINERAL " + NAMETEXT(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+               bad_number("MINERAL " + name_text(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
                               entry_cols(J, 5, 15, 4) + "): THE SPECIES NUMBER",
                           L[J], 1, kMAXSP));
     }
@@ -643,9 +666,9 @@ void lookmin_block(State& st) {
     }
     given[T] = true;
     if (IAN != 0) {
-      READF(st, u, F_AN, {st.ANLK(T, 1), st.ANLK(T, 2), st.ANLK(T, 3), st.ANLK(T, 4), st.ANLK(T, 5)});
+      readf(st, u, F_AN, {st.ANLK(T, 1), st.ANLK(T, 2), st.ANLK(T, 3), st.ANLK(T, 4), st.ANLK(T, 5)});
       if (echo)
-        WRITE(st, 2, F_EAN, {st.ANLK(T, 1), st.ANLK(T, 2), st.ANLK(T, 3), st.ANLK(T, 4), st.ANLK(T, 5)});
+        write(st, 2, F_EAN, {st.ANLK(T, 1), st.ANLK(T, 2), st.ANLK(T, 3), st.ANLK(T, 4), st.ANLK(T, 5)});
     }
     I = st.NLOOK;
   }
@@ -657,21 +680,21 @@ void lookmin_block(State& st) {
 }
 
 void sums_block(State& st) {
-  static const Format F_HEAD = FORMAT(" (1X,'SUMS')");
-  static const Format F_CARD = FORMAT(" (A8,2X,I2)");
-  static const Format F_ECHO = FORMAT(" (1X,A8,2X,I2)");
-  static const Format F_LIST = FORMAT(" (20I4)");
-  static const Format F_ELIST = FORMAT(" (1X,20I4)");
+  static const Format F_HEAD = format(" (1X,'SUMS')");
+  static const Format F_CARD = format(" (A8,2X,I2)");
+  static const Format F_ECHO = format(" (1X,A8,2X,I2)");
+  static const Format F_LIST = format(" (20I4)");
+  static const Format F_ELIST = format(" (1X,20I4)");
   const int u = st.IUNIT;
   const bool echo = st.IFILE == 0;
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   int I = st.NSUMS;
   for (;;) {
     Name NM{};
     I2 NC = 0;
-    READF(st, u, F_CARD, {NM, NC});
+    readf(st, u, F_CARD, {NM, NC});
     const long line = unit_of(st, u).line;
-    if (echo) WRITE(st, 2, F_ECHO, {NM, NC});
+    if (echo) write(st, 2, F_ECHO, {NM, NC});
     if (is(NM, "DELETE  ")) {
       st.NSUMS = 0;
       I = 0;
@@ -680,17 +703,17 @@ void sums_block(State& st) {
     if (NC == 0) break;
     if (NC < 0 || NC > kMAXSUMSP)
       refuse(st, u, line, "SUMS",
-             "SUM " + NAMETEXT(NM) + ": " + bad_count("THE NUMBER OF SPECIES (COLUMNS 11-12)", NC, kMAXSUMSP));
+             "SUM " + name_text(NM) + ": " + bad_count("THE NUMBER OF SPECIES (COLUMNS 11-12)", NC, kMAXSUMSP));
     if (I >= kMAXSUM)
       refuse(st, u, line, "SUMS",
-             "SUM " + NAMETEXT(NM) + " WOULD BE SUM " + num(static_cast<long>(I + 1)) +
+             "SUM " + name_text(NM) + " WOULD BE SUM " + num(static_cast<long>(I + 1)) +
                  ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSUM)) + " SUMS.");
     std::array<I2, kMAXSUMSP + 1> L{};
     read_list(st, u, F_LIST, F_ELIST, echo, NC, L.data());
     for (int J = 1; J <= NC; ++J) {
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, u, line_of(unit_of(st, u).line, NC, 20, J), "SUMS",
-               bad_number("SUM " + NAMETEXT(NM) + ": ENTRY " + num(static_cast<long>(J)) + " (" +
+               bad_number("SUM " + name_text(NM) + ": ENTRY " + num(static_cast<long>(J)) + " (" +
                               entry_cols(J, 20, 4, 4) + "), THE SPECIES NUMBER",
                           L[J], 1, kMAXSP));
     }
@@ -728,14 +751,14 @@ void data_end(State& st) {
 // The END card of a problem.  True when the problem is to be computed, false
 // when it lacks blocks and is skipped; the other outcomes end the run.
 bool problem_end(State& st, long opt_line) {
-  static const Format F_LACK = FORMAT(
+  static const Format F_LACK = format(
       " (//1X,78('*')/19X,'TERMINAL ERROR:  INPUT LACKED ',A8,' CARDS!'/1X,78('*'))");
-  static const Format F_DONE = FORMAT(" (1X,'DONE!')");
+  static const Format F_DONE = format(" (1X,'DONE!')");
   if (st.IERR > 0) {  // faulty reactions, already reported in the report
-    CONSOLE_TEXT(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) +
+    console_text(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) +
                          ": REACTIONS OF ITS SPECIES OR MINERALS BLOCKS DO NOT BALANCE OR NAME A "
                          "MASTER\nSPECIES OUT OF RANGE (THE REPORT LISTS THEM).\nCALCULATION TERMINATED!");
-    STOP(st, 1);
+    stop(st, 1);
   }
 
   // A REACTION component that is an element must be one the run defined;
@@ -783,7 +806,7 @@ bool problem_end(State& st, long opt_line) {
              "HOLDS NO MINERAL.");
     return true;
   }
-  WRITE(st, 2, F_LACK, {name8(kKEY[miss])});
+  write(st, 2, F_LACK, {name8(kKEY[miss])});
   const long at = st.io.rep.line - 1;  // the TERMINAL ERROR line
   if (st.IOPT[7] == 0) {  // skipped: the next card is a title
     note_line(st, at);
@@ -797,12 +820,12 @@ bool problem_end(State& st, long opt_line) {
     failed_problem(st);
     return false;
   }
-  CONSOLE_TEXT(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) + " LACKED " +
-                       NAMETEXT(name8(kKEY[miss])) + " CARDS (REPORT LINE " + num(at) +
+  console_text(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) + " LACKED " +
+                       name_text(name8(kKEY[miss])) + " CARDS (REPORT LINE " + num(at) +
                        "); IT WAS TO KEEP ITS RESULT AS SOLUTION " +
                        num(static_cast<long>(st.IOPT[7])) + " FOR LATER PROBLEMS.");
-  WRITE(st, 0, F_DONE);
-  STOP(st, 1);
+  write(st, 0, F_DONE);
+  stop(st, 1);
 }
 
 // The keyword a card not understood was meant to hold, when its first word
@@ -844,10 +867,10 @@ std::string meant_keyword(const std::string& rec) {
 // The keyword loop.  True at an accepted END card, false when the problem
 // is skipped.
 bool keyword_loop(State& st, long opt_line) {
-  static const Format F_KEY = FORMAT(" (A8,1X,A1)");
-  static const Format F_UNKNOWN = FORMAT(" (1X,'** ',A8,' **  INPUT UNKNOWN')");
+  static const Format F_KEY = format(" (A8,1X,A1)");
+  static const Format F_UNKNOWN = format(" (1X,'** ',A8,' **  INPUT UNKNOWN')");
   static const Format F_HINT =
-      FORMAT(" (1X,'KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ',A,'?')");
+      format(" (1X,'KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ',A,'?')");
   for (;;) {
     // Columns 1-8 are the keyword.  Column 10 is read as text and taken as
     // a number only by SOLUTION: a title or a number card read here (a
@@ -855,7 +878,7 @@ bool keyword_loop(State& st, long opt_line) {
     // should be, and not a malformed number.
     Name KEY{};
     char C10[1] = {' '};
-    READF(st, st.IUNIT, F_KEY, {KEY, Target(C10, 1)});
+    readf(st, st.IUNIT, F_KEY, {KEY, Target(C10, 1)});
     st.KEYW = KEY;
     st.KEYN = 0;
     int K = 0;
@@ -866,16 +889,16 @@ bool keyword_loop(State& st, long opt_line) {
       }
     }
     if (K == 0) {
-      WRITE(st, 2, F_UNKNOWN, {KEY});
+      write(st, 2, F_UNKNOWN, {KEY});
       note_line(st, st.io.rep.line);
       ++st.tally.unknown;
       const std::string meant = meant_keyword(st.io.read_buf);
-      if (!meant.empty()) WRITE(st, 2, F_HINT, {Item(meant.data(), static_cast<int>(meant.size()))});
+      if (!meant.empty()) write(st, 2, F_HINT, {Item(meant.data(), static_cast<int>(meant.size()))});
       continue;
     }
     if (st.IFILE == 1 && K != ELEMENTS && K != SPECIES && K != END && K != LOOKMIN && K != SUMS)
-      refuse(st, 3, st.io.thm.line, NAMETEXT(KEY) + " KEYWORD",
-             "THE " + NAMETEXT(KEY) +
+      refuse(st, 3, st.io.thm.line, name_text(KEY) + " KEYWORD",
+             "THE " + name_text(KEY) +
                  " BLOCK BELONGS TO A PROBLEM OF THE INPUT FILE; IN THE DATA FILE IT WOULD READ "
                  "THE FIRST CARDS OF THE INPUT FILE.  THE DATA FILE HOLDS ONLY ELEMENTS, SPECIES, "
                  "LOOK MIN AND SUMS BLOCKS, ENDED BY END.");
@@ -907,16 +930,16 @@ bool keyword_loop(State& st, long opt_line) {
 
 void READ(State& st, I2 ISEL) {
   static const Format F_THM =
-      FORMAT(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.')");
-  static const Format F_TITLE = FORMAT("(20A4)");
-  static const Format F_OPT = FORMAT(" (10I1,2I2,6X,F10.5)");
-  static const Format F_ETITLE = FORMAT(" (//1X,20A4)");
-  static const Format F_EOPT = FORMAT(" (1X,10I1,2I2,6X,F10.5)");
-  static const Format F_DONE = FORMAT(" (1X,'DONE!')");
+      format(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.')");
+  static const Format F_TITLE = format("(20A4)");
+  static const Format F_OPT = format(" (10I1,2I2,6X,F10.5)");
+  static const Format F_ETITLE = format(" (//1X,20A4)");
+  static const Format F_EOPT = format(" (1X,10I1,2I2,6X,F10.5)");
+  static const Format F_DONE = format(" (1X,'DONE!')");
 
   if (ISEL == 2) {
-    OPEN_UNIT(st, 3, THMPATH(st));
-    WRITE(st, 2, F_THM);
+    open_unit(st, 3, thm_path(st));
+    write(st, 2, F_THM);
     st.IFILE = 1;
     st.IUNIT = 3;
     keyword_loop(st, 0);
@@ -937,19 +960,19 @@ void READ(State& st, I2 ISEL) {
     // The end of the input file is the normal end; so are blank lines after
     // the last problem, which an editor may leave there.  The summary of
     // what the run met, and the status that says it.
-    if (!READF(st, 1, F_TITLE, title_targets(st.TITLE), true) || BLANK_REST(st, 1)) {
+    if (!readf(st, 1, F_TITLE, title_targets(st.TITLE), true) || blank_rest(st, 1)) {
       summary(st);
-      WRITE(st, 0, F_DONE);
-      STOP(st, end_status(st));
+      write(st, 0, F_DONE);
+      stop(st, end_status(st));
     }
     ++st.tally.problems;
     auto& O = st.IOPT;
-    READF(st, 1, F_OPT, {O[1], O[2], O[3], O[4], O[5], O[6], O[7], O[8], O[9], O[10], st.NSTEPS,
+    readf(st, 1, F_OPT, {O[1], O[2], O[3], O[4], O[5], O[6], O[7], O[8], O[9], O[10], st.NSTEPS,
                          st.NRXN, st.VOL1});
     const long opt_line = st.io.in.line;
     if (st.IOPT[1] == 1) PTOT(st, 7);
-    WRITE(st, 2, F_ETITLE, title_items(st.TITLE));
-    WRITE(st, 2, F_EOPT, {O[1], O[2], O[3], O[4], O[5], O[6], O[7], O[8], O[9], O[10], st.NSTEPS,
+    write(st, 2, F_ETITLE, title_items(st.TITLE));
+    write(st, 2, F_EOPT, {O[1], O[2], O[3], O[4], O[5], O[6], O[7], O[8], O[9], O[10], st.NSTEPS,
                           st.NRXN, st.VOL1});
     // The final solution can be kept in slot 1 or 2 only.
     if (st.IOPT[7] < 0 || st.IOPT[7] > 2)

@@ -72,7 +72,7 @@ std::string wrap(const std::string& text) {
 
 [[noreturn]] void refuse(State& st, int unit, long line, const std::string& card,
                          const std::string& what) {
-  FAIL(st, card + " CARD, LINE " + num(line) + " OF " + unit_of(st, unit).name + ":\n" + wrap(what) +
+  fail(st, card + " CARD, LINE " + num(line) + " OF " + unit_of(st, unit).name + ":\n" + wrap(what) +
                "\nCALCULATION TERMINATED!");
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/STATE.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace gelvarn::cards {
 
@@ -86,11 +86,11 @@ template <class T>
 void read_list(State& st, int u, const Format& fr, const Format& fw, bool echo, int n, T* V) {
   Targets in = no_targets();
   for (int K = 1; K <= n; ++K) add(in, Target(V[K]));
-  READF(st, u, fr, all(in));
+  readf(st, u, fr, all(in));
   if (!echo) return;
   Items out = no_items();
   for (int K = 1; K <= n; ++K) add(out, Item(V[K]));
-  WRITE(st, 2, fw, all(out));
+  write(st, 2, fw, all(out));
 }
 
 // n pairs (L[J], C[J]), J = 1..n, likewise.
@@ -101,14 +101,14 @@ void read_pairs(State& st, int u, const Format& fr, const Format& fw, bool echo,
     add(in, Target(L[J]));
     add(in, Target(C[J]));
   }
-  READF(st, u, fr, all(in));
+  readf(st, u, fr, all(in));
   if (!echo) return;
   Items out = no_items();
   for (int J = 1; J <= n; ++J) {
     add(out, Item(L[J]));
     add(out, Item(C[J]));
   }
-  WRITE(st, 2, fw, all(out));
+  write(st, 2, fw, all(out));
 }
 
 }  // namespace gelvarn::cards

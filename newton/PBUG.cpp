@@ -10,26 +10,33 @@
 #include <cmath>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::phase_row;
+using gelvarn::phase_unknown;
+
+using gelvarn::Format;
+using gelvarn::format;
+using gelvarn::write;
 
 void PBUG(State& st, R8 RF, R8 DPHPE) {
-  static const Format F_FACT = FORMAT(
+  static const Format F_FACT = format(
       " (/1X,'REDUCTION FACTOR: ',1PD12.5,5X,'ELECT: ',D12.5,5X,   'DPHPE: ',D12.5)");
-  static const Format F_PH = FORMAT(" (10X,'PH = ',F8.4,5X,'DPH = ',F8.4)");
-  static const Format F_PE = FORMAT(" (10X,'PE = ',F8.4,5X,'DPE = ',F8.4,5X,'DTHOR = ',1PD12.5)");
-  static const Format F_ELT = FORMAT(" (1X,1PD12.5,2X,A8,3(3X,D12.5),2X,A8,3(3X,D12.5))");
-  static const Format F_PHS = FORMAT(" (1X,1PD12.5,2X,A8,3(3X,D12.5))");
+  static const Format F_PH = format(" (10X,'PH = ',F8.4,5X,'DPH = ',F8.4)");
+  static const Format F_PE = format(" (10X,'PE = ',F8.4,5X,'DPE = ',F8.4,5X,'DTHOR = ',1PD12.5)");
+  static const Format F_ELT = format(" (1X,1PD12.5,2X,A8,3(3X,D12.5),2X,A8,3(3X,D12.5))");
+  static const Format F_PHS = format(" (1X,1PD12.5,2X,A8,3(3X,D12.5))");
 
-  WRITE(st, 2, F_FACT, {RF, st.Y[1], DPHPE});
+  write(st, 2, F_FACT, {RF, st.Y[1], DPHPE});
   // The change of pH or pe is -log10(1 + correction); a zero correction
   // gives a zero change, not a negative zero.
   if (st.IEQ[1] > 0) {
     const R8 DPH = -std::log10(st.DELTA[1] + 1.0) + 0.0;
-    WRITE(st, 2, F_PH, {st.PH, DPH});
+    write(st, 2, F_PH, {st.PH, DPH});
   }
   if (st.IEQ[2] > 0) {
     const R8 DPE = -std::log10(st.DELTA[st.IEQ[2]] + 1.0) + 0.0;
-    WRITE(st, 2, F_PE, {st.PE, DPE, st.Y[2]});
+    write(st, 2, F_PE, {st.PE, DPE, st.Y[2]});
   }
   for (int I = 4; I <= st.NEMAX; ++I) {
     const int K = st.IEQ[I];
@@ -37,11 +44,11 @@ void PBUG(State& st, R8 RF, R8 DPHPE) {
     const R8 A = ANTLOG(st.LA[I]);
     // The ratio of a total that is 0 is shown as 0, not as 0/0.
     const R8 RATIO = st.TOT[I] == 0.0 ? 0.0 : st.DTOT[K] / st.TOT[I];
-    WRITE(st, 2, F_ELT,
+    write(st, 2, F_ELT,
           {st.Y[I], st.ENAME[I], st.TOT[I], st.DTOT[K], RATIO, st.SNAME[I], A, st.DELTA[K],
            st.DELTA[K] * A});
   }
   for (int P = 1; P <= st.NPHS; ++P)
-    WRITE(st, 2, F_PHS,
+    write(st, 2, F_PHS,
           {st.Y[phase_row(P)], st.MNAME[P], st.TOT[phase_row(P)], st.DELTA[phase_unknown(st, P)]});
 }

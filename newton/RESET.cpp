@@ -16,6 +16,9 @@
 
 #include "data/ROUTINES.h"
 
+using gelvarn::phase_row;
+using gelvarn::unknown_phase;
+
 namespace {
 
 // A relative correction of a master activity that no factor limits: at

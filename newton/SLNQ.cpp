@@ -12,7 +12,15 @@
 #include <cmath>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::rescue_fault;
+
+using gelvarn::Format;
+using gelvarn::Item;
+using gelvarn::format;
+using gelvarn::stop;
+using gelvarn::write;
 
 namespace {
 
@@ -21,19 +29,19 @@ constexpr R8 kTINY = 1.0e-25;  // one threshold for all four skip tests
 // A singular system ends the run; while MODEL iterates it goes to the
 // rescue instead (which writes this message when it cannot do better).
 void phase_rule(State& st) {
-  static const Format F_PHASE = FORMAT(" (/////1X,'THE PHASE RULE HAS BEEN VIOLATED!')");
+  static const Format F_PHASE = format(" (/////1X,'THE PHASE RULE HAS BEEN VIOLATED!')");
   if (st.rsc.trap != 0) return rescue_fault(st, 3, "");
-  WRITE(st, 20, F_PHASE);
-  STOP(st, 1);
+  write(st, 20, F_PHASE);
+  stop(st, 1);
 }
 
 }  // namespace
 
 void SLNQ(State& st) {
-  static const Format F_ROW = FORMAT(" (/(5X,1P10D12.3))");
-  static const Format F_DHEAD = FORMAT(" (/1X,'DELTA VALUES')");
-  static const Format F_DVAL = FORMAT(" (5X,1P10D12.3)");
-  static const Format F_BLANK = FORMAT(" (1X)");
+  static const Format F_ROW = format(" (/(5X,1P10D12.3))");
+  static const Format F_DHEAD = format(" (/1X,'DELTA VALUES')");
+  static const Format F_DVAL = format(" (5X,1P10D12.3)");
+  static const Format F_BLANK = format(" (1X)");
   const int n = st.NUNK;
   auto& A = st.SMAT;
   std::array<Item, kMAXEQ> items;  // one row of the listing
@@ -41,7 +49,7 @@ void SLNQ(State& st) {
   if (st.IOPT[9] == 1) {
     for (int I = 1; I <= n; ++I) {
       for (int J = 1; J <= n + 1; ++J) items[J - 1] = Item(A(I, J));
-      WRITE(st, 20, F_ROW, std::span<const Item>(items.data(), n + 1));
+      write(st, 20, F_ROW, std::span<const Item>(items.data(), n + 1));
     }
   }
 
@@ -89,9 +97,9 @@ void SLNQ(State& st) {
   }
 
   if (st.IOPT[9] >= 1) {
-    WRITE(st, 20, F_DHEAD);
+    write(st, 20, F_DHEAD);
     for (int K = 1; K <= n; ++K) items[K - 1] = Item(st.DELTA[K]);
-    WRITE(st, 20, F_DVAL, std::span<const Item>(items.data(), n));
-    WRITE(st, 20, F_BLANK);
+    write(st, 20, F_DVAL, std::span<const Item>(items.data(), n));
+    write(st, 20, F_BLANK);
   }
 }

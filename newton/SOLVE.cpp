@@ -13,21 +13,29 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::phase_row;
+using gelvarn::phase_unknown;
+using gelvarn::rescue_fault;
+using gelvarn::unknown_phase;
+
+using gelvarn::fail;
+using gelvarn::name_text;
 
 namespace {
 
 // The unknown of ordinal K, for messages: PH, PE, an element or a mineral.
 std::string unknown_name(const State& st, int K) {
-  if (K > st.KEL2) return "MINERAL " + NAMETEXT(st.MNAME[unknown_phase(st, K)]);
+  if (K > st.KEL2) return "MINERAL " + name_text(st.MNAME[unknown_phase(st, K)]);
   const int E = st.IEL[K];
   if (E == 1) return "PH";
   if (E == 2) return "PE";
-  return NAMETEXT(st.ENAME[E]);
+  return name_text(st.ENAME[E]);
 }
 
 void not_finite(State& st, const std::string& text) {
-  if (st.rsc.trap == 0) FAIL(st, text);
+  if (st.rsc.trap == 0) fail(st, text);
   rescue_fault(st, 2, text);
 }
 

@@ -60,7 +60,15 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
+
+using gelvarn::Format;
+using gelvarn::fail;
+using gelvarn::format;
+using gelvarn::name_text;
+using gelvarn::write;
 
 namespace {
 
@@ -826,7 +834,7 @@ std::string dependent_minerals(State& st) {
     int count = 0;
     for (int Q = 1; Q <= P; ++Q)
       if (std::fabs(A(P, nm + Q)) > 1.0e-6) {
-        names += (count == 0 ? "" : ", ") + NAMETEXT(st.MNAME[Q]);
+        names += (count == 0 ? "" : ", ") + name_text(st.MNAME[Q]);
         ++count;
       }
     if (count == 1)
@@ -861,7 +869,7 @@ std::string reason(State& st, bool test_failed) {
     for (int K = 4; K <= st.NEMAX; ++K) {
       if (st.IEQ[K] <= 0 || K == st.NEUT || K == st.IALK) continue;
       if (std::fabs(st.Y[K]) <= 1.0e-7 * st.TOT[K]) continue;
-      std::string s = "THE MASS BALANCE OF " + NAMETEXT(st.ENAME[K]) + " DOES NOT CLOSE: ITS SPECIES HOLD " +
+      std::string s = "THE MASS BALANCE OF " + name_text(st.ENAME[K]) + " DOES NOT CLOSE: ITS SPECIES HOLD " +
                       num("%.4E", st.AR(K, K)) + " MOL/KG AGAINST A TOTAL OF " + num("%.4E", st.TOT[K]) +
                       ".";
       if (st.TOT[K] < 1.0e-15)
@@ -890,7 +898,7 @@ std::string reason(State& st, bool test_failed) {
   for (int I = 1; I <= st.NSPEC; ++I)
     if (st.IN[I] != 0 && I != 2 && I != 3 && (big == 0 || R.lm[I] > R.lm[big])) big = I;
   if (big != 0 && R.lm[big] > 1.0) {
-    std::string s = NAMETEXT(st.SNAME[big]) + " AT 10**" + num("%.1f", R.lm[big]) + " MOLAL: ";
+    std::string s = name_text(st.SNAME[big]) + " AT 10**" + num("%.1f", R.lm[big]) + " MOLAL: ";
     if (redox_of_water(st, big)) {
       if (R.uof[2] != 0)
         s += "THE REDOX STATE TO BE REPRODUCED (THOR)\nLIES OUTSIDE THE STABILITY FIELD OF WATER.";
@@ -914,22 +922,22 @@ std::string reason(State& st, bool test_failed) {
   if (worst == 0) return "NO STATE THAT MEETS EVERY EQUATION WAS FOUND.";
   const R8 r = R.f[worst];
   if (R.kind[worst] == kPHASE)
-    return "MINERAL " + NAMETEXT(st.MNAME[R.ref[worst]]) +
+    return "MINERAL " + name_text(st.MNAME[R.ref[worst]]) +
            " CANNOT REACH EQUILIBRIUM WITH THE OTHER CONDITIONS (LOG IAP/K " + num("%.3f", r) + " " +
            closest + ").";
   if (R.kind[worst] != kMASTER) return "THE ACTIVITY MODEL CANNOT BE MADE CONSISTENT WITH THE MOLALITIES.";
   const int J = R.ref[worst];
   if (J == 1 || J == st.NEUT)
     return "THE CHARGE BALANCE CANNOT BE CLOSED" +
-           (J >= 4 ? " BY ADJUSTING " + NAMETEXT(st.ENAME[J]) : std::string()) + " (LOG OF CATIONS/ANIONS " +
+           (J >= 4 ? " BY ADJUSTING " + name_text(st.ENAME[J]) : std::string()) + " (LOG OF CATIONS/ANIONS " +
            num("%.3E", r) + " " + closest + ").";
   if (J == 2)
     return "THE THOR BALANCE CANNOT BE CLOSED BY THE PE (LOG OF POSITIVE/NEGATIVE VALENCES " +
            num("%.3E", r) + " " + closest + ").";
   if (J == st.IALK)
-    return "THE ALKALINITY GIVEN CANNOT BE MET BY " + NAMETEXT(st.ENAME[J]) + " (LOG OF COMPUTED/GIVEN " +
+    return "THE ALKALINITY GIVEN CANNOT BE MET BY " + name_text(st.ENAME[J]) + " (LOG OF COMPUTED/GIVEN " +
            num("%.3E", r) + " " + closest + ").";
-  std::string s = "THE MASS BALANCE OF " + NAMETEXT(st.ENAME[J]) + " DOES NOT CLOSE: ITS SPECIES HOLD 10**" +
+  std::string s = "THE MASS BALANCE OF " + name_text(st.ENAME[J]) + " DOES NOT CLOSE: ITS SPECIES HOLD 10**" +
                   num("%.2f", std::log10(std::max(R.sum[J], 1.0e-300))) + " MOL/KG AGAINST A TOTAL OF 10**" +
                   num("%.2f", std::log10(R.tk[J])) + ".";
   if (R.tk[J] < 1.0e-15)
@@ -944,9 +952,9 @@ std::string reason(State& st, bool test_failed) {
   restore_designed(st);
   const std::string tail = why + "\nCALCULATION TERMINATED!";
   if (R.fault == 3) {
-    static const Format F_PHASE = FORMAT(" (/////1X,'THE PHASE RULE HAS BEEN VIOLATED!')");
-    WRITE(st, 20, F_PHASE);
-    FAIL(st, "THE PHASE RULE HAS BEEN VIOLATED!\n" +
+    static const Format F_PHASE = format(" (/////1X,'THE PHASE RULE HAS BEEN VIOLATED!')");
+    write(st, 20, F_PHASE);
+    fail(st, "THE PHASE RULE HAS BEEN VIOLATED!\n" +
                  (tried ? "THE NEWTON SYSTEM OF ITERATION " + std::to_string(R.fault_iter) +
                               " HAS NO UNIQUE SOLUTION, AND THE RESCUE FAILED:\n"
                         : std::string()) +
@@ -958,11 +966,11 @@ std::string reason(State& st, bool test_failed) {
     const std::string last = "\nCALCULATION TERMINATED!";
     if (text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0)
       text.resize(text.size() - last.size());
-    FAIL(st, text + (tried ? "\nTHE RESCUE FAILED TOO:\n" : "\n") + tail);
+    fail(st, text + (tried ? "\nTHE RESCUE FAILED TOO:\n" : "\n") + tail);
   }
   static const Format F_ITER200 =
-      FORMAT(" (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))");
-  WRITE(st, 2, F_ITER200);
+      format(" (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))");
+  write(st, 2, F_ITER200);
   // The partial report of an initial solution shows, on its total-carbon
   // line, the total that the iteration holds, not the alkalinity typed.
   if (st.IALK > 0 && st.ISTEP == 0) st.SAVTOT(st.ISOL, st.IALK) = st.TOT[st.IALK];
@@ -970,7 +978,7 @@ std::string reason(State& st, bool test_failed) {
   PTOT(st, 2);
   PTOT(st, 4);
   PTOT(st, 6);
-  FAIL(st, std::string("THE CALCULATION DID NOT CONVERGE IN 200 ITERATIONS") +
+  fail(st, std::string("THE CALCULATION DID NOT CONVERGE IN 200 ITERATIONS") +
                (tried ? ", AND THE RESCUE FAILED:\n" : ":\n") + tail);
 }
 
@@ -1173,3 +1181,5 @@ void rescue(State& st) {
   }
   give_up(st, reason(st, test_failed), true);
 }
+
+}  // namespace gelvarn

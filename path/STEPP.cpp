@@ -13,7 +13,14 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::temp_ok;
+
+using gelvarn::Format;
+using gelvarn::fail;
+using gelvarn::format;
+using gelvarn::write;
 
 namespace {
 
@@ -26,15 +33,15 @@ std::string num(R8 x) {
 }  // namespace
 
 void STEPP(State& st) {
-  static const Format F_HEAD = FORMAT(" (/////1X,'STEP NUMBER',I3,/1X,14('-'))");
-  static const Format F_MIX = FORMAT(
+  static const Format F_HEAD = format(" (/////1X,'STEP NUMBER',I3,/1X,14('-'))");
+  static const Format F_MIX = format(
       " (//6X,F10.3,' = FRACTION OF SOLUTION 1.',5X,F10.3,' = FR   ACTION OF SOLUTION 2.'//)");
-  static const Format F_TIT = FORMAT(" (//13X,F10.3,' VOLUME UNITS OF SOLUTION 2 HAVE BEEN ADDED.'//)");
-  static const Format F_RXN = FORMAT(" (//17X,1PD10.3,' MOLES OF REACTION HAVE BEEN ADDED.'//)");
-  static const Format F_NONE = FORMAT(" (//)");
-  static const Format F_TEMP = FORMAT(" (23X,F10.2,' = NEW TEMPERATURE (C).'//)");
+  static const Format F_TIT = format(" (//13X,F10.3,' VOLUME UNITS OF SOLUTION 2 HAVE BEEN ADDED.'//)");
+  static const Format F_RXN = format(" (//17X,1PD10.3,' MOLES OF REACTION HAVE BEEN ADDED.'//)");
+  static const Format F_NONE = format(" (//)");
+  static const Format F_TEMP = format(" (23X,F10.2,' = NEW TEMPERATURE (C).'//)");
 
-  WRITE(st, 2, F_HEAD, {st.ISTEP});
+  write(st, 2, F_HEAD, {st.ISTEP});
   const int IS = st.ISTEP;
   const I2 TYPE = st.IOPT[3];
 
@@ -48,14 +55,14 @@ void STEPP(State& st) {
     st.THORT = static_cast<R8>(st.SAVTH[1]) * F1 + static_cast<R8>(st.SAVTH[2]) * F2;
     st.TC = static_cast<R4>(static_cast<R8>(st.SOLTC[1]) * F1 + static_cast<R8>(st.SOLTC[2]) * F2);
     st.ELECTT = static_cast<R8>(F1) * st.SAVELT[1] + static_cast<R8>(F2) * st.SAVELT[2];
-    WRITE(st, 2, F_MIX, {F1, F2});
+    write(st, 2, F_MIX, {F1, F2});
   } else if (TYPE == 2) {
     // Titration: VOL1 volume units of solution 1 with V of solution 2.  A
     // negative volume, or a mixture of no volume at all, is no titration.
     const R4 V = st.STEPV[IS];
     const R4 VT = st.VOL1 + V;
     if (st.VOL1 < 0.0f || V < 0.0f || !(VT > 0.0f))
-      FAIL(st, "STEP " + std::to_string(IS) + ": TITRATION OF " + num(st.VOL1) +
+      fail(st, "STEP " + std::to_string(IS) + ": TITRATION OF " + num(st.VOL1) +
                    " VOLUME UNITS OF SOLUTION 1 (VOL1, OPTION CARD) WITH " + num(V) +
                    "\nVOLUME UNITS OF SOLUTION 2 (STEPS CARD): VOLUMES MUST NOT BE NEGATIVE "
                    "AND THEIR SUM MUST BE\nPOSITIVE.\nCALCULATION TERMINATED!");
@@ -65,7 +72,7 @@ void STEPP(State& st) {
     st.TC = static_cast<R4>((V1 * st.SOLTC[1] + static_cast<R8>(st.SOLTC[2]) * V2) / W);
     st.THORT = (V1 * st.SAVTH[1] + static_cast<R8>(st.SAVTH[2]) * V2) / W;
     st.ELECTT = (V1 * st.SAVELT[1] + V2 * st.SAVELT[2]) / W;
-    WRITE(st, 2, F_TIT, {V});
+    write(st, 2, F_TIT, {V});
   } else if (TYPE == 3 || TYPE == 4) {
     // Solution 1 plus X moles of reaction: given for each step, or equal
     // increments that reach STEPV(1) at the last step.
@@ -85,7 +92,7 @@ void STEPP(State& st) {
     st.TC = st.SOLTC[1];
     // Later steps start from the activity of H+ the previous step found.
     if (IS > 1) st.TOT[1] = std::pow(10.0, st.LA[1]);
-    WRITE(st, 2, F_RXN, {X});
+    write(st, 2, F_RXN, {X});
     PTOT(st, 5);
   } else {
     // Solution 1 alone: with the minerals, or with the reaction up to the
@@ -94,7 +101,7 @@ void STEPP(State& st) {
     st.THORT = st.SAVTH[1];
     st.TC = st.SOLTC[1];
     st.ELECTT = st.SAVELT[1];
-    WRITE(st, 2, F_NONE);
+    write(st, 2, F_NONE);
   }
 
   const I2 IT = st.IOPT[4];
@@ -107,13 +114,13 @@ void STEPP(State& st) {
   } else if (IT == 3) {
     st.TC = st.TEMPV[IS];
   }
-  if (IT != 0) WRITE(st, 2, F_TEMP, {st.TC});
+  if (IT != 0) write(st, 2, F_TEMP, {st.TC});
   // The water formulas of the equilibrium constants hold only below the
   // critical point and while density and dielectric constant stay positive.
   // The temperatures of the cards were checked when they were read; a
   // mixture by a fraction outside 0..1, or a titration, can reach beyond.
-  if (!TEMPOK(st.TC))
-    FAIL(st, "STEP " + std::to_string(IS) + ": THE TEMPERATURE " + num(st.TC) +
+  if (!temp_ok(st.TC))
+    fail(st, "STEP " + std::to_string(IS) + ": THE TEMPERATURE " + num(st.TC) +
                  " C LIES OUTSIDE THE RANGE OF THE WATER FORMULAS\n"
                  "(ABOVE ABOUT -154 C AND BELOW 374.11 C).\nCALCULATION TERMINATED!");
   st.TK = st.TC + 273.16f;

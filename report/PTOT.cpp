@@ -20,25 +20,37 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::phase_row;
+using gelvarn::reaction_row;
+
+using gelvarn::Format;
+using gelvarn::Item;
+using gelvarn::Target;
+using gelvarn::format;
+using gelvarn::readf;
+using gelvarn::rewind_unit;
+using gelvarn::warn;
+using gelvarn::write;
 
 namespace {
 
 // Section 1: the totals of elements 4..30 that are not 0.
 void totals(State& st) {
   static const Format F_H1 =
-      FORMAT(" (///26X,'TOTAL MOLALITIES OF ELEMENTS'/,26X,'----- ---------- -- --------')");
-  static const Format F_H2 = FORMAT(" (/17X,'ELEMENT',10X,'MOLALITY',9X,'LOG MOLALITY'/)");
-  static const Format F_LINE = FORMAT(" (17X,A8,6X,1PD13.6,8X,0PF9.4)");
+      format(" (///26X,'TOTAL MOLALITIES OF ELEMENTS'/,26X,'----- ---------- -- --------')");
+  static const Format F_H2 = format(" (/17X,'ELEMENT',10X,'MOLALITY',9X,'LOG MOLALITY'/)");
+  static const Format F_LINE = format(" (17X,A8,6X,1PD13.6,8X,0PF9.4)");
   // A total of 0 or less has no logarithm: its line gives the molality and
   // leaves the LOG MOLALITY column blank.
-  static const Format F_NOLOG = FORMAT(" (17X,A8,6X,1PD13.6)");
-  static const Format F_PURE = FORMAT(" (17X,'PURE WATER')");
-  static const Format F_END = FORMAT(" (//)");
+  static const Format F_NOLOG = format(" (17X,A8,6X,1PD13.6)");
+  static const Format F_PURE = format(" (17X,'PURE WATER')");
+  static const Format F_END = format(" (//)");
   static const Name TOTALK = {'T', 'O', 'T', ' ', 'A', 'L', 'K', ' '};
 
-  WRITE(st, 2, F_H1);
-  WRITE(st, 2, F_H2);
+  write(st, 2, F_H1);
+  write(st, 2, F_H2);
   bool any = false;
   for (int I = 4; I <= kMAXEL; ++I) {
     if (st.TOT[I] == 0.0) continue;
@@ -47,18 +59,18 @@ void totals(State& st) {
     // holds the alkalinity of the input.
     const Name& N = (st.ISTEP == 0 && I == st.IALK) ? TOTALK : st.ENAME[I];
     if (st.TOT[I] > 0.0)
-      WRITE(st, 2, F_LINE, {N, st.TOT[I], std::log10(st.TOT[I])});
+      write(st, 2, F_LINE, {N, st.TOT[I], std::log10(st.TOT[I])});
     else
-      WRITE(st, 2, F_NOLOG, {N, st.TOT[I]});
+      write(st, 2, F_NOLOG, {N, st.TOT[I]});
   }
-  if (!any) WRITE(st, 2, F_PURE);
-  WRITE(st, 2, F_END);
+  if (!any) write(st, 2, F_PURE);
+  write(st, 2, F_END);
 }
 
 // Section 3: named sums of the molalities of species that take part.
 void sums(State& st) {
-  static const Format F_HEAD = FORMAT(" (///32X,'SUMS OF SPECIES'/)");
-  static const Format F_LINE = FORMAT(" (27X,A8,' = ',1PD13.6)");
+  static const Format F_HEAD = format(" (///32X,'SUMS OF SPECIES'/)");
+  static const Format F_LINE = format(" (27X,A8,' = ',1PD13.6)");
   bool head = false;
   for (int I = 1; I <= st.NSUMS; ++I) {
     R8 S = 0.0;
@@ -70,9 +82,9 @@ void sums(State& st) {
       any = true;
     }
     if (!any) continue;
-    if (!head) WRITE(st, 2, F_HEAD);
+    if (!head) write(st, 2, F_HEAD);
     head = true;
-    WRITE(st, 2, F_LINE, {st.SUMNAM[I], S});
+    write(st, 2, F_LINE, {st.SUMNAM[I], S});
   }
 }
 
@@ -132,27 +144,27 @@ void activity_range(State& st) {
 
 // Section 2: description of the solution and distribution of species.
 void description(State& st) {
-  static const Format F_HEAD = FORMAT(" (//,24X,'----DESCRIPTION OF SOLUTION----')");
-  static const Format F_DESC = FORMAT(
+  static const Format F_HEAD = format(" (//,24X,'----DESCRIPTION OF SOLUTION----')");
+  static const Format F_DESC = format(
       " (/35X,'PH = ',F8.4/35X,'PE = ',F8.4/25X,'ACTIVITY H2O = ', F8.4/23X,'IONIC STRENGTH = ',F8.4/26X,'TEMPERATURE = ',F8.4/19X,'ELECTRICAL BALANCE = ',1PD12.4/33X,'THOR = ',D12.4/21X,'TOTAL ALKALINITY = ',D12.4/27X,'ITERATIONS = ',I3)");
-  static const Format F_RESC = FORMAT(" (13X,'ITERATIONS OF THE RESCUE = ',I3)");
-  static const Format F_CARB = FORMAT(" (25X,'TOTAL CARBON = ',1PD12.4)");
-  static const Format F_NEUT = FORMAT(" (12X,'MOLES OF ',A8,' ADDED = ',D12.4)");
-  static const Format F_DIST = FORMAT(
+  static const Format F_RESC = format(" (13X,'ITERATIONS OF THE RESCUE = ',I3)");
+  static const Format F_CARB = format(" (25X,'TOTAL CARBON = ',1PD12.4)");
+  static const Format F_NEUT = format(" (12X,'MOLES OF ',A8,' ADDED = ',D12.4)");
+  static const Format F_DIST = format(
       " (///,28X,23('-')/28X,'DISTRIBUTION OF SPECIES'/28X,23('-')//1X,'I',3X,'SPECIES',5X,'MOLALITY',3X,'LOG MOL',4X,'ACTIVITY',3X,'LOG ACT',5X,'GAMMA',5X,'LOG GAM'/)");
   static const Format F_SPEC =
-      FORMAT(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)");
+      format(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)");
 
-  WRITE(st, 2, F_HEAD);
-  WRITE(st, 2, F_DESC,
+  write(st, 2, F_HEAD);
+  write(st, 2, F_DESC,
         {st.PH, st.PE, st.TOT[3], st.MU, st.TC, st.ELECT, st.THOR, st.ALK, st.ITER});
   // A calculation that the designed iteration did not converge, and the
   // rescue did (newton/rescue.cpp).
-  if (st.rsc.iters > 0) WRITE(st, 2, F_RESC, {st.rsc.iters});
-  if (st.IALK > 0) WRITE(st, 2, F_CARB, {st.SAVTOT(st.ISOL, st.IALK)});
-  if (st.NEUT > 1) WRITE(st, 2, F_NEUT, {st.ENAME[st.NEUT], st.TOT[st.NEUT] - st.TOTNEU});
+  if (st.rsc.iters > 0) write(st, 2, F_RESC, {st.rsc.iters});
+  if (st.IALK > 0) write(st, 2, F_CARB, {st.SAVTOT(st.ISOL, st.IALK)});
+  if (st.NEUT > 1) write(st, 2, F_NEUT, {st.ENAME[st.NEUT], st.TOT[st.NEUT] - st.TOTNEU});
   activity_range(st);
-  WRITE(st, 2, F_DIST);
+  write(st, 2, F_DIST);
 
   st.LM[1] = st.LA[1] - st.LG[1];
   st.LG[2] = 0.0;
@@ -166,46 +178,46 @@ void description(State& st) {
     const R8 LACT = st.LM[I] + st.LG[I];
     const R8 ACT = LACT >= -60.0 ? std::pow(10.0, LACT) : 0.0;
     const R8 GAM = std::pow(10.0, st.LG[I]);
-    WRITE(st, 2, F_SPEC, {static_cast<I2>(I), st.SNAME[I], MOL, st.LM[I], ACT, LACT, GAM, st.LG[I]});
+    write(st, 2, F_SPEC, {static_cast<I2>(I), st.SNAME[I], MOL, st.LM[I], ACT, LACT, GAM, st.LG[I]});
   }
   sums(st);
 }
 
 // Section 5: the components of the reaction.
 void reaction(State& st) {
-  static const Format F_HEAD = FORMAT(" (/34X,'REACTION IS:')");
-  static const Format F_LINE = FORMAT(" (18X,F6.2,' MOLES OF ',A8,'  VALENCE =  ',F6.3)");
+  static const Format F_HEAD = format(" (/34X,'REACTION IS:')");
+  static const Format F_LINE = format(" (18X,F6.2,' MOLES OF ',A8,'  VALENCE =  ',F6.3)");
   static const Name CHARGE = {'C', 'H', 'A', 'R', 'G', 'E', ' ', ' '};
   static const Name O2 = {'O', '2', ' ', ' ', ' ', ' ', ' ', ' '};
   static const Name H2 = {'H', '2', ' ', ' ', ' ', ' ', ' ', ' '};
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   for (int I = 1; I <= st.NRXN; ++I) {
     const int L = st.LRXN[I];
     const Name& N = L == 0 ? CHARGE : L <= kMAXEL ? st.ENAME[L] : st.RVAL[I] >= 0.0f ? O2 : H2;
-    WRITE(st, 2, F_LINE, {st.RCOEF[I], N, st.RVAL[I]});
+    write(st, 2, F_LINE, {st.RCOEF[I], N, st.RVAL[I]});
   }
 }
 
 // Section 4: saturation and transfer of the minerals of a step.
 void phases(State& st) {
-  static const Format F_HEAD = FORMAT(
+  static const Format F_HEAD = format(
       " (/28X,'----PHASE BOUNDARIES----'//9X,'PHASE',5X,'DELTA PHASE*',6X,'LOG IAP',6X,'LOG KT',7X,'LOG IAP/KT'/)");
-  static const Format F_LINE = FORMAT(" (8X,A8,2X,1PD13.6,3(4X,0PF9.4))");
-  static const Format F_OVER = FORMAT(" (1H+,20X,'**')");
-  static const Format F_NOTE = FORMAT(
+  static const Format F_LINE = format(" (8X,A8,2X,1PD13.6,3(4X,0PF9.4))");
+  static const Format F_OVER = format(" (1H+,20X,'**')");
+  static const Format F_NOTE = format(
       " (/1X,'NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE',/1X'INDICATES DISSOLUTION.')");
-  static const Format F_RXN = FORMAT(
+  static const Format F_RXN = format(
       " (/1X,1PD12.6,' MOLES OF REACTION HAVE BEEN ADDED TO THE SOLUTION TO REACH THE'/1X,A8,' PHASE BOUNDARY.')");
   // A negative amount under 1PD12.6 has no column for its sign and would
   // print as twelve asterisks, hiding the result of the step.  A negative
   // amount is written with one more column (1PD13.6); an amount that fits
   // keeps the line above byte for byte.
-  static const Format F_RXNNEG = FORMAT(
+  static const Format F_RXNNEG = format(
       " (/1X,1PD13.6,' MOLES OF REACTION HAVE BEEN ADDED TO THE SOLUTION TO REACH THE'/1X,A8,' PHASE BOUNDARY.')");
 
   if (st.NPHS == 0) return;
   const bool boundary = st.IOPT[3] == 6;
-  WRITE(st, 2, F_HEAD);
+  write(st, 2, F_HEAD);
   for (int P = 1; P <= st.NPHS; ++P) {
     // log IAP over the reaction as read, every species counted whether it
     // takes part or not.
@@ -216,21 +228,21 @@ void phases(State& st) {
     }
     // In a phase-boundary step the slot of mineral 1 holds the reaction.
     const R8 DPH = (boundary && P == 1) ? 0.0 : st.TOT[phase_row(P)];
-    WRITE(st, 2, F_LINE, {st.MNAME[P], DPH, IAP, st.LKTMN[P], IAP - st.LKTMN[P]});
-    if (boundary && P == 1) WRITE(st, 2, F_OVER);
+    write(st, 2, F_LINE, {st.MNAME[P], DPH, IAP, st.LKTMN[P], IAP - st.LKTMN[P]});
+    if (boundary && P == 1) write(st, 2, F_OVER);
   }
-  WRITE(st, 2, F_NOTE);
+  write(st, 2, F_NOTE);
   if (!boundary) return;
   const R8 X = st.TOT[reaction_row()];
-  WRITE(st, 2, std::signbit(X) ? F_RXNNEG : F_RXN, {X, st.MNAME[1]});
+  write(st, 2, std::signbit(X) ? F_RXNNEG : F_RXN, {X, st.MNAME[1]});
   reaction(st);
 }
 
 // Section 6: saturation of the LOOK MIN minerals whose species all take part.
 void lookmin(State& st) {
-  static const Format F_HEAD = FORMAT(
+  static const Format F_HEAD = format(
       " (///29X,'---- LOOK MIN IAP ----'//16X,'PHASE',8X,'LOG IAP',6X,'LOG KT',6X,'LOG IAP/KT'/)");
-  static const Format F_LINE = FORMAT(" (15X,A8,3(4X,F9.4))");
+  static const Format F_LINE = format(" (15X,A8,3(4X,F9.4))");
   bool head = false;
   for (int I = 1; I <= st.NLOOK; ++I) {
     bool all = true;
@@ -247,24 +259,24 @@ void lookmin(State& st) {
       const int K = st.LSPLK(I, J);
       IAP = IAP + static_cast<R8>(st.CSPLK(I, J)) * (st.LM[K] + st.LG[K]);
     }
-    if (!head) WRITE(st, 2, F_HEAD);
+    if (!head) write(st, 2, F_HEAD);
     head = true;
-    WRITE(st, 2, F_LINE, {st.NAMLK[I], IAP, st.LKTLK[I], IAP - st.LKTLK[I]});
+    write(st, 2, F_LINE, {st.NAMLK[I], IAP, st.LKTLK[I], IAP - st.LKTLK[I]});
   }
 }
 
 // Section 7: the data file copied into the report, once per run.
 void datafile(State& st) {
   static const Format F_HEAD =
-      FORMAT(" (/////15X,'THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN'//)");
-  static const Format F_READ = FORMAT(" (A78)");
-  static const Format F_LINE = FORMAT(" (1X,A78)");
+      format(" (/////15X,'THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN'//)");
+  static const Format F_READ = format(" (A78)");
+  static const Format F_LINE = format(" (1X,A78)");
   if (st.IPRTHM > 0) return;
   st.IPRTHM = 1;
-  REWIND(st, 3);
-  WRITE(st, 2, F_HEAD);
+  rewind_unit(st, 3);
+  write(st, 2, F_HEAD);
   char LINE[78];
-  while (READF(st, 3, F_READ, {Target(LINE, 78)}, true)) WRITE(st, 2, F_LINE, {Item(LINE, 78)});
+  while (readf(st, 3, F_READ, {Target(LINE, 78)}, true)) write(st, 2, F_LINE, {Item(LINE, 78)});
 }
 
 }  // namespace

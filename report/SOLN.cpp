@@ -6,15 +6,21 @@
 #include <cmath>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::Format;
+using gelvarn::Item;
+using gelvarn::format;
+using gelvarn::title_items;
+using gelvarn::write;
 
 void SOLN(State& st, I2 ISOL) {
-  static const Format F_HEAD = FORMAT(" (/1X,'SOLUTION NUMBER ',I1,/1X,20A4/)");
+  static const Format F_HEAD = format(" (/1X,'SOLUTION NUMBER ',I1,/1X,20A4/)");
   const std::array<Item, 20> T = title_items(st.STITLE[ISOL]);
   std::array<Item, 21> items;
   items[0] = Item(ISOL);
   for (int I = 0; I < 20; ++I) items[static_cast<std::size_t>(I) + 1] = T[static_cast<std::size_t>(I)];
-  WRITE(st, 2, F_HEAD, items);
+  write(st, 2, F_HEAD, items);
 
   for (int I = 1; I <= kMAXEL; ++I) st.TOT[I] = st.SAVTOT(ISOL, I);
   st.THORT = 0.0;

@@ -12,6 +12,9 @@
 // Sets IEQ, IEL, KEL2, NEMAX, IN, NSPEC, AR.
 #include "data/ROUTINES.h"
 
+using gelvarn::phase_row;
+using gelvarn::reaction_row;
+
 void INOUT(State& st) {
   // Element unknowns: those with a positive total.  Entries 1..3 keep the
   // flags that PICK set.

@@ -18,7 +18,17 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::phase_row;
+using gelvarn::phase_unknown;
+using gelvarn::reaction_row;
+
+using gelvarn::Format;
+using gelvarn::fail;
+using gelvarn::fatal;
+using gelvarn::format;
+using gelvarn::name_text;
 
 namespace {
 
@@ -28,7 +38,7 @@ namespace {
 // coefficients there are negative.  A mineral that would need both is left
 // for a later pass, after the others have been added.
 void mineral_passes(State& st) {
-  static const Format F_MSGC = FORMAT(
+  static const Format F_MSGC = format(
       "(//1X,78('*')/'THE PROGRAM HAD TROUBLE ADDING MINERALS SO THAT ALL THE NECESSARY ELEMENTS HAD'/'POSITIVE CONCENTRATIONS.'/ 'PLEASE ADJUST INITIAL CONCENTRATIONS TO SOME SMALL POSITIVE QUANTITY.'/1X,78('*'))");
   int NPASS = 0;
   for (;;) {
@@ -76,7 +86,7 @@ void mineral_passes(State& st) {
       }
     }
     if (!unresolved) return;
-    if (NPASS > st.NPHS + 1) FATAL(st, F_MSGC);
+    if (NPASS > st.NPHS + 1) fatal(st, F_MSGC);
   }
 }
 
@@ -118,10 +128,10 @@ void check_boundary_elements(State& st) {
   for (int J = 1; J <= st.NELMN[1]; ++J) {
     const int K = st.LELMN(1, J);
     if (K < 4 || st.TOT[K] > 0.0) continue;
-    FAIL(st, "STEP " + std::to_string(st.ISTEP) + ": ELEMENT " + std::to_string(K) + " " +
-                 NAMETEXT(st.ENAME[K]) + " OF MINERAL 1 " + NAMETEXT(st.MNAME[1]) +
+    fail(st, "STEP " + std::to_string(st.ISTEP) + ": ELEMENT " + std::to_string(K) + " " +
+                 name_text(st.ENAME[K]) + " OF MINERAL 1 " + name_text(st.MNAME[1]) +
                  " HAS NO POSITIVE TOTAL IN THE SOLUTION OR THE REACTION,\n"
-                 "SO THE PHASE BOUNDARY OF " + NAMETEXT(st.MNAME[1]) +
+                 "SO THE PHASE BOUNDARY OF " + name_text(st.MNAME[1]) +
                  " CANNOT BE FOUND.  GIVE THE ELEMENT A SMALL POSITIVE CONCENTRATION.\n"
                  "CALCULATION TERMINATED!");
   }
@@ -131,11 +141,11 @@ void check_boundary_elements(State& st) {
 
 void PICK(State& st, I2 ISEL) {
   if (ISEL == 1) {
-    static const Format F_MSGA = FORMAT(
+    static const Format F_MSGA = format(
         " (//1X,'CARBON WAS SPECIFIED AS ALKALINITY BUT WAS LESS THAN OR EQUAL TO 0.0.'/1X,'CALCULATIONS TERMINATED!')");
-    static const Format F_MSGB = FORMAT(
+    static const Format F_MSGB = format(
         " (//1X,'ALKALINITY SPECIES CAN NOT BE THE SAME AS THE NEUTRAL SPECIES.'/1X,'CALCULATIONS TERMINATED!')");
-    static const Format F_MSGD = FORMAT(
+    static const Format F_MSGD = format(
         "(/////1X,78('*')//1X,'IT IS THEORETICALLY IMPOSSIBLE TO FIX THE ALKALINITY AND STILL FIND ELECTRICAL'/'NEUTRALITY BY ADJUSTING PH!'/1X,'IF ALKALINITY IS TO BE INPUT, IOPT(2) CAN NOT BE EQUAL TO 1.'//1X,78('*'))");
 
     st.ELECTT = 0.0;
@@ -147,13 +157,13 @@ void PICK(State& st, I2 ISEL) {
     st.ALKT = 0.0;
     st.IALK = st.IALKS[st.ISOL];
     if (st.IALK != 0) {
-      if (st.SAVTOT(st.ISOL, st.IALK) <= 0.0) FATAL(st, F_MSGA);
+      if (st.SAVTOT(st.ISOL, st.IALK) <= 0.0) fatal(st, F_MSGA);
       // Fixing the alkalinity and reaching neutrality through the pH is
       // impossible, whether option 2 asks for the pH directly or the second
       // neutrality pass chooses it (NEUTRAL number 1).
-      if (st.IOPT[2] == 1 || st.NEUT == 1) FATAL(st, F_MSGD);
+      if (st.IOPT[2] == 1 || st.NEUT == 1) fatal(st, F_MSGD);
       st.ALKT = st.SAVTOT(st.ISOL, st.IALK);
-      if (st.NEUT != 0 && st.NEUT == st.IALK) FATAL(st, F_MSGB);
+      if (st.NEUT != 0 && st.NEUT == st.IALK) fatal(st, F_MSGB);
     }
     st.TOTNEU = 0.0;
     if (st.NEUT >= 4) {

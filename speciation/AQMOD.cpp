@@ -18,7 +18,13 @@
 #include <cmath>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::phase_row;
+
+using gelvarn::Format;
+using gelvarn::format;
+using gelvarn::write;
 
 namespace {
 
@@ -50,7 +56,7 @@ void AQMOD(State& st, I2 N) {
     return;
   }
   if (N != 1) return;
-  static const Format F_LARGE = FORMAT(" (/1X,'SPECIES NUMBER ',I3,' IS LARGE.  LM = ',D12.4)");
+  static const Format F_LARGE = format(" (/1X,'SPECIES NUMBER ',I3,' IS LARGE.  LM = ',D12.4)");
 
   st.ELECT = 0.0;
   st.THOR = 0.0;
@@ -64,7 +70,7 @@ void AQMOD(State& st, I2 N) {
       if (st.IN[I] == 0) continue;
       st.LM[I] = log_molality(st, I);
       st.M[I] = ANTLOG(st.LM[I]);
-      if (st.M[I] > 10.0 && st.IOPT[8] > 0 && I != 2) WRITE(st, 2, F_LARGE, {I, st.LM[I]});
+      if (st.M[I] > 10.0 && st.IOPT[8] > 0 && I != 2) write(st, 2, F_LARGE, {I, st.LM[I]});
       if (st.M[I] == 0.0) continue;
       for (int J = 1; J <= st.NCOMP[I]; ++J) {
         const int K = st.LSP(I, J);

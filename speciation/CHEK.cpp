@@ -17,7 +17,17 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::phase_row;
+using gelvarn::rescue_fault;
+
+using gelvarn::Format;
+using gelvarn::fail;
+using gelvarn::format;
+using gelvarn::name_text;
+using gelvarn::stop;
+using gelvarn::tell;
 
 namespace {
 
@@ -27,7 +37,7 @@ namespace {
 bool not_finite(State& st, const std::string& what) {
   const std::string text = what + " IS NOT A FINITE NUMBER AT ITERATION " +
                            std::to_string(st.ITER) + ".\nCALCULATION TERMINATED!";
-  if (st.rsc.trap == 0) FAIL(st, text);
+  if (st.rsc.trap == 0) fail(st, text);
   rescue_fault(st, 2, text);
   return false;
 }
@@ -46,16 +56,16 @@ bool check_finite(State& st) {
   if (!isfinite(st.THORT)) return not_finite(st, "TARGET THOR");
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0) continue;
-    if (!isfinite(st.LA[K])) return not_finite(st, "LOG ACTIVITY OF " + NAMETEXT(st.SNAME[K]));
-    if (!isfinite(st.TOT[K])) return not_finite(st, "TOTAL OF " + NAMETEXT(st.ENAME[K]));
+    if (!isfinite(st.LA[K])) return not_finite(st, "LOG ACTIVITY OF " + name_text(st.SNAME[K]));
+    if (!isfinite(st.TOT[K])) return not_finite(st, "TOTAL OF " + name_text(st.ENAME[K]));
     if (!isfinite(st.AR(K, K)))
-      return not_finite(st, "COMPUTED TOTAL OF " + NAMETEXT(st.ENAME[K]));
+      return not_finite(st, "COMPUTED TOTAL OF " + name_text(st.ENAME[K]));
   }
   for (int P = 1; P <= st.NPHS; ++P) {
     if (!isfinite(st.Y[phase_row(P)]))
-      return not_finite(st, "SATURATION OF MINERAL " + NAMETEXT(st.MNAME[P]));
+      return not_finite(st, "SATURATION OF MINERAL " + name_text(st.MNAME[P]));
     if (!isfinite(st.TOT[phase_row(P)]))
-      return not_finite(st, "AMOUNT OF MINERAL " + NAMETEXT(st.MNAME[P]));
+      return not_finite(st, "AMOUNT OF MINERAL " + name_text(st.MNAME[P]));
   }
   return true;
 }
@@ -128,8 +138,8 @@ void CHEK(State& st) {
     // While MODEL iterates, the rescue takes the calculation over.
     if (st.rsc.trap != 0) return rescue_fault(st, 1, "");
     static const Format F_ITER200 =
-        FORMAT(" (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))");
-    TELL(st, F_ITER200);  // the report and the console
+        format(" (//1X,78('*')//' CALCULATIONS TERMINATED AT 200 ITERATIONS'//1X,78('*'))");
+    tell(st, F_ITER200);  // the report and the console
     // The partial report of an initial solution shows, on its total-carbon
     // line, the total that the iteration holds, not the alkalinity typed.
     if (st.IALK > 0 && st.ISTEP == 0) st.SAVTOT(st.ISOL, st.IALK) = st.TOT[st.IALK];
@@ -137,7 +147,7 @@ void CHEK(State& st) {
     PTOT(st, 2);
     PTOT(st, 4);
     PTOT(st, 6);
-    STOP(st, 1);
+    stop(st, 1);
   }
   // Molalities in balance under activity coefficients that a limit of the
   // ionic strength or of the molality sum held back are no equilibrium (a

@@ -12,7 +12,12 @@
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::Format;
+using gelvarn::fail;
+using gelvarn::format;
+using gelvarn::write;
 
 void COMB(State& st, I2 N) {
   if (N == 1) {
@@ -21,7 +26,7 @@ void COMB(State& st, I2 N) {
     // There are two solution slots; keeping a solution in any other would
     // leave the later problems without the solution they were promised.
     if (NS < 1 || NS > 2)
-      FAIL(st, "OPTION 7 IS " + std::to_string(NS) +
+      fail(st, "OPTION 7 IS " + std::to_string(NS) +
                    ": THE FINAL SOLUTION CAN ONLY BE KEPT AS SOLUTION 1 OR 2.\n"
                    "CALCULATION TERMINATED!");
     for (int K = 1; K <= kMAXEL; ++K) st.SAVTOT(NS, K) = st.TOT[K];
@@ -45,12 +50,12 @@ void COMB(State& st, I2 N) {
     return;
   }
   if (N == 3) {
-    static const Format F_LKCHG = FORMAT(
+    static const Format F_LKCHG = format(
         " (/1X,'***** WARNING:  LOOK MINERAL NUMBER',I4,2X,A8,' REACTION DOES NOT CHARGE',/17X,'BALANCE!')");
     for (int I = 1; I <= st.NLOOK; ++I) {
       R4 S = 0.0f;  // single-precision sum
       for (int J = 1; J <= st.NSPLK[I]; ++J) S = S + st.CSPLK(I, J) * st.Z[st.LSPLK(I, J)];
-      if (std::fabs(S) >= 1.0e-5f) WRITE(st, 2, F_LKCHG, {I, st.NAMLK[I]});
+      if (std::fabs(S) >= 1.0e-5f) write(st, 2, F_LKCHG, {I, st.NAMLK[I]});
     }
   }
 }

@@ -8,15 +8,21 @@
 // Reads TC, TK, the log K data of species, LOOK MIN entries and minerals.
 // Keeps between calls: the van 't Hoff factor (st.FVH).
 // Every constant is held as a 4-byte real; the arithmetic is 8-byte.
-// The temperature has been accepted by TEMPOK where it was set, so the
+// The temperature has been accepted by temp_ok where it was set, so the
 // formulas hold; a value that is still not finite ends the run by name.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "temperature/water.h"
+
+using gelvarn::water_density;
+using gelvarn::water_dielectric;
+
+using gelvarn::fail;
+using gelvarn::name_text;
 
 namespace {
 
@@ -45,7 +51,7 @@ void species_logk(State& st, int I, R8 T, R8 F) {
   else if (st.IANSP[I] == 0)
     st.LKT[I] = static_cast<R8>(st.LKSP[I]) - static_cast<R8>(st.DHSP[I]) * F;
   if (!std::isfinite(st.LKT[I]))
-    FAIL(st, "LOG K OF SPECIES " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]) +
+    fail(st, "LOG K OF SPECIES " + std::to_string(I) + " " + name_text(st.SNAME[I]) +
                  " IS NOT A FINITE NUMBER" + at_temperature(st));
 }
 
@@ -67,7 +73,7 @@ void KTEMP(State& st, I2 ISEL) {
     st.FVH = F;
     if (!std::isfinite(st.DHA) || !std::isfinite(st.DHB) || !std::isfinite(F) ||
         !(st.DHA > 0.0) || !(st.DHB > 0.0))
-      FAIL(st, "THE DEBYE-HUECKEL CONSTANTS OF WATER ARE NOT FINITE AND POSITIVE" +
+      fail(st, "THE DEBYE-HUECKEL CONSTANTS OF WATER ARE NOT FINITE AND POSITIVE" +
                    at_temperature(st));
 
     for (int I = 1; I <= st.NSPEC; ++I)
@@ -103,7 +109,7 @@ void KTEMP(State& st, I2 ISEL) {
       for (int J = 1; J <= st.NXMN[P]; ++J)
         st.LKTPH[P] = st.LKTPH[P] + static_cast<R8>(st.CXMN(P, J)) * st.LKT[st.LXMN(P, J)];
       if (!std::isfinite(st.LKTPH[P]))
-        FAIL(st, "LOG K OF MINERAL NUMBER " + std::to_string(P) + " " + NAMETEXT(st.MNAME[P]) +
+        fail(st, "LOG K OF MINERAL NUMBER " + std::to_string(P) + " " + name_text(st.MNAME[P]) +
                      " IS NOT A FINITE NUMBER" + at_temperature(st));
     }
   }

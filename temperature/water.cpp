@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace gelvarn {
+
 namespace {
 
 // A 4-byte constant as it enters 8-byte arithmetic.
@@ -27,3 +29,5 @@ R8 water_dielectric(R8 t, R8 T) {
   return c4(5321.0f) / T + c4(233.76f) -
          T * (c4(0.9297f) - T * (c4(0.001417f) - c4(8.292e-7f) * T));
 }
+
+}  // namespace gelvarn

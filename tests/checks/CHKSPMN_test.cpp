@@ -1,7 +1,5 @@
 // CHKSPMN: balance checks of species and mineral reactions, on states set
 // up by hand; the report goes to a memory stream.
-// GoogleTest has a FAIL macro of its own; the stop routine FAIL is ours.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +11,7 @@
 #include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace {
 

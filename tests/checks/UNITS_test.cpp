@@ -1,7 +1,5 @@
 // UNITS: concentrations of one solution converted to molality, on states
 // set up by hand.
-// GoogleTest has a FAIL macro of its own; the stop routine FAIL is ours.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +10,7 @@
 
 #include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 namespace {
 

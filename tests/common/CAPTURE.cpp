@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+using gelvarn::StopRun;
+
 MemStream::MemStream() : fp_(::open_memstream(&buf_, &len_)) {}
 
 MemStream::~MemStream() {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/STATE.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 // A stream that writes into memory; text() is all written so far.
 class MemStream {

@@ -2,11 +2,14 @@
 // with the calculation: every sum is formed again from the molalities and
 // the data, every activity coefficient from the ionic strength.
 #include "common/EQCHECK.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+using gelvarn::fail;
+using gelvarn::name_text;
 
 namespace {
 
@@ -38,7 +41,7 @@ struct Checker {
       if (st.IN[I] == 0) continue;
       expect(std::isfinite(st.LM[I]) && std::isfinite(st.M[I]) && std::isfinite(st.LG[I]) &&
                  (I > kMAXEL || std::isfinite(st.LA[I])),
-             "species " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]) + " has a value that is not finite");
+             "species " + std::to_string(I) + " " + name_text(st.SNAME[I]) + " has a value that is not finite");
     }
     for (int K = 1; K <= st.NEMAX; ++K)
       expect(std::isfinite(st.TOT[K]), "total " + std::to_string(K) + " is not finite");
@@ -54,7 +57,7 @@ struct Checker {
         rhs += static_cast<double>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
         element = element || st.LSP(I, J) > 3;
       }
-      const std::string who = "species " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]);
+      const std::string who = "species " + std::to_string(I) + " " + name_text(st.SNAME[I]);
       const double la = I == 2 || I == 3 ? st.LA[I] : st.LM[I] + st.LG[I];
       near(la, rhs, 1e-9 * std::max(1.0, std::fabs(rhs)), who + ": mass action, log activity");
       // The molality follows its logarithm, except where the distribution
@@ -81,7 +84,7 @@ struct Checker {
       // one correction behind the final distribution (a few 1e-6 relative).
       const bool own = (K == st.NEUT && K >= 2) || K == st.IALK;
       near(T, st.TOT[K], (own ? 1e-5 : 1e-7 * (1.0 + 1e-9)) * std::fabs(st.TOT[K]),
-           "mass balance of " + NAMETEXT(st.ENAME[K]));
+           "mass balance of " + name_text(st.ENAME[K]));
     }
   }
 
@@ -139,7 +142,7 @@ struct Checker {
       else
         lg = -Z * Z * A * sq / (1.0 + st.AION[I] * B * sq);
       near(st.LG[I], lg, 1e-12 * std::fabs(lg) + 1e-14,
-           "activity coefficient of species " + std::to_string(I) + " " + NAMETEXT(st.SNAME[I]));
+           "activity coefficient of species " + std::to_string(I) + " " + name_text(st.SNAME[I]));
     }
   }
 
@@ -149,7 +152,7 @@ struct Checker {
       double iap = 0.0;
       for (int J = 1; J <= st.NSPMN[P]; ++J)
         iap += static_cast<double>(st.CSPMN(P, J)) * log_act(st.LSPMN(P, J));
-      near(iap - st.LKTMN[P], st.SIMN[P], tol, "saturation of mineral " + NAMETEXT(st.MNAME[P]));
+      near(iap - st.LKTMN[P], st.SIMN[P], tol, "saturation of mineral " + name_text(st.MNAME[P]));
     }
   }
 };

@@ -9,6 +9,8 @@
 #include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
 
+using gelvarn::run;
+
 std::string shipped_thm_path() { return std::string(GELVARN_SOURCE_DIR_STR) + "/GELVARN.THM"; }
 
 std::string slurp(const std::string& path) {
@@ -26,7 +28,7 @@ RunResult run_console(State& st, const std::string& answers) {
   MemStream con_out;
   st.io.con_in = con_in;
   st.io.con_out = con_out.fp();
-  r.status = RUN(st);
+  r.status = run(st);
   std::fclose(con_in);
   r.console = con_out.text();
   st.io.con_in = nullptr;

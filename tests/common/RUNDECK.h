@@ -1,7 +1,7 @@
 // Whole runs inside the test process: a data file and an input deck are
 // written to a fresh scratch directory, the console is a memory stream fed
 // with the two file names (and any further answers), and the run goes
-// through RUN on the caller's state.  The report, the listing of unit 20
+// through run on the caller's state.  The report, the listing of unit 20
 // and the console output come back as text.
 #pragma once
 

@@ -12,7 +12,11 @@
 
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::Format;
+using gelvarn::fatal;
+using gelvarn::format;
 
 namespace {
 
@@ -132,8 +136,8 @@ TEST(RunEnd, KeepGoingPassesOverAnyStopOfACalculation) {
   auto st = std::make_unique<State>();
   st->io.keep_going = true;
   st->after_model = [](State& s, void*) {
-    static const Format F_STOP = FORMAT(" (/1X,'A STOP INSIDE THE CALCULATION')");
-    if (s.tally.problems == 2) FATAL(s, F_STOP);
+    static const Format F_STOP = format(" (/1X,'A STOP INSIDE THE CALCULATION')");
+    if (s.tally.problems == 2) fatal(s, F_STOP);
   };
   const RunResult r = run_deck(*st, "", kGood + kGood + kSoft);
   EXPECT_EQ(r.status, 3);

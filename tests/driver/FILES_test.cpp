@@ -18,7 +18,11 @@
 #include "common/RUNDECK.h"
 #include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+using gelvarn::run;
+
+using gelvarn::open_unit;
 
 namespace {
 
@@ -74,7 +78,7 @@ int run_answers_file(State& st, const std::string& answers_path, std::string& co
   MemStream out;
   st.io.con_in = in;
   st.io.con_out = out.fp();
-  const int status = RUN(st);
+  const int status = run(st);
   std::fclose(in);
   st.io.con_out = nullptr;
   console = out.text();
@@ -158,8 +162,8 @@ TEST(Files, AnOutputThatIsAFileOfTheRunItselfIsRefused) {
   auto st = std::make_unique<State>();
   Capture cap(*st);
   const int status = cap.stops([&] {
-    OPEN_UNIT(*st, 1, s.path("deck.inp"));
-    OPEN_UNIT(*st, 20, s.path("same.lst"));
+    open_unit(*st, 1, s.path("deck.inp"));
+    open_unit(*st, 20, s.path("same.lst"));
   });
   const std::string console = cap.console();
   EXPECT_EQ(status, 1);

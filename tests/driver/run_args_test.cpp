@@ -23,6 +23,12 @@
 
 #include <gtest/gtest.h>
 
+using gelvarn::default_report;
+using gelvarn::run_args;
+using gelvarn::sha256_file;
+using gelvarn::sha256_text;
+using gelvarn::thm_path;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -473,10 +479,10 @@ TEST(RunArgs, UnreadableDataFileHereStopsTheRunNamingIt) {
 TEST(RunArgs, DataFileIsSettledOnceAndNotLookedForAgain) {
   WorkDir s;
   auto st = std::make_unique<State>();
-  const std::string first = THMPATH(*st);
+  const std::string first = thm_path(*st);
   EXPECT_EQ(first, kSource + "/GELVARN.THM");
   s.put("GELVARN.THM", "END\n");  // appears after the look (a report, say)
-  EXPECT_EQ(THMPATH(*st), first);
+  EXPECT_EQ(thm_path(*st), first);
 }
 
 TEST(RunArgs, ReportNamedGelvarnThmHereIsRefused) {

@@ -22,10 +22,12 @@
 #include "common/RUNDECK.h"
 #include "common/SCRATCH.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
-// After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
+
+using gelvarn::run_args;
+using gelvarn::thm_path;
 
 namespace {
 
@@ -96,7 +98,7 @@ ExampleResult run_example(State& st, const std::string& name, const std::string&
   if (!data.empty()) dir.put("GELVARN.THM", data);
   dir.enter();
   st.io.thm_path.clear();
-  r.data_file = THMPATH(st);
+  r.data_file = thm_path(st);
   r.data_text = slurp(r.data_file);
   const RunResult run = run_console(st, name + ".inp\n" + name + ".out\n");
   r.status = run.status;

@@ -8,6 +8,11 @@
 
 #include "common/RUNDECK.h"
 
+using gelvarn::Format;
+using gelvarn::Item;
+using gelvarn::format;
+using gelvarn::write;
+
 #ifndef GELVARN_GFORTRAN
 #define GELVARN_GFORTRAN ""
 #endif
@@ -40,7 +45,7 @@ void MemState::input(int u, const std::string& text, const std::string& name) {
 
 std::string written(const std::string& fmt, const std::vector<Val>& vals) {
   MemState m;
-  const Format f = FORMAT(fmt);
+  const Format f = format(fmt);
   std::vector<Item> items;
   for (const Val& v : vals) {
     switch (v.kind) {
@@ -50,7 +55,7 @@ std::string written(const std::string& fmt, const std::vector<Val>& vals) {
       case Val::TXT: items.emplace_back(v.s.data(), static_cast<int>(v.s.size())); break;
     }
   }
-  WRITE(*m.st, 2, f, std::span<const Item>(items.data(), items.size()));
+  write(*m.st, 2, f, std::span<const Item>(items.data(), items.size()));
   return m.report();
 }
 

@@ -11,7 +11,7 @@
 
 #include "common/CAPTURE.h"
 #include "common/SCRATCH.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 // A fresh state whose report (unit 2) and console (unit 0) write to memory
 // streams; the console reads the given text.  Units the test connects

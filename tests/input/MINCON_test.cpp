@@ -1,7 +1,5 @@
 // MINCON: mineral reactions rewritten in master species, on states set up
 // by hand.
-// GoogleTest has a FAIL macro of its own; the stop routine FAIL is ours.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +12,7 @@
 #include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 // Comparison and printing of reaction entries, found by the test framework
 // beside the type.

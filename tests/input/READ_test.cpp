@@ -12,10 +12,8 @@
 
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
-// GoogleTest has a FAIL macro of its own; the stop routine FAIL is ours.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 namespace {

@@ -18,7 +18,6 @@
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
 
-// After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
 
 namespace {

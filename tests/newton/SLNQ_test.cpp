@@ -2,7 +2,7 @@
 // phase-rule stop and the listing on unit 20.
 #include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #include <gtest/gtest.h>
 

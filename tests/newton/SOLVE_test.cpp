@@ -2,7 +2,7 @@
 // of the neutrality and alkalinity elements replaced.
 #include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,6 @@
 #include "data/ROUTINES.h"
 #include "common/DECK.h"
 
-// After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
 
 namespace {

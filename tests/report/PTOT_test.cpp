@@ -8,7 +8,6 @@
 #include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 
-// After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include "data/ROUTINES.h"
 
-// After the program headers: the test framework defines a FAIL macro.
 #include <gtest/gtest.h>
 
 namespace {

@@ -3,7 +3,7 @@
 #include "common/CAPTURE.h"
 #include "common/FIXTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // MIN charge check.
 #include "common/CAPTURE.h"
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+using gelvarn::StopRun;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The reader's copies of the program's format texts (tools/report_texts.h)
 // against the program's sources: every entry must stand verbatim among the
-// texts that the program gives to FORMAT, so that a format text changed at
+// texts that the program gives to gelvarn::format, so that a format text changed at
 // its call site fails here, naming the entry, instead of leaving reports
 // that gelvarn-tables no longer reads.
 #include "tools/report_texts.h"
@@ -104,7 +104,7 @@ std::vector<Token> tokens(const std::string& s) {
   return out;
 }
 
-// Every format text of the program: the literal that opens a call of FORMAT.
+// Every format text of the program: the literal that opens a call of gelvarn::format.
 std::set<std::string> program_texts(const std::vector<std::string>& files) {
   std::set<std::string> texts;
   for (const std::string& f : files) {
@@ -114,7 +114,7 @@ std::set<std::string> program_texts(const std::vector<std::string>& files) {
     all << in.rdbuf();
     const std::vector<Token> t = tokens(all.str());
     for (std::size_t k = 0; k + 2 < t.size(); ++k)
-      if (t[k].kind == Token::WORD && t[k].text == "FORMAT" && t[k + 1].text == "(" &&
+      if (t[k].kind == Token::WORD && t[k].text == "format" && t[k + 1].text == "(" &&
           t[k + 2].kind == Token::STRING)
         texts.insert(t[k + 2].text);
   }
@@ -137,13 +137,13 @@ std::string nearest(const std::set<std::string>& texts, std::string_view fmt) {
 
 TEST(ReportTexts, TheTokensOfASource) {
   const std::vector<Token> t = tokens(
-      "static const Format F = FORMAT(  // the heading\n"
+      "static const Format F = format(  // the heading\n"
       "    \" (1X,'A\\\"B'\" /* joined */ \",I3)\");\n"
-      "char q = '\"'; int n = 1'000; auto r = R\"x(FORMAT(\" (no)\"))x\";");
+      "char q = '\"'; int n = 1'000; auto r = R\"x(format(\" (no)\"))x\";");
   std::vector<std::string> strings;
   for (const Token& k : t)
     if (k.kind == Token::STRING) strings.push_back(k.text);
-  const std::vector<std::string> want = {" (1X,'A\"B',I3)", "FORMAT(\" (no)\")"};
+  const std::vector<std::string> want = {" (1X,'A\"B',I3)", "format(\" (no)\")"};
   EXPECT_EQ(strings, want);
 }
 

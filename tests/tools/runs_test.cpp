@@ -2,7 +2,6 @@
 // tests/tools/data and the examples are run in the test process, their
 // reports read into tables, and each deck is split, run part by part and
 // joined again.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,11 +12,15 @@
 
 #include "common/KIT.h"
 #include "common/RUNDECK.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 #include "tools/deck.h"
 #include "tools/layout.h"
 #include "tools/report.h"
 #include "tools/tables.h"
+
+using gelvarn::Format;
+using gelvarn::fatal;
+using gelvarn::format;
 
 namespace fs = std::filesystem;
 
@@ -270,8 +273,8 @@ TEST(Runs, EveryFailureOfARunThatKeepsGoingIsPassedOver) {
       st->io.keep_going = keep_going;
       if (c.stop_in_step)
         st->after_model = [](State& s, void*) {
-          static const Format F_STOP = FORMAT(" (/1X,'A STOP INSIDE THE STEP')");
-          if (s.tally.problems == 1 && s.ISTEP == 1) FATAL(s, F_STOP);
+          static const Format F_STOP = format(" (/1X,'A STOP INSIDE THE STEP')");
+          if (s.tally.problems == 1 && s.ISTEP == 1) fatal(s, F_STOP);
         };
       const RunResult run = run_deck(*st, "", c.deck + after);
       ASSERT_EQ(run.status, keep_going ? 3 : 1) << c.what << "\n" << run.console;

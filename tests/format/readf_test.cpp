@@ -9,6 +9,16 @@
 
 #include "FMTTEST.h"
 
+using gelvarn::Format;
+using gelvarn::StopRun;
+using gelvarn::Target;
+using gelvarn::blank_rest;
+using gelvarn::format;
+using gelvarn::read_line;
+using gelvarn::readf;
+using gelvarn::rewind_unit;
+using gelvarn::title_targets;
+
 namespace {
 
 // One target of a read, typed as in the program; after the read it holds
@@ -82,7 +92,7 @@ std::string repr(const Val& v) {
 }
 
 struct Outcome {
-  bool read = false;   // READF returned true
+  bool read = false;   // readf returned true
   int status = -1;     // the stop status when the run ended, else -1
   std::string values;  // the targets, space-separated
   std::string console;
@@ -94,12 +104,12 @@ Outcome read_one(const std::string& fmt, const std::string& text, const std::vec
                  bool eof_branch = false, const std::string& name = "deck.inp") {
   MemState m;
   m.input(1, text, name);
-  const Format f = FORMAT(fmt);
+  const Format f = format(fmt);
   std::vector<Slot> s = slots_of(proto);
   std::vector<Target> t = targets_of(s);
   Outcome o;
   try {
-    o.read = READF(*m.st, 1, f, std::span<const Target>(t.data(), t.size()), eof_branch);
+    o.read = readf(*m.st, 1, f, std::span<const Target>(t.data(), t.size()), eof_branch);
   } catch (const StopRun& r) {
     o.status = r.status;
   }
@@ -327,15 +337,15 @@ TEST(FormatRead, MalformedFieldsEndTheRunWithAMessage) {
     const Outcome o3 = [&] {
       MemState m;
       m.input(1, "card one\ncard two\n" + c.line + "\n", "deck.inp");
-      static const Format F_SKIP = FORMAT(" (A8)");
+      static const Format F_SKIP = format(" (A8)");
       Name skip{};
-      READF(*m.st, 1, F_SKIP, {skip});
-      READF(*m.st, 1, F_SKIP, {skip});
+      readf(*m.st, 1, F_SKIP, {skip});
+      readf(*m.st, 1, F_SKIP, {skip});
       std::vector<Slot> s = slots_of(c.proto);
       std::vector<Target> t = targets_of(s);
       Outcome r;
       try {
-        READF(*m.st, 1, FORMAT(c.fmt), std::span<const Target>(t.data(), t.size()));
+        readf(*m.st, 1, format(c.fmt), std::span<const Target>(t.data(), t.size()));
       } catch (const StopRun& e) {
         r.status = e.status;
       }
@@ -359,15 +369,15 @@ TEST(FormatRead, TheWholeMessageOfAMalformedField) {
   for (int k = 1; k <= 11; ++k) deck += "TITLE CARD\n";
   deck += " 4  1 2        1.2.3\n";
   m.input(1, deck, "deck.inp");
-  static const Format F_SKIP = FORMAT("(20A4)");
-  static const Format F_CARD = FORMAT(" (I2,I3,I2,3X,4F10.0)");
+  static const Format F_SKIP = format("(20A4)");
+  static const Format F_CARD = format(" (I2,I3,I2,3X,4F10.0)");
   Title t{};
-  for (int k = 1; k <= 11; ++k) READF(*m.st, 1, F_SKIP, title_targets(t));
+  for (int k = 1; k <= 11; ++k) readf(*m.st, 1, F_SKIP, title_targets(t));
   I2 a = 0, b = 0, c = 0;
   R4 x[4] = {};
   int status = -1;
   try {
-    READF(*m.st, 1, F_CARD, {a, b, c, x[0], x[1], x[2], x[3]});
+    readf(*m.st, 1, F_CARD, {a, b, c, x[0], x[1], x[2], x[3]});
   } catch (const StopRun& s) {
     status = s.status;
   }
@@ -410,10 +420,10 @@ TEST(FormatRead, AnImpliedPointThatChangesTheValueIsReported) {
   for (const Case& c : kCases) {
     MemState m;
     m.input(1, c.text, "deck.inp");
-    const Format f = FORMAT(c.fmt);
+    const Format f = format(c.fmt);
     std::vector<Slot> sl = slots_of(c.want);
     std::vector<Target> t = targets_of(sl);
-    EXPECT_TRUE(READF(*m.st, 1, f, std::span<const Target>(t.data(), t.size()))) << c.fmt << c.text;
+    EXPECT_TRUE(readf(*m.st, 1, f, std::span<const Target>(t.data(), t.size()))) << c.fmt << c.text;
     EXPECT_EQ(repr(sl[0]), repr(c.want[0])) << c.fmt << c.text;  // the value stands
     const std::string rep = m.report();
     if (*c.says == '\0') {
@@ -457,28 +467,28 @@ TEST(FormatRead, EndOfFileTakesTheBranchOnlyWhereTheFirstRecordIsDue) {
 TEST(FormatRead, ALastLineWithoutItsLineEndIsARecord) {
   MemState m;
   m.input(3, "END\nELEMENTS", "GELVARN.THM");
-  static const Format F_KEY = FORMAT(" (A8)");
+  static const Format F_KEY = format(" (A8)");
   Name key{};
-  EXPECT_TRUE(READF(*m.st, 3, F_KEY, {key}, true));
+  EXPECT_TRUE(readf(*m.st, 3, F_KEY, {key}, true));
   EXPECT_EQ(std::string(key.data(), 8), "END     ");
-  EXPECT_TRUE(READF(*m.st, 3, F_KEY, {key}, true));
+  EXPECT_TRUE(readf(*m.st, 3, F_KEY, {key}, true));
   EXPECT_EQ(std::string(key.data(), 8), "ELEMENTS");
-  EXPECT_FALSE(READF(*m.st, 3, F_KEY, {key}, true));
+  EXPECT_FALSE(readf(*m.st, 3, F_KEY, {key}, true));
   EXPECT_EQ(m.st->io.thm.line, 2);
-  REWIND(*m.st, 3);  // the data-file listing reads it again from the top
+  rewind_unit(*m.st, 3);  // the data-file listing reads it again from the top
   EXPECT_EQ(m.st->io.thm.line, 0);
-  EXPECT_TRUE(READF(*m.st, 3, F_KEY, {key}, true));
+  EXPECT_TRUE(readf(*m.st, 3, F_KEY, {key}, true));
   EXPECT_EQ(std::string(key.data(), 8), "END     ");
 }
 
 TEST(FormatRead, EachStatementStartsANewRecord) {
   MemState m;
   m.input(1, "   1   2   3\n   4\n", "deck.inp");
-  static const Format F_I = FORMAT(" (I4)");
+  static const Format F_I = format(" (I4)");
   I2 v = 0;
-  READF(*m.st, 1, F_I, {v});
+  readf(*m.st, 1, F_I, {v});
   EXPECT_EQ(v, 1);
-  READF(*m.st, 1, F_I, {v});
+  readf(*m.st, 1, F_I, {v});
   EXPECT_EQ(v, 4);  // the rest of the first line is not read
 }
 
@@ -513,13 +523,13 @@ TEST(FormatRead, RealsAreTheirDecimalValueRoundedOnce) {
   MemState m;
   m.input(1, deck, "deck.inp");
   m.input(3, deck, "GELVARN.THM");
-  static const Format F_X = FORMAT(" (F30.0)");
+  static const Format F_X = format(" (F30.0)");
   int bad = 0;
   for (const std::string& c : canon) {
     R4 x4 = 0, w4 = 0;
     R8 x8 = 0, w8 = 0;
-    READF(*m.st, 1, F_X, {x4});
-    READF(*m.st, 3, F_X, {x8});
+    readf(*m.st, 1, F_X, {x4});
+    readf(*m.st, 3, F_X, {x8});
     std::from_chars(c.data(), c.data() + c.size(), w4);
     std::from_chars(c.data(), c.data() + c.size(), w8);
     if (std::memcmp(&x4, &w4, 4) != 0 && ++bad <= 5) ADD_FAILURE() << "R4 " << c;
@@ -534,7 +544,7 @@ TEST(FormatRead, RealsAreTheirDecimalValueRoundedOnce) {
 TEST(FormatRead, OnlyBlankLinesLeftAreTheEndOfTheFile) {
   struct Case {
     const char* what;
-    std::string text;   // the file; its first line is read, then BLANK_REST asked
+    std::string text;   // the file; its first line is read, then blank_rest asked
     bool rest_blank;
     std::vector<std::string> then;  // the records read after it (A8), with their line numbers
   };
@@ -551,16 +561,16 @@ TEST(FormatRead, OnlyBlankLinesLeftAreTheEndOfTheFile) {
   for (const Case& c : kCases) {
     MemState m;
     m.input(1, c.text);
-    const Format f = FORMAT("(A8)");
+    const Format f = format("(A8)");
     Name n{};
-    ASSERT_TRUE(READF(*m.st, 1, f, {n})) << c.what;
-    EXPECT_EQ(BLANK_REST(*m.st, 1), c.rest_blank) << c.what;
+    ASSERT_TRUE(readf(*m.st, 1, f, {n})) << c.what;
+    EXPECT_EQ(blank_rest(*m.st, 1), c.rest_blank) << c.what;
     for (const std::string& want : c.then) {
-      ASSERT_TRUE(READF(*m.st, 1, f, {n}, true)) << c.what;
+      ASSERT_TRUE(readf(*m.st, 1, f, {n}, true)) << c.what;
       EXPECT_EQ(std::string(n.data(), 8) + "@" + std::to_string(m.st->io.in.line), want) << c.what;
     }
     if (!c.rest_blank) {
-      EXPECT_FALSE(READF(*m.st, 1, f, {n}, true)) << c.what;
+      EXPECT_FALSE(readf(*m.st, 1, f, {n}, true)) << c.what;
     }
   }
 }
@@ -569,17 +579,17 @@ TEST(FormatReadLine, AWholeLineWithoutItsEndAndTrailingBlanks) {
   const std::string longname(300, 'n');
   MemState m("\xEF\xBB\xBF" "deck.inp   \r\n" + longname + "\n\n   \nlast");
   std::string s;
-  ASSERT_TRUE(READ_LINE(*m.st, s));
+  ASSERT_TRUE(read_line(*m.st, s));
   EXPECT_EQ(s, "deck.inp");
-  ASSERT_TRUE(READ_LINE(*m.st, s));
+  ASSERT_TRUE(read_line(*m.st, s));
   EXPECT_EQ(s, longname);  // no length limit
-  ASSERT_TRUE(READ_LINE(*m.st, s));
+  ASSERT_TRUE(read_line(*m.st, s));
   EXPECT_EQ(s, "");
-  ASSERT_TRUE(READ_LINE(*m.st, s));
+  ASSERT_TRUE(read_line(*m.st, s));
   EXPECT_EQ(s, "");
-  ASSERT_TRUE(READ_LINE(*m.st, s));
+  ASSERT_TRUE(read_line(*m.st, s));
   EXPECT_EQ(s, "last");
-  EXPECT_FALSE(READ_LINE(*m.st, s));
+  EXPECT_FALSE(read_line(*m.st, s));
 }
 
 TEST(FormatReadLine, ALineLongerThanAnyFileNameIsRefused) {
@@ -587,12 +597,12 @@ TEST(FormatReadLine, ALineLongerThanAnyFileNameIsRefused) {
   // too long to be a file's, and it is never cut short to name another.
   MemState ok("deck.inp" + std::string(2 * kNAMEMAX, ' ') + "\n");
   std::string s;
-  ASSERT_TRUE(READ_LINE(*ok.st, s));
+  ASSERT_TRUE(read_line(*ok.st, s));
   EXPECT_EQ(s, "deck.inp");
   MemState m("deck.inp" + std::string(kNAMEMAX, ' ') + "x\n");
   int status = -1;
   try {
-    READ_LINE(*m.st, s);
+    read_line(*m.st, s);
   } catch (const StopRun& r) {
     status = r.status;
   }

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "FMTTEST.h"
-#include "format/FMTWALK.h"
+#include "format/fmtwalk.h"
+
+using gelvarn::FmtNode;
+using gelvarn::FmtWalk;
+using gelvarn::Format;
+using gelvarn::format;
 
 namespace {
 
@@ -127,7 +132,7 @@ const char* const kAllFormats[] = {
 
 TEST(FormatParse, EveryFormatTextParses) {
   for (const char* t : kAllFormats) {
-    const Format f = FORMAT(t);
+    const Format f = format(t);
     EXPECT_EQ(f.text, t);
     EXPECT_FALSE(f.nodes.empty()) << t;
   }
@@ -163,7 +168,7 @@ TEST(FormatParse, EveryFormatTextWritesAsGfortranWritesIt) {
   std::string src = "program oracle\n  implicit none\n";
   std::vector<std::string> ours;
   for (const char* t : kAllFormats) {
-    const Format f = FORMAT(t);
+    const Format f = format(t);
     const std::vector<Val> vals = items_for(f);
     std::string fmt = t;
     bool open = false;
@@ -216,7 +221,7 @@ TEST(FormatParseDeathTest, AMalformedTextStopsWithTheText) {
       " (((((((((I3)))))))))",  // nested too deeply
   };
   for (const char* t : kBad)
-    EXPECT_DEATH(FORMAT(t), std::string("MALFORMED FORMAT TEXT")) << t;
+    EXPECT_DEATH(format(t), std::string("MALFORMED FORMAT TEXT")) << t;
 }
 
 TEST(FormatParse, NotationVariantsParseAsTheSameDescriptors) {

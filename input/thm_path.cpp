@@ -1,4 +1,4 @@
-// THMPATH: which thermodynamic data file the run reads.  The path is
+// thm_path: which thermodynamic data file the run reads.  The path is
 // settled once per run, on the first call, and every later call returns it,
 // so that the file opened is the file that was looked at (a report written
 // meanwhile under the same name is never taken for it).  The places, in
@@ -24,7 +24,11 @@
 #include <system_error>
 
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
+
+using gelvarn::fail;
 
 #ifndef GELVARN_THM_SOURCE
 #define GELVARN_THM_SOURCE ""
@@ -167,10 +171,12 @@ bool thm_search(State& st, std::string& path, std::string& why) {
   return false;
 }
 
-std::string THMPATH(State& st) {
+std::string thm_path(State& st) {
   if (!st.io.thm_name.empty()) return st.io.thm_name;
   std::string path, why;
-  if (!thm_search(st, path, why)) FAIL(st, why);
+  if (!thm_search(st, path, why)) fail(st, why);
   st.io.thm_name = path;
   return path;
 }
+
+}  // namespace gelvarn

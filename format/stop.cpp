@@ -1,4 +1,4 @@
-// STOP, FATAL, FAIL: the one way a run ends.  The stop line goes to the
+// stop, fatal, fail: the one way a run ends.  The stop line goes to the
 // console in the dialog (argument mode has none, and sends its messages to
 // standard error, st.io.con_err), every open output is flushed and closed (so nothing written
 // before the stop is lost), and the run unwinds to the entry point with its
@@ -6,12 +6,14 @@
 // into a failure: a truncated report is never passed off as complete.
 // When the run keeps going past failed problems, a stop raised while a
 // problem is computed unwinds only to MAIN, with every output left open.
-// Also TELL, REPORT_TEXT and CONSOLE_TEXT, the messages that go with them.
+// Also tell, report_text and console_text, the messages that go with them.
 #include <cerrno>
 #include <cstring>
 #include <span>
 
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
 
 namespace {
 
@@ -47,7 +49,7 @@ std::FILE* error_stream(const IO& io) { return io.con_err != nullptr ? io.con_er
 
 }  // namespace
 
-[[noreturn]] void STOP(State& st, int status) {
+[[noreturn]] void stop(State& st, int status) {
   IO& io = st.io;
   // A problem that fails while the run keeps going: nothing is closed and
   // the stop line is not written; MAIN passes over the problem.  A stop
@@ -86,15 +88,15 @@ std::FILE* error_stream(const IO& io) { return io.con_err != nullptr ? io.con_er
   throw StopRun{status};
 }
 
-void TELL(State& st, const Format& f, std::initializer_list<Item> items) {
+void tell(State& st, const Format& f, std::initializer_list<Item> items) {
   IO& io = st.io;
-  if (io.rep.fp != nullptr && !io.rep.failed) WRITE(st, 2, f, items);
+  if (io.rep.fp != nullptr && !io.rep.failed) write(st, 2, f, items);
   std::FILE* err = error_stream(io);
   if (err == nullptr) return;
   if (io.con_open && err == io.con_out) std::fputc('\n', err);
   io.con_open = false;
   if (err == io.con_out && io.dialog) {
-    WRITE(st, 0, f, items);  // the console, with its own write checks
+    write(st, 0, f, items);  // the console, with its own write checks
     return;
   }
   const std::string text = record_text(f, std::span<const Item>(items.begin(), items.size()));
@@ -102,9 +104,9 @@ void TELL(State& st, const Format& f, std::initializer_list<Item> items) {
   std::fflush(err);
 }
 
-[[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items) {
-  TELL(st, f, items);
-  STOP(st, 1);
+[[noreturn]] void fatal(State& st, const Format& f, std::initializer_list<Item> items) {
+  tell(st, f, items);
+  stop(st, 1);
 }
 
 namespace {
@@ -143,12 +145,12 @@ long count_lines(const std::string& text) {
 
 }  // namespace
 
-void REPORT_TEXT(State& st, const std::string& message) {
+void report_text(State& st, const std::string& message) {
   const std::string text = records(message);
   report_records(st, text, count_lines(text));
 }
 
-void CONSOLE_TEXT(State& st, const std::string& message) {
+void console_text(State& st, const std::string& message) {
   IO& io = st.io;
   std::FILE* err = error_stream(io);
   if (err == nullptr) return;
@@ -158,7 +160,7 @@ void CONSOLE_TEXT(State& st, const std::string& message) {
   std::fflush(err);
 }
 
-[[noreturn]] void FAIL(State& st, const std::string& message, int status) {
+[[noreturn]] void fail(State& st, const std::string& message, int status) {
   IO& io = st.io;
   const std::string text = records(message);
   // The report counts every line of the message (the summary names lines).
@@ -171,5 +173,7 @@ void CONSOLE_TEXT(State& st, const std::string& message) {
     std::fputs(text.c_str(), err);
     if (err == io.con_out) io.con_open = false;
   }
-  STOP(st, status);
+  stop(st, status);
 }
+
+}  // namespace gelvarn

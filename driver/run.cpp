@@ -1,9 +1,15 @@
-// RUN: the entry of a whole run.  MAIN never returns; every end of the run,
+// run: the entry of a whole run.  MAIN never returns; every end of the run,
 // normal or fatal, unwinds here through the stop routine with its status.
 #include "data/ROUTINES.h"
-#include "format/FORMAT.h"
+#include "format/format.h"
 
-int RUN(State& st) {
+namespace gelvarn {
+
+using gelvarn::StopRun;
+using gelvarn::catch_signals;
+using gelvarn::restore_signals;
+
+int run(State& st) {
   catch_signals(st);
   int status = 1;  // kept only if MAIN returned, which it never does
   try {
@@ -15,3 +21,5 @@ int RUN(State& st) {
   restore_signals(st);
   return status;
 }
+
+}  // namespace gelvarn

@@ -1,5 +1,5 @@
-// FORMAT: parses a format text into the list of edit descriptors that the
-// writer (WRITE) and the reader (READF) walk.  Also the title pieces:
+// format: parses a format text into the list of edit descriptors that the
+// writer (write) and the reader (readf) walk.  Also the title pieces:
 // title_items and title_targets, the 20 A4 items of an 80-column title.
 //
 // The notation: Iw, Fw.d, Ew.d, Dw.d, Gw.d, Aw (or A), nX, quoted literals
@@ -12,11 +12,13 @@
 // parentheses, or at the start of the format when there is none.
 //
 // Every format text is fixed in the code, so a malformed one is a fault of
-// the program: FORMAT writes the text and the column on stderr and aborts.
+// the program: format writes the text and the column on stderr and aborts.
 #include <cstdio>
 #include <cstdlib>
 
-#include "format/FMTWALK.h"
+#include "format/fmtwalk.h"
+
+namespace gelvarn {
 
 namespace {
 
@@ -218,7 +220,7 @@ struct Parser {
 
 }  // namespace
 
-Format FORMAT(std::string_view text) {
+Format format(std::string_view text) {
   Format f;
   f.text = std::string(text);
   Parser p{text, 0, &f};
@@ -245,3 +247,5 @@ std::array<Target, 20> title_targets(Title& t) {
           Target(&t[48], 4), Target(&t[52], 4), Target(&t[56], 4), Target(&t[60], 4),
           Target(&t[64], 4), Target(&t[68], 4), Target(&t[72], 4), Target(&t[76], 4)};
 }
+
+}  // namespace gelvarn

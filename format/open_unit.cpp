@@ -1,4 +1,4 @@
-// OPEN_UNIT: connects a unit to a file.  Units 1 (the input file) and 3
+// open_unit: connects a unit to a file.  Units 1 (the input file) and 3
 // (the data file) are opened for reading and must exist as files; unit 2
 // (the report) is created, or emptied when it exists; in argument mode a
 // report named "-" is standard output.  The data file must be a regular
@@ -16,8 +16,8 @@
 // answer (its input has ended, as in a batch run with the two names piped
 // in), the listing goes to the report's name with ".lst" appended, and the
 // console says so.  A file that cannot be opened ends the run with a
-// message naming the file and the reason.  Also REWIND (a unit open for
-// reading back to its first line) and SAME_FILE (two names for one existing
+// message naming the file and the reason.  Also rewind_unit (a unit open for
+// reading back to its first line) and same_file (two names for one existing
 // file).
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,7 +29,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "format/FORMAT.h"
+#include "format/format.h"
+
+namespace gelvarn {
 
 namespace {
 
@@ -57,7 +59,7 @@ bool stdin_file(const State& st, struct stat& sb) {
 
 [[noreturn]] void refuse(State& st, int fd, const std::string& message) {
   ::close(fd);
-  FAIL(st, message);
+  fail(st, message);
 }
 
 // Unit 1 or 3, for reading.  A regular file is held with a shared lock for
@@ -70,7 +72,7 @@ void open_input(State& st, Unit& u, int unit, const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | (unit == 3 ? O_NONBLOCK : 0));
   if (fd < 0) {
     const int err = errno;
-    FAIL(st, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name + ": " +
+    fail(st, std::string("CANNOT OPEN THE ") + what_file(unit) + " " + name + ": " +
                  std::strerror(err ? err : EIO));
   }
   struct stat sb;
@@ -115,7 +117,7 @@ void open_output(State& st, Unit& u, int unit, const std::string& name) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
-    FAIL(st, "CANNOT OPEN THE " + what + " " + name + ": " + std::strerror(err ? err : EIO));
+    fail(st, "CANNOT OPEN THE " + what + " " + name + ": " + std::strerror(err ? err : EIO));
   }
   struct stat sb, si;
   if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) {
@@ -158,9 +160,9 @@ void open_output(State& st, Unit& u, int unit, const std::string& name) {
 // Which file of the run a listing named `name` would write over, or null.
 const char* listing_clash(State& st, const std::string& name) {
   const char* clash = nullptr;
-  if (SAME_FILE(name, st.io.in.name)) clash = "INPUT FILE";
-  if (SAME_FILE(name, st.io.thm.name)) clash = "DATA FILE";
-  if (SAME_FILE(name, st.io.rep.name)) clash = "REPORT FILE";
+  if (same_file(name, st.io.in.name)) clash = "INPUT FILE";
+  if (same_file(name, st.io.thm.name)) clash = "DATA FILE";
+  if (same_file(name, st.io.rep.name)) clash = "REPORT FILE";
   struct stat sn, si;
   if (stdin_file(st, si) && ::stat(name.c_str(), &sn) == 0 && sn.st_dev == si.st_dev &&
       sn.st_ino == si.st_ino)
@@ -170,34 +172,34 @@ const char* listing_clash(State& st, const std::string& name) {
 
 // The console dialog that names the file of unit 20.
 std::string ask_listing_name(State& st) {
-  static const Format F_ASK = FORMAT(" (1X,'UNIT 20?')");
-  static const Format F_BLANK = FORMAT(" (1X,'File name missing or blank - Please enter name')");
-  static const Format F_SAME = FORMAT(" (1X,A,' IS THE ',A,'; GIVE ANOTHER NAME FOR UNIT 20.')");
+  static const Format F_ASK = format(" (1X,'UNIT 20?')");
+  static const Format F_BLANK = format(" (1X,'File name missing or blank - Please enter name')");
+  static const Format F_SAME = format(" (1X,A,' IS THE ',A,'; GIVE ANOTHER NAME FOR UNIT 20.')");
   static const Format F_LST =
-      FORMAT(" (1X,'NO NAME FOR UNIT 20 CAME FROM THE CONSOLE; THE LISTING GOES TO ',A)");
-  WRITE(st, 0, F_ASK);
+      format(" (1X,'NO NAME FOR UNIT 20 CAME FROM THE CONSOLE; THE LISTING GOES TO ',A)");
+  write(st, 0, F_ASK);
   std::string name;
   for (;;) {
-    if (!READ_LINE(st, name)) {
+    if (!read_line(st, name)) {
       // A batch run (the names piped in, input ended, or no console to
       // read): the listing goes beside the report, named after it.
       name = st.io.rep.name + ".lst";
-      if (SAME_FILE(name, st.io.in.name) || SAME_FILE(name, st.io.thm.name))
-        FAIL(st, "NO NAME FOR UNIT 20 CAME FROM THE CONSOLE, AND " + name +
+      if (same_file(name, st.io.in.name) || same_file(name, st.io.thm.name))
+        fail(st, "NO NAME FOR UNIT 20 CAME FROM THE CONSOLE, AND " + name +
                      " IS THE INPUT FILE OR THE DATA FILE.");
-      WRITE(st, 0, F_LST, {Item(name.data(), static_cast<int>(name.size()))});
+      write(st, 0, F_LST, {Item(name.data(), static_cast<int>(name.size()))});
       return name;
     }
     bool blank = true;
     for (const char c : name)
       if (c != ' ' && c != '\t') blank = false;
     if (blank) {
-      WRITE(st, 0, F_BLANK);
+      write(st, 0, F_BLANK);
       continue;
     }
     const char* clash = listing_clash(st, name);
     if (clash == nullptr) return name;
-    WRITE(st, 0, F_SAME,
+    write(st, 0, F_SAME,
           {Item(name.data(), static_cast<int>(name.size())),
            Item(clash, static_cast<int>(std::strlen(clash)))});
   }
@@ -205,7 +207,7 @@ std::string ask_listing_name(State& st) {
 
 }  // namespace
 
-void OPEN_UNIT(State& st, int unit, const std::string& name) {
+void open_unit(State& st, int unit, const std::string& name) {
   IO& io = st.io;
   switch (unit) {
     case 1: return open_input(st, io.in, 1, name);
@@ -229,7 +231,7 @@ void OPEN_UNIT(State& st, int unit, const std::string& name) {
                                      : std::strcmp(clash, "DATA FILE") == 0 ? io.thm.name
                                      : std::strcmp(clash, "REPORT FILE") == 0 ? io.rep.name
                                                                               : file;
-          FAIL(st, "THE LISTING FILE " + file + " IS THE " + clash +
+          fail(st, "THE LISTING FILE " + file + " IS THE " + clash +
                        (other == file ? std::string() : " " + other) +
                        ";\nWRITING THE LISTING WOULD DESTROY IT.  GIVE ANOTHER NAME.");
         }
@@ -244,7 +246,7 @@ void OPEN_UNIT(State& st, int unit, const std::string& name) {
   }
 }
 
-void REWIND(State& st, int unit) {
+void rewind_unit(State& st, int unit) {
   Unit* u = unit == 1 ? &st.io.in : unit == 3 ? &st.io.thm : nullptr;
   if (u == nullptr) {
     std::fprintf(stderr, "GELVARN: REWIND OF UNIT %d, WHICH IS NOT AN INPUT UNIT\n", unit);
@@ -258,9 +260,11 @@ void REWIND(State& st, int unit) {
   u->have_ahead = false;
 }
 
-bool SAME_FILE(const std::string& a, const std::string& b) {
+bool same_file(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+}  // namespace gelvarn

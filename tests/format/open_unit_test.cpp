@@ -1,5 +1,5 @@
 // Units: files that cannot be opened, the report on a full device, the
-// console dialog that connects unit 20, and SAME_FILE.
+// console dialog that connects unit 20, and same_file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +7,13 @@
 #include "FMTTEST.h"
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
+
+using gelvarn::Format;
+using gelvarn::StopRun;
+using gelvarn::format;
+using gelvarn::open_unit;
+using gelvarn::same_file;
+using gelvarn::write;
 
 namespace {
 
@@ -44,7 +51,7 @@ TEST(FormatOpenUnit, AFileThatCannotBeOpenedEndsTheRunNamingItAndTheReason) {
   };
   for (const Case& c : kCases) {
     MemState m;
-    EXPECT_EQ(stop_status([&] { OPEN_UNIT(*m.st, c.unit, c.name); }), 1) << c.name;
+    EXPECT_EQ(stop_status([&] { open_unit(*m.st, c.unit, c.name); }), 1) << c.name;
     EXPECT_EQ(m.console(), "\n" + c.message + "\nStop - Program terminated.\n");
   }
 }
@@ -55,7 +62,7 @@ TEST(FormatOpenUnit, AnUnreadableInputFileIsRefused) {
   put_file(dir.path("deck.inp"), "TITLE\n");
   ::chmod(dir.path("deck.inp").c_str(), 0);
   MemState m;
-  EXPECT_EQ(stop_status([&] { OPEN_UNIT(*m.st, 1, dir.path("deck.inp")); }), 1);
+  EXPECT_EQ(stop_status([&] { open_unit(*m.st, 1, dir.path("deck.inp")); }), 1);
   EXPECT_NE(m.console().find("CANNOT OPEN THE INPUT FILE " + dir.path("deck.inp") +
                              ": Permission denied"),
             std::string::npos);
@@ -65,9 +72,9 @@ TEST(FormatOpenUnit, TheReportIsEmptiedWhenItExists) {
   Scratch dir("gelvarn-fmt");
   put_file(dir.path("deck.rep"), "AN OLD REPORT\n");
   MemState m;
-  OPEN_UNIT(*m.st, 2, dir.path("deck.rep"));
-  static const Format F_DONE = FORMAT(" (1X,'NEW')");
-  WRITE(*m.st, 2, F_DONE);
+  open_unit(*m.st, 2, dir.path("deck.rep"));
+  static const Format F_DONE = format(" (1X,'NEW')");
+  write(*m.st, 2, F_DONE);
   std::fflush(m.st->io.rep.fp);
   EXPECT_EQ(slurp(dir.path("deck.rep")), " NEW\n");
 }
@@ -110,8 +117,8 @@ struct Listing {
   Scratch dir{"gelvarn-fmt"};
   explicit Listing(const std::string& answers) : m(answers) {
     put_file(dir.path("deck.inp"), "TITLE\n");
-    OPEN_UNIT(*m.st, 1, dir.path("deck.inp"));
-    OPEN_UNIT(*m.st, 2, dir.path("deck.rep"));
+    open_unit(*m.st, 1, dir.path("deck.inp"));
+    open_unit(*m.st, 2, dir.path("deck.rep"));
   }
   std::string report() {
     std::fflush(m.st->io.rep.fp);
@@ -120,15 +127,15 @@ struct Listing {
 };
 
 const Format& f_delta() {
-  static const Format F = FORMAT(" (/1X,'DELTA VALUES')");
+  static const Format F = format(" (/1X,'DELTA VALUES')");
   return F;
 }
 
 TEST(FormatUnit20, TheFirstRecordAsksForTheFileNameAgainWhileItIsBlank) {
   Scratch names("gelvarn-fmt");
   Listing l("\n   \n" + names.path("solver.lst") + "\n");
-  WRITE(*l.m.st, 20, f_delta());
-  WRITE(*l.m.st, 20, f_delta());  // connected once: no second question
+  write(*l.m.st, 20, f_delta());
+  write(*l.m.st, 20, f_delta());  // connected once: no second question
   EXPECT_EQ(l.m.console(),
             " UNIT 20?\n"
             " File name missing or blank - Please enter name\n"
@@ -143,7 +150,7 @@ TEST(FormatUnit20, WithoutAnAnswerTheListingGoesBesideTheReport) {
   // The console input ends (a batch run with the two names piped in): the
   // listing is named after the report, and the run goes on.
   Listing l("\n");
-  WRITE(*l.m.st, 20, f_delta());
+  write(*l.m.st, 20, f_delta());
   const std::string lst = l.dir.path("deck.rep") + ".lst";
   EXPECT_EQ(l.m.console(),
             " UNIT 20?\n"
@@ -156,7 +163,7 @@ TEST(FormatUnit20, WithoutAnAnswerTheListingGoesBesideTheReport) {
   Listing none("");
   std::fclose(none.m.st->io.con_in);
   none.m.st->io.con_in = nullptr;
-  WRITE(*none.m.st, 20, f_delta());
+  write(*none.m.st, 20, f_delta());
   std::fflush(none.m.st->io.lst.fp);
   EXPECT_EQ(slurp(none.dir.path("deck.rep") + ".lst"), "\n DELTA VALUES\n");
 }
@@ -166,14 +173,14 @@ TEST(FormatUnit20, TheReportTheInputAndTheDataFileAreRefused) {
   Listing l("");
   ::symlink(l.dir.path("deck.rep").c_str(), names.path("link.rep").c_str());
   put_file(l.dir.path("GELVARN.THM"), "END\n");
-  OPEN_UNIT(*l.m.st, 3, l.dir.path("GELVARN.THM"));
+  open_unit(*l.m.st, 3, l.dir.path("GELVARN.THM"));
   // A link to the report, the report, the input file, the data file, then a new name.
   const std::string answers = names.path("link.rep") + "\n" + l.dir.path("deck.rep") + "\n" +
                               l.dir.path("deck.inp") + "\n" + l.dir.path("GELVARN.THM") + "\n" +
                               names.path("ok.lst") + "\n";
   std::fclose(l.m.st->io.con_in);
   l.m.st->io.con_in = ::fmemopen(const_cast<char*>(answers.data()), answers.size(), "r");
-  WRITE(*l.m.st, 20, f_delta());
+  write(*l.m.st, 20, f_delta());
   EXPECT_EQ(l.m.console(),
             " UNIT 20?\n"
             " " + names.path("link.rep") + " IS THE REPORT FILE; GIVE ANOTHER NAME FOR UNIT 20.\n"
@@ -191,12 +198,12 @@ TEST(FormatSameFile, OneExistingFileUnderTwoNames) {
   put_file(dir.path("a.txt"), "A\n");
   put_file(dir.path("b.txt"), "B\n");
   ::symlink(dir.path("a.txt").c_str(), dir.path("link.txt").c_str());
-  EXPECT_TRUE(SAME_FILE(dir.path("a.txt"), dir.path("a.txt")));
-  EXPECT_TRUE(SAME_FILE(dir.path("a.txt"), dir.dir + "/./a.txt"));
-  EXPECT_TRUE(SAME_FILE(dir.path("link.txt"), dir.path("a.txt")));  // links are followed
-  EXPECT_FALSE(SAME_FILE(dir.path("a.txt"), dir.path("b.txt")));
-  EXPECT_FALSE(SAME_FILE(dir.path("none.txt"), dir.path("none.txt")));  // no file: never the same
-  EXPECT_FALSE(SAME_FILE("", dir.path("a.txt")));
+  EXPECT_TRUE(same_file(dir.path("a.txt"), dir.path("a.txt")));
+  EXPECT_TRUE(same_file(dir.path("a.txt"), dir.dir + "/./a.txt"));
+  EXPECT_TRUE(same_file(dir.path("link.txt"), dir.path("a.txt")));  // links are followed
+  EXPECT_FALSE(same_file(dir.path("a.txt"), dir.path("b.txt")));
+  EXPECT_FALSE(same_file(dir.path("none.txt"), dir.path("none.txt")));  // no file: never the same
+  EXPECT_FALSE(same_file("", dir.path("a.txt")));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// NAMETEXT: an 8-character name as text for a message: zero bytes (a name
+// name_text: an 8-character name as text for a message: zero bytes (a name
 // no card has set) shown as blanks, trailing blanks cut.
-#include "format/FORMAT.h"
+#include "format/format.h"
 
-std::string NAMETEXT(const Name& n) {
+namespace gelvarn {
+
+std::string name_text(const Name& n) {
   std::string s;
   for (char c : n) s += (c == '\0') ? ' ' : c;
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
+
+}  // namespace gelvarn

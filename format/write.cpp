@@ -1,4 +1,4 @@
-// WRITE: writes one statement, the items under a format, on a unit (0 the
+// write: writes one statement, the items under a format, on a unit (0 the
 // console, 2 the report, 20 the solver's listing, connected on its first
 // record).  The records of the statement are built in st.io.write_buf and
 // go to the file in one call; a failed write ends the run.
@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "format/FMTWALK.h"
+#include "format/fmtwalk.h"
+
+namespace gelvarn {
 
 namespace {
 
@@ -305,7 +307,7 @@ done:
 
 }  // namespace
 
-void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
+void write(State& st, int unit, const Format& f, std::span<const Item> items) {
   IO& io = st.io;
   check_interrupt(st);  // a run asked to end stops here, between two statements
   Unit* u = nullptr;
@@ -318,7 +320,7 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
     // run even when the run keeps going past failed problems.
     if (u->fp == nullptr && !u->failed) {
       io.io_fault = true;
-      OPEN_UNIT(st, 20, "");
+      open_unit(st, 20, "");
       io.io_fault = false;
     }
   }
@@ -359,7 +361,7 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
           std::strerror(err ? err : EIO);
       std::fprintf(stderr, "GELVARN: %s\n", why.c_str());
       std::fflush(stderr);
-      FAIL(st, why);
+      fail(st, why);
     }
     io.con_open = open;
     return;
@@ -370,7 +372,7 @@ void WRITE(State& st, int unit, const Format& f, std::span<const Item> items) {
     u->failed = true;
     check_interrupt(st);
     io.io_fault = true;
-    FAIL(st, "ERROR WRITING FILE " + u->name + " AFTER LINE " + std::to_string(u->line) + ": " +
+    fail(st, "ERROR WRITING FILE " + u->name + " AFTER LINE " + std::to_string(u->line) + ": " +
                  std::strerror(err ? err : EIO));
   }
   u->line += records;
@@ -383,3 +385,5 @@ std::string record_text(const Format& f, std::span<const Item> items) {
   build(b, f, items, open);
   return b;
 }
+
+}  // namespace gelvarn

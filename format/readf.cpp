@@ -1,10 +1,10 @@
-// READF: reads one statement from unit 1 (the input file) or unit 3 (the
+// readf: reads one statement from unit 1 (the input file) or unit 3 (the
 // data file): one record at the start, one more at each '/' and at each
 // format reversion.  Columns past the end of a short line read as blanks;
 // a CR before the line end is dropped, and a UTF-8 byte-order mark at the
 // start of the file; columns the format does not reach are ignored and
-// past the first kRECMAX not even kept.  Also READ_LINE: one whole line
-// typed at the console, and BLANK_REST: whether only blank lines remain.
+// past the first kRECMAX not even kept.  Also read_line: one whole line
+// typed at the console, and blank_rest: whether only blank lines remain.
 //
 // Numeric fields: blanks are ignored wherever they stand and a blank field
 // is zero; a field holds an optional sign, digits with at most one point,
@@ -27,7 +27,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "format/FMTWALK.h"
+#include "format/fmtwalk.h"
+
+namespace gelvarn {
 
 namespace {
 
@@ -43,7 +45,7 @@ namespace {
 // is not kept, nor a CR before it, nor a UTF-8 byte-order mark at the start
 // of the file.  Every byte is kept, a NUL included.  False at the end of the
 // file; a read error ends the run.
-bool read_line(State& st, Unit& u, std::string& b, bool& cut) {
+bool read_record(State& st, Unit& u, std::string& b, bool& cut) {
   b.clear();
   cut = false;
   std::FILE* fp = u.fp;
@@ -65,7 +67,7 @@ bool read_line(State& st, Unit& u, std::string& b, bool& cut) {
   if (std::ferror(fp)) {
     const int err = errno;
     check_interrupt(st);  // a read broken off by a signal: the run was interrupted
-    FAIL(st, "ERROR READING FILE " + u.name + " AFTER LINE " +
+    fail(st, "ERROR READING FILE " + u.name + " AFTER LINE " +
                  std::to_string(u.line + u.blank_ahead) + ": " + std::strerror(err ? err : EIO));
   }
   if (!any) return false;
@@ -94,7 +96,7 @@ bool next_record(State& st, Unit& u, std::string& b) {
     u.have_ahead = false;
     b = u.ahead;
     u.cut = u.ahead_cut;
-  } else if (!read_line(st, u, b, u.cut)) {
+  } else if (!read_record(st, u, b, u.cut)) {
     return false;
   }
   ++u.line;
@@ -102,7 +104,7 @@ bool next_record(State& st, Unit& u, std::string& b) {
 }
 
 [[noreturn]] void fail_eof(State& st, const Unit& u, const Format& f) {
-  FAIL(st, "UNEXPECTED END OF FILE " + u.name + " AFTER LINE " + std::to_string(u.line) +
+  fail(st, "UNEXPECTED END OF FILE " + u.name + " AFTER LINE " + std::to_string(u.line) +
                " WHILE READING WITH FORMAT \"" + f.text + "\"");
 }
 
@@ -137,7 +139,7 @@ std::string shown(std::string_view t) {
                              std::string_view text, const std::string& what) {
   std::string cols = w == 1 ? "COLUMN " + std::to_string(col + 1)
                             : "COLUMNS " + std::to_string(col + 1) + "-" + std::to_string(col + w);
-  FAIL(st, "ERROR READING FILE " + u.name + ", LINE " + std::to_string(u.line) + ", " + cols +
+  fail(st, "ERROR READING FILE " + u.name + ", LINE " + std::to_string(u.line) + ", " + cols +
                ": \"" + shown(text) + "\" " + what + " (FORMAT \"" + f.text + "\")");
 }
 
@@ -375,7 +377,7 @@ void read_field(State& st, const Unit& u, const Format& f, const FmtNode& nd,
 
 }  // namespace
 
-bool READF(State& st, int unit, const Format& f, std::span<const Target> targets,
+bool readf(State& st, int unit, const Format& f, std::span<const Target> targets,
            bool eof_branch) {
   Unit* up = unit == 1 ? &st.io.in : unit == 3 ? &st.io.thm : nullptr;
   if (up == nullptr) fault(f, "NOT AN INPUT UNIT");
@@ -428,7 +430,7 @@ done:
   return true;
 }
 
-bool READ_LINE(State& st, std::string& line) {
+bool read_line(State& st, std::string& line) {
   check_interrupt(st);
   line.clear();
   std::FILE* in = st.io.con_in;
@@ -454,12 +456,12 @@ bool READ_LINE(State& st, std::string& line) {
   st.io.con_started = true;
   while (!line.empty() && line.back() == ' ') line.pop_back();
   if (longer)
-    FAIL(st, "A LINE TYPED AT THE CONSOLE IS LONGER THAN " + std::to_string(kNAMEMAX) +
+    fail(st, "A LINE TYPED AT THE CONSOLE IS LONGER THAN " + std::to_string(kNAMEMAX) +
                  " CHARACTERS; NO FILE NAME IS THAT LONG.");
   return true;
 }
 
-bool BLANK_REST(State& st, int unit) {
+bool blank_rest(State& st, int unit) {
   Unit* up = unit == 1 ? &st.io.in : unit == 3 ? &st.io.thm : nullptr;
   if (up == nullptr || up->fp == nullptr) return false;
   Unit& u = *up;
@@ -467,7 +469,7 @@ bool BLANK_REST(State& st, int unit) {
   if (u.blank_ahead > 0 || u.have_ahead) return false;  // already read ahead: not blank to the end
   std::string b;
   bool cut = false;
-  while (read_line(st, u, b, cut)) {
+  while (read_record(st, u, b, cut)) {
     if (!blank_line(b, cut)) {
       u.ahead = b;
       u.ahead_cut = cut;
@@ -478,3 +480,5 @@ bool BLANK_REST(State& st, int unit) {
   }
   return true;
 }
+
+}  // namespace gelvarn

@@ -12,6 +12,12 @@
 
 #include "FMTTEST.h"
 
+using gelvarn::Format;
+using gelvarn::StopRun;
+using gelvarn::format;
+using gelvarn::stop;
+using gelvarn::write;
+
 namespace {
 
 struct WCase {
@@ -460,15 +466,15 @@ end program
 
 TEST(FormatWriteUnits, BackslashLeavesTheRecordOpenForTheNextWrite) {
   MemState m;
-  static const Format F_RUN = FORMAT(" (/1X,'The program is now running...please wait...',\\)");
-  static const Format F_DONE = FORMAT(" (1X,'DONE!')");
-  WRITE(*m.st, 0, F_RUN);
-  WRITE(*m.st, 0, F_DONE);
+  static const Format F_RUN = format(" (/1X,'The program is now running...please wait...',\\)");
+  static const Format F_DONE = format(" (1X,'DONE!')");
+  write(*m.st, 0, F_RUN);
+  write(*m.st, 0, F_DONE);
   EXPECT_EQ(m.console(), "\n The program is now running...please wait... DONE!\n");
-  WRITE(*m.st, 2, F_RUN);
+  write(*m.st, 2, F_RUN);
   EXPECT_TRUE(m.st->io.rep.open_record);
   EXPECT_EQ(m.st->io.rep.line, 1);
-  WRITE(*m.st, 2, F_DONE);
+  write(*m.st, 2, F_DONE);
   EXPECT_FALSE(m.st->io.rep.open_record);
   EXPECT_EQ(m.st->io.rep.line, 2);
   EXPECT_EQ(m.report(), "\n The program is now running...please wait... DONE!\n");
@@ -476,10 +482,10 @@ TEST(FormatWriteUnits, BackslashLeavesTheRecordOpenForTheNextWrite) {
 
 TEST(FormatWriteUnits, TheStopEndsAnOpenRecord) {
   MemState m;
-  static const Format F_ASK = FORMAT(" (/1X,'What is the output filename?     ',\\)");
-  WRITE(*m.st, 2, F_ASK);
+  static const Format F_ASK = format(" (/1X,'What is the output filename?     ',\\)");
+  write(*m.st, 2, F_ASK);
   try {
-    STOP(*m.st, 0);
+    stop(*m.st, 0);
   } catch (const StopRun& s) {
     EXPECT_EQ(s.status, 0);
   }
@@ -492,11 +498,11 @@ TEST(FormatWriteUnits, AReportOnAFullDeviceEndsTheRunWithAMessage) {
   m.st->io.rep.owned = true;
   if (m.st->io.rep.fp == nullptr) GTEST_SKIP() << "no /dev/full";
   m.st->io.rep.name = "/dev/full";
-  static const Format F_LINE = FORMAT(" (1X,78('*'))");
+  static const Format F_LINE = format(" (1X,78('*'))");
   int status = -1;
   try {
-    for (int k = 0; k < 1000; ++k) WRITE(*m.st, 2, F_LINE);  // more than one buffer
-    STOP(*m.st, 0);
+    for (int k = 0; k < 1000; ++k) write(*m.st, 2, F_LINE);  // more than one buffer
+    stop(*m.st, 0);
   } catch (const StopRun& s) {
     status = s.status;
   }
@@ -513,11 +519,11 @@ TEST(FormatWriteUnits, AFullDeviceFoundOnlyAtTheEndStillFailsTheRun) {
   m.st->io.rep.owned = true;
   if (m.st->io.rep.fp == nullptr) GTEST_SKIP() << "no /dev/full";
   m.st->io.rep.name = "/dev/full";
-  static const Format F_DONE = FORMAT(" (1X,'DONE!')");
-  WRITE(*m.st, 2, F_DONE);  // still in the buffer
+  static const Format F_DONE = format(" (1X,'DONE!')");
+  write(*m.st, 2, F_DONE);  // still in the buffer
   int status = -1;
   try {
-    STOP(*m.st, 0);
+    stop(*m.st, 0);
   } catch (const StopRun& s) {
     status = s.status;
   }
@@ -528,13 +534,13 @@ TEST(FormatWriteSpeed, ASpeciesLineTakesWellUnderTwoMicroseconds) {
   MemState m;
   m.st->io.rep.fp = std::fopen("/dev/null", "w");   // closed with m
   m.st->io.rep.owned = true;
-  static const Format F_SP = FORMAT(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)");
+  static const Format F_SP = format(" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)");
   const Name n = {'C', 'A', '+', '2', ' ', ' ', ' ', ' '};
   const int kN = 20000;
   const auto t0 = std::chrono::steady_clock::now();
   for (int k = 0; k < kN; ++k) {
     const R8 x = 1.2345e-3 * (1 + k * 1e-6);
-    WRITE(*m.st, 2, F_SP, {I2(4), n, x, std::log10(x), x * 0.9, std::log10(x * 0.9), 0.9, -0.045});
+    write(*m.st, 2, F_SP, {I2(4), n, x, std::log10(x), x * 0.9, std::log10(x * 0.9), 0.9, -0.045});
   }
   const double us =
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / kN;

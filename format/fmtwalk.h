@@ -1,12 +1,14 @@
 // FMTWALK: the order in which the descriptors of a parsed format are
 // processed, left to right, each group as many times as its count says.
-// WRITE and READF walk a format with it; at the closing parenthesis of the
+// write and readf walk a format with it; at the closing parenthesis of the
 // format they stop, or begin a new record and call revert().
 #pragma once
 
-#include "format/FORMAT.h"
+#include "format/format.h"
 
-inline constexpr int kFmtMaxDepth = 8;  // nesting of groups that FORMAT accepts
+namespace gelvarn {
+
+inline constexpr int kFmtMaxDepth = 8;  // nesting of groups that format accepts
 
 struct FmtWalk {
   const Format& f;
@@ -46,3 +48,5 @@ struct FmtWalk {
     i = f.revert;
   }
 };
+
+}  // namespace gelvarn

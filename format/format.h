@@ -1,11 +1,11 @@
-// FORMAT: the formatted-record facility.  Every card is read and every line
+// format: the formatted-record facility.  Every card is read and every line
 // written through a format text in the fixed notation of edit descriptors
 // (I, F, E, D, G, A, X, quoted literals, nH, kP, '/', a trailing backslash,
 // repeated groups and format reversion).
 //
 // A format text is parsed once, where it is used:
-//   static const Format F_PH = FORMAT(" (10X,'PH = ',F8.4)");
-//   WRITE(st, 2, F_PH, {st.PH});
+//   static const Format F_PH = format(" (10X,'PH = ',F8.4)");
+//   write(st, 2, F_PH, {st.PH});
 // Units: 0 console, 1 input file, 2 report, 3 data file, 20 solver listing
 // (connected on its first write by asking the console for a file name).
 #pragma once
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "data/STATE.h"
+
+namespace gelvarn {
 
 // One parsed edit descriptor or control item.
 struct FmtNode {
@@ -47,7 +49,7 @@ struct Format {
 
 // Parses a format text.  A malformed text is a programming fault: it aborts
 // with a message naming the text (all texts are fixed in the code).
-Format FORMAT(std::string_view text);
+Format format(std::string_view text);
 
 // One value of an output list.
 struct Item {
@@ -78,29 +80,29 @@ struct Target {
 };
 
 // Writes one statement: the items under the format, on the unit.
-void WRITE(State& st, int unit, const Format& f, std::span<const Item> items);
-inline void WRITE(State& st, int unit, const Format& f,
+void write(State& st, int unit, const Format& f, std::span<const Item> items);
+inline void write(State& st, int unit, const Format& f,
                   std::initializer_list<Item> items = {}) {
-  WRITE(st, unit, f, std::span<const Item>(items.begin(), items.size()));
+  write(st, unit, f, std::span<const Item>(items.begin(), items.size()));
 }
 
-// The text WRITE would write for one statement (records ended by line ends).
+// The text write would write for one statement (records ended by line ends).
 std::string record_text(const Format& f, std::span<const Item> items);
 
 // Reads one statement into the targets.  When eof_branch is true and the
 // unit is at its end where the first record is due, returns false and
 // changes nothing; every other end of file, and every malformed field, ends
 // the run with a message naming the file, line, columns, field and format.
-bool READF(State& st, int unit, const Format& f, std::span<const Target> targets,
+bool readf(State& st, int unit, const Format& f, std::span<const Target> targets,
            bool eof_branch = false);
-inline bool READF(State& st, int unit, const Format& f,
+inline bool readf(State& st, int unit, const Format& f,
                   std::initializer_list<Target> targets, bool eof_branch = false) {
-  return READF(st, unit, f, std::span<const Target>(targets.begin(), targets.size()),
+  return readf(st, unit, f, std::span<const Target>(targets.begin(), targets.size()),
                eof_branch);
 }
 
 // A name as text for a message: zero bytes as blanks, trailing blanks cut.
-std::string NAMETEXT(const Name& n);
+std::string name_text(const Name& n);
 
 // Title pieces: the 20 A4 items of an 80-character title.
 std::array<Item, 20> title_items(const Title& t);
@@ -108,21 +110,21 @@ std::array<Target, 20> title_targets(Title& t);
 
 // Opens unit 1 or 3 for reading, or unit 2 for writing.  A file that cannot
 // be opened ends the run with a message naming it and the reason.
-// Unit 20 with an empty name asks the console for the name (WRITE does so
+// Unit 20 with an empty name asks the console for the name (write does so
 // on the first record written to unit 20).
-void OPEN_UNIT(State& st, int unit, const std::string& name);
+void open_unit(State& st, int unit, const std::string& name);
 // True when the two names are one existing file (same device and inode).
-bool SAME_FILE(const std::string& a, const std::string& b);
+bool same_file(const std::string& a, const std::string& b);
 // Reads one whole record typed at the console (unit 0), without its line
 // end (a CR before it is dropped) and with trailing blanks trimmed.  Returns
 // false at the end of console input.
-bool READ_LINE(State& st, std::string& line);
+bool read_line(State& st, std::string& line);
 // Rewinds a unit that is open for reading (the data file, for its listing).
-void REWIND(State& st, int unit);
+void rewind_unit(State& st, int unit);
 // True when the record last read from unit 1 or 3 is blank and so is every
 // line after it to the end of the file.  The lines it reads ahead to find
-// out are read again by the next READF.
-bool BLANK_REST(State& st, int unit);
+// out are read again by the next readf.
+bool blank_rest(State& st, int unit);
 
 // SIGTERM and SIGINT during a run: catch_signals (at the start of a run)
 // makes either one set a flag; check_interrupt, called between records,
@@ -145,21 +147,23 @@ struct StopRun {
   int status;
   bool problem = false;
 };
-[[noreturn]] void STOP(State& st, int status);
+[[noreturn]] void stop(State& st, int status);
 // A message under its format on the report and on the console (an open
 // console record, a prompt or the running notice, is ended first).
-void TELL(State& st, const Format& f, std::initializer_list<Item> items = {});
+void tell(State& st, const Format& f, std::initializer_list<Item> items = {});
 // Lines of the program's own wording on the report, each with a blank
 // carriage-control column (a NUL written as a blank).
-void REPORT_TEXT(State& st, const std::string& text);
+void report_text(State& st, const std::string& text);
 // The same lines on the console, after ending an open console record.
-void CONSOLE_TEXT(State& st, const std::string& text);
+void console_text(State& st, const std::string& text);
 // A warning in the report (the run goes on), counted for the console summary.
 void warn(State& st, const std::string& what);
 // A fatal condition: the message under its format on the report and the
-// console (TELL), then STOP.
-[[noreturn]] void FATAL(State& st, const Format& f, std::initializer_list<Item> items = {});
+// console (tell), then stop.
+[[noreturn]] void fatal(State& st, const Format& f, std::initializer_list<Item> items = {});
 // A fatal condition of the program's own wording: each line on the report
-// (when it is open) and on the console, then STOP with the status (1 unless
+// (when it is open) and on the console, then stop with the status (1 unless
 // given).
-[[noreturn]] void FAIL(State& st, const std::string& message, int status = 1);
+[[noreturn]] void fail(State& st, const std::string& message, int status = 1);
+
+}  // namespace gelvarn

@@ -8,11 +8,13 @@
 
 #include "data/ROUTINES.h"
 
+using gelvarn::temp_ok;
+
 namespace {
 
 struct Case { R4 tc; bool ok; };
 
-TEST(TEMPOK, AcceptedRange) {
+TEST(TempOk, AcceptedRange) {
   const Case cases[] = {
       {25.0f, true},     {0.0f, true},    {100.0f, true},   {374.0f, true},
       {374.11f, false},  {374.2f, false}, {500.0f, false},  {-154.0f, true},
@@ -21,7 +23,7 @@ TEST(TEMPOK, AcceptedRange) {
       {std::numeric_limits<R4>::infinity(), false},
       {-std::numeric_limits<R4>::infinity(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(TEMPOK(c.tc), c.ok) << c.tc;
+  for (const Case& c : cases) EXPECT_EQ(temp_ok(c.tc), c.ok) << c.tc;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// TEMPOK: whether the water-property formulas of KTEMP hold at a
+// temp_ok: whether the water-property formulas of KTEMP hold at a
 // temperature.  The density formula takes the cube root of 374.11 - t, so
 // the critical temperature and above are out; below, the density and the
 // dielectric constant must be positive and finite.  The density reaches
@@ -10,7 +10,9 @@
 #include "data/ROUTINES.h"
 #include "temperature/water.h"
 
-bool TEMPOK(R4 TC) {
+namespace gelvarn {
+
+bool temp_ok(R4 TC) {
   if (!std::isfinite(TC)) return false;
   const R8 t = TC;
   const R8 T = static_cast<R4>(TC + 273.16f);
@@ -23,3 +25,5 @@ bool TEMPOK(R4 TC) {
   const R8 eps = water_dielectric(t, T);
   return std::isfinite(rho) && rho > 0.0 && std::isfinite(eps) && eps > 0.0;
 }
+
+}  // namespace gelvarn
