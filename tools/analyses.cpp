@@ -21,6 +21,7 @@
 
 #include "tools/columns.h"
 #include "tools/deck.h"
+#include "tools/fields.h"
 #include "tools/sheet.h"
 #include "tools/tables.h"
 
@@ -157,40 +158,6 @@ Cell read_cell(const std::string& raw, bool decimal_comma) {
   c.why = "\"" + one_line(s) + "\" is not a number" + hint;
   if (below && body.empty()) c.why = "\"" + one_line(s) + "\" gives no detection limit";
   return c;
-}
-
-// ------------------------------------------------------------- elements
-
-bool card_int(const std::string& f, int* v) {
-  std::string t;
-  for (char c : f)
-    if (c != ' ') t += c;
-  *v = 0;
-  if (t.empty()) return true;
-  const char* b = t.data();
-  if (*b == '+') ++b;
-  const auto r = std::from_chars(b, t.data() + t.size(), *v);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-bool card_real(const std::string& f, float* v) {
-  std::string t;
-  for (char c : f) {
-    if (c == ' ') continue;
-    t += (c == 'd' || c == 'D') ? 'e' : c;
-  }
-  *v = 0;
-  if (t.empty()) return true;
-  const char* b = t.data();
-  if (*b == '+') ++b;
-  const auto r = std::from_chars(b, t.data() + t.size(), *v);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-std::string cols(const std::string& c, std::size_t a, std::size_t b) {
-  std::string s;
-  for (std::size_t k = a; k <= b; ++k) s += k - 1 < c.size() ? c[k - 1] : ' ';
-  return s;
 }
 
 // ----------------------------------------------------------- conversion

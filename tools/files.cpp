@@ -57,19 +57,25 @@ std::string is_directory(const std::string& output) {
   return "";
 }
 
-bool read_file(const std::string& path, std::string* text, std::string* why) {
-  text->clear();
+std::FILE* open_in(const std::string& path, std::string* why) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     *why = path + ": cannot read it: " + reason(errno);
-    return false;
+    return nullptr;
   }
   struct stat sb;
   if (::fstat(::fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
     std::fclose(f);
     *why = path + ": is a directory, not a file";
-    return false;
+    return nullptr;
   }
+  return f;
+}
+
+bool read_file(const std::string& path, std::string* text, std::string* why) {
+  text->clear();
+  std::FILE* f = open_in(path, why);
+  if (f == nullptr) return false;
   char buf[65536];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);

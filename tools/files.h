@@ -30,6 +30,10 @@ std::string clash(const std::string& output, const std::vector<Input>& inputs);
 // An output path that names a directory: the message that refuses it, else "".
 std::string is_directory(const std::string& output);
 
+// Opens a file to be read, refusing a directory; nullptr with the message
+// in why.
+std::FILE* open_in(const std::string& path, std::string* why);
+
 // Reads a whole file; false with the message in why (a directory is named
 // as one).
 bool read_file(const std::string& path, std::string* text, std::string* why);

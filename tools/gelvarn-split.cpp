@@ -62,18 +62,10 @@ int to_count(const std::string& s) {
 // The input deck, opened to be read as it streams (and read again for the
 // decks): a pipe is first copied to a temporary file.
 std::FILE* open_deck(const std::string& name, std::string* why) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) {
-    *why = name + ": cannot read it: " + gvt::reason(errno);
-    return nullptr;
-  }
+  std::FILE* f = gvt::open_in(name, why);
+  if (f == nullptr) return nullptr;
   struct stat sb;
-  if (::fstat(::fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-    std::fclose(f);
-    *why = name + ": is a directory, not a file";
-    return nullptr;
-  }
-  if (S_ISREG(sb.st_mode)) return f;
+  if (::fstat(::fileno(f), &sb) == 0 && S_ISREG(sb.st_mode)) return f;
   std::FILE* t = std::tmpfile();
   char buf[65536];
   std::size_t n;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include "tools/fields.h"
 #include "tools/layout.h"
 #include "tools/tables.h"
 
@@ -17,44 +18,6 @@ namespace gvt {
 namespace {
 
 constexpr int kMaxSpecies = 250;
-
-// Columns a to b (from 1) of a card, blank beyond its end.
-std::string cols(const std::string& card, std::size_t a, std::size_t b) {
-  std::string s;
-  for (std::size_t k = a; k <= b; ++k) s += k - 1 < card.size() ? card[k - 1] : ' ';
-  return s;
-}
-
-// An I field as gelvarn reads it: blanks do not count, all blank is 0.
-bool card_int(const std::string& f, int* v) {
-  std::string t;
-  for (char c : f)
-    if (c != ' ') t += c;
-  *v = 0;
-  if (t.empty()) return true;
-  const char* b = t.data();
-  if (*b == '+') ++b;
-  const auto r = std::from_chars(b, t.data() + t.size(), *v);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-// An F10.3 field as gelvarn reads it: without a decimal point the last
-// three digits are the fraction.
-bool card_f3(const std::string& f, double* v) {
-  std::string t;
-  for (char c : f) {
-    if (c == ' ') continue;
-    t += (c == 'd' || c == 'D') ? 'e' : c;
-  }
-  *v = 0;
-  if (t.empty()) return true;
-  const char* b = t.data();
-  if (*b == '+') ++b;
-  const auto r = std::from_chars(b, t.data() + t.size(), *v);
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
-  if (t.find_first_of(".eE") == std::string::npos) *v /= 1000.0;
-  return true;
-}
 
 std::string lower(std::string s) {
   for (char& c : s)
