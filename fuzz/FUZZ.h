@@ -1,5 +1,6 @@
 // FUZZ: the entry points of the two fuzz harnesses.  libFuzzer calls them
-// through LLVMFuzzerTestOneInput (fuzz/CMakeLists.txt, clang); the test
+// through LLVMFuzzerTestOneInput (fuzz/entry.cpp, built into each harness
+// by fuzz/CMakeLists.txt with clang); the test
 // suite replays every kept input through the same functions
 // (tests/fuzz/REPLAY_test.cpp), so CI runs them, with the sanitizers in
 // its second pass.  Each aborts when the program breaks one of the rules

@@ -146,9 +146,3 @@ int fuzz_record(const std::uint8_t* data, std::size_t size) {
     broken("a stop without a message naming the file", console);
   return 0;
 }
-
-#ifdef GELVARN_LIBFUZZER
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzz_record(data, size);
-}
-#endif

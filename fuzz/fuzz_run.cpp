@@ -120,9 +120,3 @@ int fuzz_run(const std::uint8_t* data, std::size_t size) {
       broken("a value that is not a number in the report", report);
   return 0;
 }
-
-#ifdef GELVARN_LIBFUZZER
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzz_run(data, size);
-}
-#endif
