@@ -17,6 +17,7 @@
 
 #include "common/RUNDECK.h"
 #include "data/ROUTINES.h"
+#include "format/format.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ namespace {
 const std::string kNatural = std::string(GELVARN_SOURCE_DIR) + "/GELVARN.THM";
 const std::string kMine = std::string(GELVARN_SOURCE_DIR) + "/GELVARN-MINE.THM";
 
-std::string name_text(const Name& n) {
-  std::string s(n.begin(), n.end());
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using gelvarn::name_text;
 
 // The state after reading a data file (with an empty input deck).
 struct Loaded {

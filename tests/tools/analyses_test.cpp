@@ -7,20 +7,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "common/RUNDECK.h"
 #include "tools/sheet.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream b;
-  b << in.rdbuf();
-  return b.str();
-}
 
 // The elements of the shipped data file.
 const std::vector<gvt::DataElement>& shipped() {

@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "common/RUNDECK.h"
 #include "csv.h"
 #include "tools/layout.h"
 #include "tools/report.h"
@@ -18,11 +17,9 @@
 
 namespace {
 
+// A report of tests/tools/data, whole.
 std::string fixture(const std::string& name) {
-  std::ifstream f(std::string(GELVARN_TOOLS_TEST_DIR) + "/data/" + name, std::ios::binary);
-  std::stringstream b;
-  b << f.rdbuf();
-  return b.str();
+  return slurp(std::string(GELVARN_TOOLS_TEST_DIR) + "/data/" + name);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -12,6 +12,7 @@
 
 #include "common/KIT.h"
 #include "common/RUNDECK.h"
+#include "common/SCRATCH.h"
 #include "format/format.h"
 #include "tools/deck.h"
 #include "tools/layout.h"
@@ -425,14 +426,13 @@ TEST(Runs, SplitRunAndJoinGiveTheReportOfTheWholeRun) {
     ASSERT_TRUE(gvt::join_reports(names, texts, true, &joined, &why, &notes)) << why;
     // The same join from the report files as they stream, with and without the check.
     {
-      std::string dir = (fs::temp_directory_path() / "gelvarn-join-XXXXXX").string();
-      ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+      const Scratch scratch("gelvarn-join");
+      ASSERT_FALSE(scratch.dir.empty());
+      const std::string& dir = scratch.dir;
       std::vector<std::string> files;
       for (std::size_t k = 0; k < texts.size(); ++k) {
         files.push_back(dir + "/p" + std::to_string(k) + ".out");
-        std::FILE* f = std::fopen(files.back().c_str(), "wb");
-        std::fwrite(texts[k].data(), 1, texts[k].size(), f);
-        std::fclose(f);
+        put_file(files.back(), texts[k]);
       }
       for (const bool check : {true, false}) {
         std::vector<std::string> file_notes;
@@ -443,8 +443,6 @@ TEST(Runs, SplitRunAndJoinGiveTheReportOfTheWholeRun) {
           EXPECT_EQ(file_notes.size(), notes.size()) << name;
         }
       }
-      std::error_code ec;
-      fs::remove_all(dir, ec);
     }
     const std::vector<std::string> a = gvt::split_lines(whole, nullptr);
     const std::vector<std::string> b = gvt::split_lines(joined, nullptr);

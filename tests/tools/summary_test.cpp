@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "common/RUNDECK.h"
 #include "csv.h"
 #include "tools/report.h"
 #include "tools/summary.h"
@@ -16,17 +15,10 @@
 
 namespace {
 
-std::string file_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream b;
-  b << f.rdbuf();
-  return b.str();
-}
-
 gvt::Charges shipped_charges() {
   gvt::Charges c;
   std::string why;
-  EXPECT_TRUE(gvt::read_charges(file_text(std::string(GELVARN_SOURCE_DIR) + "/GELVARN.THM"), &c,
+  EXPECT_TRUE(gvt::read_charges(slurp(std::string(GELVARN_SOURCE_DIR) + "/GELVARN.THM"), &c,
                                 &why))
       << why;
   return c;
@@ -116,7 +108,7 @@ TEST(Summary, TheChargesOfTheSpeciesAreThoseOfTheDataFile) {
 // (1.0E-04 mol/kgw at pe 4) is no ion, and CaH3SiO4 is CaH3SiO4+.
 TEST(Summary, TheChargeBalanceErrorOfASmallWaterByHand) {
   const gvt::ReadResult r = gvt::read_report("charge_balance.rep",
-                                             file_text(std::string(GELVARN_TOOLS_TEST_DIR) +
+                                             slurp(std::string(GELVARN_TOOLS_TEST_DIR) +
                                                        "/data/charge_balance.rep"));
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.report.problems.size(), 1u);

@@ -39,15 +39,30 @@ float gfw(const std::vector<gvt::DataElement>& els, const std::string& name) {
   return 1;
 }
 
-gvt::Report run(const std::string& deck) {
-  auto st = std::make_unique<State>();
-  const RunResult r = run_deck(*st, "", deck);
+// A deck run in the test process on the shipped data file, its working
+// directory removed; st keeps the state it ended with.
+RunResult run_text(State& st, const std::string& deck) {
+  const RunResult r = run_deck(st, "", deck);
   std::error_code ec;
   if (!r.dir.empty()) fs::remove_all(r.dir, ec);
+  return r;
+}
+
+gvt::Report run(const std::string& deck) {
+  auto st = std::make_unique<State>();
+  const RunResult r = run_text(*st, deck);
   EXPECT_EQ(r.status, 0) << r.console;
   const gvt::ReadResult rr = gvt::read_report("deck.rep", r.report);
   EXPECT_TRUE(rr.ok) << rr.error_line << ": " << rr.error;
   return rr.report;
+}
+
+// The deck gelvarn-deck makes of the worked example, examples/wells.csv,
+// with the default options.
+gvt::DeckResult worked_example(const std::vector<gvt::DataElement>& els) {
+  gvt::DeckOptions o;
+  o.table_name = "wells.csv";
+  return gvt::make_deck(slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/wells.csv"), els, o);
 }
 
 double value(const gvt::Num& n) { return n.present ? std::stod(n.text) : NAN; }
@@ -60,10 +75,7 @@ std::string joined(const std::vector<std::string>& v) {
 
 TEST(Wells, TheWorkedExampleComputesWithoutAMessage) {
   const std::vector<gvt::DataElement> els = shipped();
-  gvt::DeckOptions o;
-  o.table_name = "wells.csv";
-  const gvt::DeckResult d =
-      gvt::make_deck(slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/wells.csv"), els, o);
+  const gvt::DeckResult d = worked_example(els);
   ASSERT_TRUE(d.ok) << joined(d.errors);
   EXPECT_EQ(d.problems, 20);
   // What the table holds that is no part of the deck, said once each.
@@ -329,18 +341,13 @@ std::map<std::string, Shown> shown_by_title(const std::string& report,
 // and with the molalities and charges gelvarn computed with.
 TEST(Wells, EverySampleComesBackInTheSummary) {
   const std::vector<gvt::DataElement> els = shipped();
-  gvt::DeckOptions o;
-  o.table_name = "wells.csv";
-  const gvt::DeckResult d =
-      gvt::make_deck(slurp(std::string(GELVARN_SOURCE_DIR) + "/examples/wells.csv"), els, o);
+  const gvt::DeckResult d = worked_example(els);
   ASSERT_TRUE(d.ok) << joined(d.errors);
   std::vector<std::string> ids;
   for (const auto& m : csv_rows(d.manifest)) ids.push_back(m.at("sample_id"));
   ASSERT_EQ(ids.size(), 20u);
   auto st = std::make_unique<State>();
-  const RunResult run = run_deck(*st, "", d.deck);
-  std::error_code ec;
-  if (!run.dir.empty()) fs::remove_all(run.dir, ec);
+  const RunResult run = run_text(*st, d.deck);
   ASSERT_EQ(run.status, 0) << run.console;
   const gvt::ReadResult rr = gvt::read_report("wells.out", run.report);
   ASSERT_TRUE(rr.ok) << rr.error;
@@ -453,9 +460,7 @@ TEST(Wells, ThePhOfTheSummaryIsThatOfTheFinalSolution) {
       els, o);
   ASSERT_TRUE(d.ok) << joined(d.errors);
   auto st = std::make_unique<State>();
-  const RunResult run = run_deck(*st, "", d.deck);
-  std::error_code ec;
-  if (!run.dir.empty()) fs::remove_all(run.dir, ec);
+  const RunResult run = run_text(*st, d.deck);
   ASSERT_EQ(run.status, 0) << run.console;
   const gvt::ReadResult rr = gvt::read_report("dic.out", run.report);
   ASSERT_TRUE(rr.ok) << rr.error;
