@@ -322,13 +322,9 @@ bool read_elements(const std::string& thm, std::vector<DataElement>* elements, s
   bool inside = false, any = false;
   int line = 0;
   std::size_t a = 0;
-  while (a < thm.size()) {
-    std::size_t b = thm.find('\n', a);
-    if (b == std::string::npos) b = thm.size();
-    std::string card = thm.substr(a, b - a);
-    a = b + 1;
+  std::string card;
+  while (next_card(thm, &a, &card)) {
     ++line;
-    if (!card.empty() && card.back() == '\r') card.pop_back();
     if (!inside) {
       if (cols(card, 1, 8) == "ELEMENTS") inside = any = true;
       continue;

@@ -23,6 +23,16 @@ bool field(const std::string& f, T* v, std::string* t) {
 
 }  // namespace
 
+bool next_card(const std::string& text, std::size_t* at, std::string* card) {
+  if (*at >= text.size()) return false;
+  std::size_t b = text.find('\n', *at);
+  if (b == std::string::npos) b = text.size();
+  *card = text.substr(*at, b - *at);
+  *at = b + 1;
+  if (!card->empty() && card->back() == '\r') card->pop_back();
+  return true;
+}
+
 std::string cols(const std::string& card, std::size_t a, std::size_t b) {
   std::string s;
   for (std::size_t k = a; k <= b; ++k) s += k - 1 < card.size() ? card[k - 1] : ' ';

@@ -7,6 +7,10 @@
 
 namespace gvt {
 
+// The card of text that starts at *at, without its line end (a final \r
+// dropped); *at moves to the next.  False at the end of the text.
+bool next_card(const std::string& text, std::size_t* at, std::string* card);
+
 // Columns a to b (from 1) of a card, blank beyond its end.
 std::string cols(const std::string& card, std::size_t a, std::size_t b);
 

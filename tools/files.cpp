@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 namespace gvt {
 
@@ -30,6 +31,13 @@ void keep_std_fds() {
       ::close(n);
     }
   }
+}
+
+int error_line(const char* program, std::string what, int status) {
+  for (char& c : what)
+    if (c == '\n') c = ' ';
+  std::cerr << program << ": " << what << "\n";
+  return status;
 }
 
 std::string reason(int err) {

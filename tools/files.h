@@ -67,6 +67,10 @@ bool close_out(OutFile& f, std::string* why);
 // the source tree's.  "" when there is none.
 std::string find_data_file();
 
+// One line on standard error: the program, then what is wrong (the file and
+// why), a new line in it written as a blank; returns status.
+int error_line(const char* program, std::string what, int status);
+
 // "is a directory", "No such file or directory", ...: why a path could
 // not be read or written, from errno.
 std::string reason(int err);

@@ -40,12 +40,8 @@ int usage() {
   return 1;
 }
 
-// One line on standard error: the program, the file, what is wrong.
-int error(std::string what, int status = 1) {
-  for (char& c : what)
-    if (c == '\n') c = ' ';
-  std::cerr << "gelvarn-split: " << what << "\n";
-  return status;
+int error(const std::string& what, int status = 1) {
+  return gvt::error_line("gelvarn-split", what, status);
 }
 
 // A count given on the command line: a whole number of at least 1; 0 when

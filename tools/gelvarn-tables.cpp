@@ -53,12 +53,8 @@ int usage() {
   return 1;
 }
 
-// One line on standard error: the program, the file, what is wrong.
-int error(std::string what, int status = 1) {
-  for (char& c : what)
-    if (c == '\n') c = ' ';
-  std::cerr << "gelvarn-tables: " << what << "\n";
-  return status;
+int error(const std::string& what, int status = 1) {
+  return gvt::error_line("gelvarn-tables", what, status);
 }
 
 // An output written under a hidden name in its directory, renamed to its

@@ -65,13 +65,9 @@ bool read_charges(const std::string& thm, Charges* charges, std::string* why) {
   // reaction cards (six components to a card).
   enum { kOut, kNumber, kFirst, kSecond, kReaction } at = kOut;
   int number = 0, left = 0;
-  while (a < thm.size()) {
-    std::size_t b = thm.find('\n', a);
-    if (b == std::string::npos) b = thm.size();
-    std::string card = thm.substr(a, b - a);
-    a = b + 1;
+  std::string card;
+  while (next_card(thm, &a, &card)) {
     ++line;
-    if (!card.empty() && card.back() == '\r') card.pop_back();
     const std::string where = "line " + std::to_string(line) + ": ";
     switch (at) {
       case kOut:
