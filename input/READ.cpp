@@ -491,6 +491,8 @@ void elements_block(State& st) {
   st.SEEN[ELEMENTS] = 1;
 }
 
+// Each block keeps its own card and echo format texts and reads its cards in its own loop, as the
+// other blocks do: the blocks have different cards.
 void species_block(State& st) {
   static const Format F_HEAD = format(" (1X,'SPECIES')");
   static const Format F_NUM = format(" (I3)");
@@ -928,6 +930,8 @@ bool keyword_loop(State& st, long opt_line) {
 
 }  // namespace
 
+// Each routine keeps the format texts it writes at its top, as PTOT's sections and STEPP do: a
+// report line is found by its words where it is written.
 void READ(State& st, I2 ISEL) {
   static const Format F_THM =
       format(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.')");

@@ -144,6 +144,8 @@ bool thm_search(State& st, std::string& path, std::string& why) {
   if (dir.empty()) {
     list += "   the copy installed beside the program: the program's own path is unknown\n";
   } else {
+    // Each place the data file is looked for has its own message, so the installed copy and the
+    // source tree's are tried one after the other in the same steps.
     const std::string inst = (dir / ".." / "share" / "gelvarn" / "GELVARN.THM").lexically_normal();
     switch (look(inst, reason)) {
       case Entry::FILE: path = inst; return true;

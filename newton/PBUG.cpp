@@ -19,6 +19,8 @@ using gelvarn::Format;
 using gelvarn::format;
 using gelvarn::write;
 
+// PBUG's trace lines, their format texts at the routine's top as in STEPP and PTOT: each routine
+// writes its own lines.
 void PBUG(State& st, R8 RF, R8 DPHPE) {
   static const Format F_FACT = format(
       " (/1X,'REDUCTION FACTOR: ',1PD12.5,5X,'ELECT: ',D12.5,5X,   'DPHPE: ',D12.5)");

@@ -24,6 +24,8 @@ using gelvarn::write;
 
 namespace {
 
+// Numbers for STEPP's messages in six digits; EQCHECK's test helper prints ten for its own: each
+// has the precision of what it tells.
 std::string num(R8 x) {
   char t[32];
   std::snprintf(t, sizeof t, "%.6G", x);
@@ -32,6 +34,8 @@ std::string num(R8 x) {
 
 }  // namespace
 
+// The format texts of the step heading, at the routine's top as in PTOT's sections and PBUG: each
+// routine writes its own lines.
 void STEPP(State& st) {
   static const Format F_HEAD = format(" (/////1X,'STEP NUMBER',I3,/1X,14('-'))");
   static const Format F_MIX = format(

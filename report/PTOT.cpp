@@ -143,6 +143,8 @@ void activity_range(State& st) {
 }
 
 // Section 2: description of the solution and distribution of species.
+// Section 2's format texts at its top, as STEPP's are at its: each routine keeps the texts it
+// writes.
 void description(State& st) {
   static const Format F_HEAD = format(" (//,24X,'----DESCRIPTION OF SOLUTION----')");
   static const Format F_DESC = format(
@@ -199,6 +201,8 @@ void reaction(State& st) {
 }
 
 // Section 4: saturation and transfer of the minerals of a step.
+// Section 4's format texts at its top, as PICK's messages and STEPP's heading are at theirs: each
+// routine keeps the texts it writes.
 void phases(State& st) {
   static const Format F_HEAD = format(
       " (/28X,'----PHASE BOUNDARIES----'//9X,'PHASE',5X,'DELTA PHASE*',6X,'LOG IAP',6X,'LOG KT',7X,'LOG IAP/KT'/)");

@@ -189,6 +189,8 @@ class Checker:
             self.species[n] = sp
             self.text[f"species {n}"] = "\n".join(x.rstrip() for x in self.lines[first:self.pos])
 
+    # Each block is read by its own method, as the program reads it: the blocks share the card loop
+    # and differ in their fields and their end.
     def look_block(self):
         while True:
             text = self.card("a LOOK MIN card")

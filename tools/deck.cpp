@@ -146,6 +146,8 @@ void read_problem(CardReader& r, DeckProblem& p) {
         }
         p.steps_seen = true;
         break;
+      // Each block of the deck is passed over by its own loop, as READ reads it: the blocks differ
+      // in their cards and their end.
       case 6:  // ELEMENTS
         definition("ELEMENTS");
         for (;;) {

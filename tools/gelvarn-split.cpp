@@ -29,6 +29,8 @@
 
 namespace {
 
+// Each program has its own usage text; the line of a message is files.cpp's error_line, the same
+// for all.
 int usage() {
   std::cerr
       << "usage: gelvarn-split [-n N | --parts K] [--keep-together] DECK DIR\n"

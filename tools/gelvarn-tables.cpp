@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
     for (std::size_t t = 0; t < kSummary; ++t) outs[t].f.put(gvt::csv_head(static_cast<int>(t)));
   int problems = 0, calcs = 0, messages = 0;
   gvt::Sink sink;
+  // One handler a table: each writes its own rows to CSV or to the JSON document, so the handlers
+  // share their shape.
   sink.problem = [&](const gvt::Problem& p) {
 #ifdef GELVARN_JSON
     if (json) {

@@ -54,6 +54,8 @@ struct Parser {
         ++i;
         return out;
       }
+      // One branch an edit descriptor that stands alone: the branches share a shape and each makes
+      // its own node.
       if (c == ',') {
         ++i;
         continue;

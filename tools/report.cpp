@@ -894,6 +894,8 @@ struct Reader {
         d.neutral_added = num(f[0][1]);
       }
     }
+    // Each table of the report is read by its own loop, as the others are: the loops share a shape
+    // and differ in the layouts and fields they read.
     expect(lay("SPHEAD"), "the heading of the distribution of species");
     for (;;) {
       skip_blank();

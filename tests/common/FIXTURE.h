@@ -33,6 +33,8 @@ struct Comp {
 };
 
 // The formation reaction of species I.
+// A species' reaction and a mineral's (below) are set the same way into different fields (LSP, CSP;
+// LSPMN, CSPMN), as READ reads them.
 inline void reaction(State& st, int I, std::initializer_list<Comp> comps) {
   st.NCOMP[I] = static_cast<I2>(comps.size());
   int J = 0;

@@ -163,6 +163,8 @@ TEST(MODEL, ConcentratedBrineReachesItsOwnIonicStrength) {
 // Davis 1943, J. Am. Chem. Soc. 65, 2030).  The enthalpies, the calcium and
 // sodium carbonate pairs and calcite are round test values of the size of
 // the published ones.
+// A small data file of this test's own: H+, e- and H2O are the cards every data file opens with, as
+// in READ_test's; the species after them are what this test computes with.
 const char kThm[] = R"(ELEMENTS
 Na         4       22.990
 Cl         5       35.453
@@ -337,6 +339,8 @@ TEST(MODEL, SeawaterOnTheShippedDataFileIsAnEquilibrium) {
   }
 }
 
+// Each whole-run test builds its deck from problem() and solution() and checks its own result: they
+// share the run, not what they check.
 TEST(MODEL, SaltBalancedByPhAsFoundByHand) {
   // 2 mmol/kg of chloride in excess of sodium is balanced by free H+:
   // m(H+) = 0.002, I = 0.012 and log gamma(H+) from the extended

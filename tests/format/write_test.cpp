@@ -492,6 +492,8 @@ TEST(FormatWriteUnits, TheStopEndsAnOpenRecord) {
   EXPECT_EQ(m.report(), "\n What is the output filename?     \n");
 }
 
+// This test and the next fail the report at two moments (a write, the final flush): they share the
+// setting up of /dev/full and differ in when the device is found full.
 TEST(FormatWriteUnits, AReportOnAFullDeviceEndsTheRunWithAMessage) {
   MemState m;
   m.st->io.rep.fp = std::fopen("/dev/full", "w");   // closed by the stop, or with m

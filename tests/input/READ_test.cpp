@@ -26,6 +26,8 @@ namespace {
 //   HCO3-   (CO3-2 + H+)     log K  10.329,  dH -3.549 kcal/mol;
 //   calcite (Ca+2 + CO3-2)   log K  -8.30,   dH -3.119 kcal/mol.
 // Element 6 is carbon weighed as HCO3, so alkalinity in mg/L converts.
+// The first species cards (H+, e-, H2O) are those of every data file, as in MODEL_test's; this
+// file's columns and values are what READ is checked on.
 const char* const kThm = R"(ELEMENTS
 CA         4        40.08
 CL         5       35.453
@@ -176,6 +178,8 @@ TEST(READ, ReportsOfDecks) {
     void (*check)(const State&);  // the state after the run, or null
   };
   const std::string opt0 = " 0000000000 0 0         0.00000\n";
+  // A table of blocks read, one a case with its echo and the state it sets: the rows share a shape
+  // because each is one case.
   const Case kCases[] = {
       {"title and option card", lines({"A TITLE OF SEVERAL WORDS", "0000000000 3 2      2.5", "END"}),
        title("A TITLE OF SEVERAL WORDS") + " 0000000000 3 2         2.50000\n", 0,
@@ -977,6 +981,8 @@ TEST(READ, CountsOfTheOptionCardAreCheckedWhereTheyAreUsed) {
     std::string deck;
     const char* says;  // "" when the problem runs
   };
+  // A table of cases, one a refusal of the option card: the rows share a shape because each is one
+  // case.
   const Case kCases[] = {
       {"NSTEPS 60 without steps runs", "P\n0000000000600\n", ""},
       {"NRXN 31 without REACTION runs", "P\n0000000000 031\n", ""},

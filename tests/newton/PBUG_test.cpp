@@ -47,6 +47,8 @@ std::unique_ptr<State> traced() {
   return st;
 }
 
+// Each test gives PBUG one state and writes the block it traces in full: they share their steps so
+// that the expected lines read whole.
 TEST(PBUG, OneBlockOfTheTrace) {
   auto st = traced();
   Capture rep(*st);

@@ -82,6 +82,8 @@ void expect_solution(const State& st, const std::vector<R8>& x, const char* what
     EXPECT_NEAR(st.DELTA[K + 1], x[K], 1e-12 * (1.0 + std::fabs(x[K]))) << what << " " << K + 1;
 }
 
+// Each test solves one Newton system against the reference solution: they share problem() and
+// expect_solution() and differ in the unknowns.
 TEST(SOLVE, MassBalancesOfThreeElements) {
   auto st = problem({4, 6, 9}, 0);
   const auto x = reference(expected(*st, {4, 6, 9}, {4, 6, 9}));

@@ -31,6 +31,8 @@ std::unique_ptr<State> two_solutions() {
   return st;
 }
 
+// Each test sets one kind of step and writes the heading STEPP gives in full: the tests share their
+// steps so that each expected report reads whole.
 TEST(STEPP, MixingQuarter) {
   auto st = two_solutions();
   Capture cap(*st);

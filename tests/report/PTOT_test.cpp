@@ -231,6 +231,8 @@ TEST(PTOT, CarbonAndNeutralLines) {
             kSpecies);
 }
 
+// Each test sets the state of one case and writes its section out in full: the tests share their
+// steps so that every expected report reads whole, column by column.
 TEST(PTOT, SumsOfSpecies) {
   auto st = described();
   Capture cap(*st);

@@ -27,6 +27,8 @@ std::unique_ptr<State> initial_state() {
   return st;
 }
 
+// Each case checks the whole numbering PICK sets (KEL2, NUNK, NUNK1, KPE1, KMN1, KMN2, NPHS, IALK),
+// field by field, so that a wrong field is named; the cases share the list.
 TEST(PICK, InitialSolutionWithFixedPh) {
   auto st = initial_state();
   PICK(*st, 1);

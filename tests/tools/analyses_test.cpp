@@ -259,6 +259,8 @@ TEST(Analyses, EveryErrorNamesItsRowAndColumn) {
   }
 }
 
+// Each test makes a deck of its own table and checks what it counts and warns of: the tests share
+// their steps.
 TEST(Analyses, NothingIsWrittenWhenAnyRowIsInErrorUnlessBadRowsAreSkipped) {
   const std::string table = "Sample,pH,Ca (mg/L)\nW1,7.0,5\nW2,7.1,x\nW3,7.2,6\nW4,abc,6\n";
   const gvt::DeckResult r = make(table);
@@ -605,6 +607,7 @@ TEST(Analyses, ChargeBalanceAndExtraCards) {
   r = make(table, c);
   ASSERT_TRUE(r.ok) << joined(r.errors);
   EXPECT_EQ(solutions(r.deck)[0].options, "0050000000 0 0");
+  // A table of cases, one a set of cards refused: the rows share a shape because each is one case.
   struct Bad {
     const char* cards;
     const char* want;
@@ -667,6 +670,8 @@ TEST(Analyses, ElementsComeFromTheDataFile) {
   EXPECT_EQ(number_of("Zn"), 23);
 }
 
+// Each test makes a deck of its own table and checks what it counts and warns of: the tests share
+// their steps.
 TEST(Analyses, SampleIdsAsTitles) {
   const gvt::DeckResult r =
       make("Station,pH,Sample ID,Ca (mg/L)\nS1,7,\"A, 1\",5\nS2,7,\"A, 1\",6\n");
