@@ -2,15 +2,18 @@
 #
 # Only a C++ compiler and CMake are needed for the program.  The tests
 # (GoogleTest), the benchmarks (Google Benchmark), the JSON output of the
-# tools (nlohmann-json) and the plots (Python 3 with matplotlib) are each
+# tools (nlohmann-json), the plots (Python 3 with matplotlib) and the Python
+# module (Python 3 with its development files, and pybind11) are each
 # built when their dependency is found, and left out with one status line
-# when it is not (cmake/parts.cmake, tools/CMakeLists.txt).
+# when it is not (cmake/parts.cmake, tools/CMakeLists.txt).  The Python
+# module needs the tools' library as well.
 option(GELVARN_SANITIZE "Build with ASan and UBSan" OFF)
 option(GELVARN_CHECKS "Index checks on the 1-based arrays" OFF)
 option(GELVARN_TESTS "Build the test suite (when GoogleTest is found)" ON)
 option(GELVARN_BENCH "Build the benchmarks (when Google Benchmark is found)" ON)
 option(GELVARN_FUZZ "Build the libFuzzer harnesses (clang)" OFF)
 option(GELVARN_TOOLS "Build the companion programs of tools/ and their tests" ON)
+option(GELVARN_PYTHON "Build the Python module gelvarn (when Python 3 and pybind11 are found)" ON)
 
 add_compile_options(-Wall -Wextra -ffp-contract=off)   # never -ffast-math
 if(GELVARN_SANITIZE)

@@ -99,6 +99,8 @@ struct IO {
   bool con_open = false;    // the last console statement left its record open (a prompt)
   bool computing = false;   // MAIN is computing a problem (set between its READ and the next)
   bool io_fault = false;    // the stop under way comes from an output that cannot be written
+  bool stop_computing = false;  // the stop that ended the run came while a problem was
+                                // computed, not while cards were read (MAIN)
   bool dialog = true;       // false in argument mode: no banner, prompts or stop line
   std::FILE* con_err = nullptr;  // argument mode: where errors go (null: con_out)
   std::FILE* std_out = nullptr;  // argument mode: standard output, the report named "-"

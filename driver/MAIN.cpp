@@ -205,7 +205,10 @@ void MAIN(State& st) {
       compute(st);
     } catch (const StopRun& s) {
       st.io.computing = false;
-      if (!s.problem) throw;
+      if (!s.problem) {
+        st.io.stop_computing = true;
+        throw;
+      }
       failed_problem(st);
     }
     st.io.computing = false;

@@ -1,0 +1,234 @@
+"""gelvarn: the geochemical calculation of the program gelvarn, in process.
+
+    run = gelvarn.run("examples/seawater.inp")
+    run.report                    # the report, as `gelvarn INPUT REPORT` writes it
+    run.tables["description"]     # the tables of gelvarn-tables, as data frames
+
+run(deck, data=None, keep_going=False) computes every problem of a deck
+(a path, or the deck's text: a str with a line end) with a data file (a path, or its text; the
+shipped GELVARN.THM when None) and returns a Run.  A card the program
+refuses raises InputError, a calculation that fails raises
+CalculationError (its .run holds the report and the tables up to the
+failure), a file that cannot be read raises OSError.  docs/PYTHON.md
+describes the calls.
+"""
+
+import csv
+import io
+import math
+import os
+import re
+
+from . import _gelvarn
+
+__all__ = ["run", "Run", "GelvarnError", "InputError", "CalculationError", "version",
+           "data_path"]
+
+try:
+    import pandas as _pandas
+except ImportError:  # the tables are then lists of dicts
+    _pandas = None
+
+_ENCODING = "utf-8"
+
+
+class GelvarnError(Exception):
+    """A run that the program ended with a fatal stop; .run is its Run."""
+
+    def __init__(self, message, run):
+        super().__init__(message)
+        self.run = run
+
+
+class InputError(GelvarnError):
+    """The program refused a card of the deck or of the data file (status 1)."""
+
+
+class CalculationError(GelvarnError):
+    """A calculation failed (status 1); .run holds the partial report and tables."""
+
+
+class Run:
+    """The outcome of one run of a deck.
+
+    report    the report's text, byte for byte what the program writes
+    status    the exit status the command line gives: 0 every problem computed,
+              1 a fatal stop, 2 a problem skipped or a card not understood,
+              3 a failed problem passed over (keep_going)
+    messages  the lines the command line writes on standard error
+    listing   the solver listing of unit 20 ("" when the deck asks for none)
+    tables    the tables of gelvarn-tables by the name of their CSV file without
+              .csv (run, problems, description, steps, totals, species, sums,
+              lookmin, phases, reaction, messages, summary): pandas.DataFrame
+              when pandas imports, else lists of dicts
+    """
+
+    __slots__ = ("report", "status", "messages", "listing", "tables")
+
+    def __init__(self, report, status, messages, listing, tables):
+        self.report = report
+        self.status = status
+        self.messages = messages
+        self.listing = listing
+        self.tables = tables
+
+    def __repr__(self):
+        return "<gelvarn.Run status {} problems {} report lines {}>".format(
+            self.status, len(self.tables.get("problems", ())), self.report.count("\n"))
+
+
+def version():
+    """The version of gelvarn this module was built from."""
+    return _gelvarn.VERSION
+
+
+def _in_build_tree(here):
+    build = os.path.realpath(_gelvarn.BUILD_PACKAGE)
+    return os.path.realpath(here) == build
+
+
+def data_path():
+    """The data file a run reads when data is None.
+
+    The file named by the environment variable GELVARN_THM; else the copy
+    installed with the module (share/gelvarn/GELVARN.THM under its prefix);
+    else, for the module of a build tree, the source tree's copy.  Unlike
+    the program, the current directory is not looked at.  FileNotFoundError
+    names the places when none holds the file.
+    """
+    env = os.environ.get("GELVARN_THM", "")
+    if env:
+        return env
+    here = _gelvarn.module_dir() or os.path.dirname(os.path.abspath(__file__))
+    installed = os.path.normpath(os.path.join(here, _gelvarn.INSTALLED_THM))
+    if os.path.exists(installed):
+        return installed
+    places = ["GELVARN_THM: not set", installed + " (installed with the module): not there"]
+    if _gelvarn.SOURCE_THM and _in_build_tree(here):
+        if os.path.exists(_gelvarn.SOURCE_THM):
+            return _gelvarn.SOURCE_THM
+        places.append(_gelvarn.SOURCE_THM + " (the source tree): not there")
+    else:
+        places.append("the source tree's copy: not looked at, the module is not in its build tree")
+    raise FileNotFoundError("gelvarn: no data file GELVARN.THM was found; the places looked at: "
+                            + "; ".join(places) + "; name one with data= or GELVARN_THM")
+
+
+def _source(value, what):
+    """(text or path, True when a path) of a deck or data argument."""
+    if isinstance(value, os.PathLike):
+        return os.fspath(value), True
+    if isinstance(value, bytes):
+        return value, False
+    if not isinstance(value, str):
+        raise TypeError("gelvarn.run: {} must be a path or the file's text, not {}".format(
+            what, type(value).__name__))
+    # No deck and no data file fits on one line: a str without a line end is
+    # a path, and one that names no file is a FileNotFoundError.
+    return value, "\n" not in value
+
+
+def _readable(path):
+    """Raises OSError (with the file's name) when path cannot be read as a file."""
+    if isinstance(path, bytes):
+        path = os.fsdecode(path)
+    if os.path.isdir(path):
+        raise IsADirectoryError(21, "Is a directory", path)
+    with open(path, "rb"):
+        pass
+
+
+# The columns of the tables that hold names and words; every other column
+# holds numbers (an empty cell: no value).
+_TEXT = {"report", "status", "message", "problem_title", "options", "lacked", "kind",
+         "solution_title", "neutral_element", "step_type", "boundary_mineral", "stage",
+         "element", "species", "sum", "phase", "component", "text", "sample_id",
+         "boundary_mark"}
+_INT = re.compile(r"[+-]?\d+\Z")
+
+
+def _number(cell):
+    if cell == "":
+        return None
+    if _INT.match(cell):
+        return int(cell)
+    return float(cell)
+
+
+def _typed(column, cells):
+    """The cells of a column as values: numbers, or the text when a cell is not one."""
+    if column in _TEXT:
+        return list(cells)
+    try:
+        return [_number(c) for c in cells]
+    except ValueError:
+        return list(cells)
+
+
+def _table(text):
+    reader = csv.reader(io.StringIO(text, newline=""))
+    head = next(reader)
+    rows = list(reader)
+    columns = {c: _typed(c, [r[k] for r in rows]) for k, c in enumerate(head)}
+    if _pandas is not None:
+        frame = {}
+        for c, v in columns.items():
+            if c in _TEXT:
+                frame[c] = _pandas.Series(v, dtype=object)
+            elif all(x is None or isinstance(x, int) for x in v) and None not in v:
+                frame[c] = _pandas.Series(v, dtype="int64")
+            elif all(x is None or isinstance(x, (int, float)) for x in v):
+                frame[c] = _pandas.Series([math.nan if x is None else float(x) for x in v],
+                                          dtype="float64")
+            else:
+                frame[c] = _pandas.Series(v, dtype=object)
+        return _pandas.DataFrame(frame, columns=head)
+    return [{c: columns[c][i] for c in head} for i in range(len(rows))]
+
+
+def _encode(value, is_path):
+    if isinstance(value, bytes):
+        return value
+    return os.fsencode(value) if is_path else value.encode(_ENCODING, "surrogateescape")
+
+
+def _decode(b):
+    return b.decode(_ENCODING, "surrogateescape")
+
+
+def run(deck, data=None, keep_going=False):
+    """Runs every problem of a deck, as `gelvarn -d DATA [-k] DECK REPORT` does.
+
+    deck: a path (str or os.PathLike), or the deck's text (a str that holds a
+    line end).  data: the data file, likewise; None
+    is data_path().  keep_going: a problem whose calculation fails is reported
+    and the run goes on (status 3) instead of raising CalculationError.
+    """
+    deck, deck_is_path = _source(deck, "deck")
+    if data is None:
+        data, data_is_path = data_path(), True
+    else:
+        data, data_is_path = _source(data, "data")
+    for value, is_path in ((deck, deck_is_path), (data, data_is_path)):
+        if is_path:
+            _readable(value)
+    out = _gelvarn.compute(_encode(deck, deck_is_path), deck_is_path, _encode(data, data_is_path),
+                           data_is_path, bool(keep_going))
+    if out["error"]:
+        raise OSError(out["error"])
+    if out["tables_error"]:
+        raise RuntimeError("gelvarn: the tables of the report cannot be read: "
+                           + out["tables_error"])
+    tables = {name[:-4]: _table(_decode(text)) for name, text in out["tables"].items()}
+    console = _decode(out["console"])
+    result = Run(_decode(out["report"]), out["status"], console.splitlines(),
+                 _decode(out["listing"]), tables)
+    ending = out["ending"]
+    if ending == _gelvarn.ENDING_DONE:
+        return result
+    message = console.strip() or "gelvarn: the run stopped with status {}".format(out["status"])
+    if ending == _gelvarn.ENDING_INPUT:
+        raise InputError(message, result)
+    if ending == _gelvarn.ENDING_CALCULATION:
+        raise CalculationError(message, result)
+    raise OSError(message)

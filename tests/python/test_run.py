@@ -1,0 +1,270 @@
+"""The Python module gelvarn against the program and gelvarn-tables.
+
+Run from CTest (python/CMakeLists.txt) with PYTHONPATH on the module of the
+build tree, GELVARN_SOURCE the source tree, GELVARN_EXE the program and
+GELVARN_TABLES gelvarn-tables.  Each example runs through gelvarn.run and
+through the program as a process; the report, the status, the messages and
+every cell of every table must be the same.
+"""
+
+import concurrent.futures
+import csv
+import glob
+import math
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+import gelvarn
+
+SRC = pathlib.Path(os.environ["GELVARN_SOURCE"])
+EXE = os.environ["GELVARN_EXE"]
+TABLES = os.environ["GELVARN_TABLES"]
+EXAMPLES = sorted(pathlib.Path(p).stem for p in glob.glob(str(SRC / "examples" / "*.inp")))
+MINE = {"minewater", "zincwater"}  # the decks computed on GELVARN-MINE.THM
+
+RIVER = ("MEAN RIVER WATER IN MG/L\n"
+         " 9 15 2          7.5      8.45      15.0       1.0\n"
+         "   4       15.0   5        4.1   6        6.3   7        2.3  13       13.1\n"
+         "  14        7.8  15       58.4  16       11.2  17      0.226\n")
+GOOD = "GOOD RIVER WATER\n0000000000 0 0\nSOLUTION 1\n" + RIVER + "END\n"
+# Alkalinity with the pH from the charge balance: refused while computed.
+REFUSED = ("ALKALINITY WITH PH FROM THE CHARGE BALANCE\n0100000000 0 0\nSOLUTION 1\n"
+           + RIVER + "END\n")
+# A card refused while it is read.
+BAD_OPTION = "BAD OPTION CARD\n00000*0000 0 0\nSOLUTION 1\n" + RIVER + "END\n"
+
+
+def data_of(name):
+    return str(SRC / ("GELVARN-MINE.THM" if name in MINE else "GELVARN.THM"))
+
+
+def deck_of(name):
+    return str(SRC / "examples" / (name + ".inp"))
+
+
+def raw(text):
+    return text.encode("utf-8", "surrogateescape")
+
+
+def command_line(deck, data, tmp, keep_going=False):
+    """(status, report bytes, standard error lines) of the program on deck."""
+    report = tmp / "cli.out"
+    args = [EXE, "-d", data] + (["-k"] if keep_going else []) + [deck, str(report)]
+    p = subprocess.run(args, capture_output=True, cwd=tmp, env=dict(os.environ, LC_ALL="C"))
+    assert p.stdout == b""
+    return p.returncode, report.read_bytes(), p.stderr.decode("utf-8", "surrogateescape").splitlines()
+
+
+# ---------------------------------------------------------------------------
+# The examples: the report byte for byte, the status and the messages of the
+# command line.
+
+def test_every_example_is_there():
+    assert len(EXAMPLES) == 12, EXAMPLES
+
+
+@pytest.mark.parametrize("name", EXAMPLES)
+def test_example_report_is_the_programs(name, tmp_path):
+    r = gelvarn.run(deck_of(name), data=data_of(name))
+    assert raw(r.report) == (SRC / "examples" / (name + ".out")).read_bytes()
+    status, report, messages = command_line(deck_of(name), data_of(name), tmp_path)
+    assert raw(r.report) == report
+    assert r.status == status
+    assert r.messages == messages
+
+
+# ---------------------------------------------------------------------------
+# The tables: every cell as gelvarn-tables writes it from the same report.
+
+def same_cell(csv_cell, value):
+    if isinstance(value, str):
+        return csv_cell == value
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return csv_cell == ""
+    return csv_cell != "" and float(csv_cell) == float(value)
+
+
+def rows_of(table):
+    """The rows of a table of Run.tables as lists of dicts."""
+    if isinstance(table, list):
+        return table, None
+    return table.to_dict("records"), list(table.columns)
+
+
+def check_tables(tables, report_path, data, tmp):
+    out = tmp / "tables"
+    p = subprocess.run([TABLES, "--data", data, str(report_path), str(out)], capture_output=True)
+    assert p.returncode == 0, p.stderr
+    files = sorted(f.stem for f in out.glob("*.csv"))
+    assert sorted(tables) == files
+    for name in files:
+        with open(out / (name + ".csv"), newline="") as f:
+            reader = csv.reader(f)
+            head = next(reader)
+            want = list(reader)
+        rows, columns = rows_of(tables[name])
+        assert len(rows) == len(want), name
+        if columns is not None:
+            assert columns == head, name
+        for k, (row, cells) in enumerate(zip(rows, want)):
+            assert list(row) == head, (name, k)
+            for column, cell in zip(head, cells):
+                assert same_cell(cell, row[column]), (name, k, column, cell, row[column])
+
+
+@pytest.mark.parametrize("name", EXAMPLES)
+def test_example_tables_are_gelvarn_tables(name, tmp_path):
+    r = gelvarn.run(deck_of(name), data=data_of(name))
+    # The report as the program writes it beside its deck.
+    check_tables(r.tables, SRC / "examples" / (name + ".out"), data_of(name), tmp_path)
+    assert len(r.tables["problems"]) > 0
+    assert len(r.tables["description"]) > 0
+
+
+def test_tables_without_pandas_are_the_same_lists_of_dicts(monkeypatch, tmp_path):
+    monkeypatch.setattr(gelvarn, "_pandas", None)
+    r = gelvarn.run(deck_of("mixing"), data=data_of("mixing"))
+    assert all(isinstance(t, list) for t in r.tables.values())
+    assert isinstance(r.tables["description"][0], dict)
+    check_tables(r.tables, SRC / "examples" / "mixing.out", data_of("mixing"), tmp_path)
+
+
+def test_tables_are_typed():
+    d = gelvarn.run(deck_of("seawater")).tables["description"]
+    if isinstance(d, list):
+        pytest.skip("pandas is not installed")
+    assert d["ph"].dtype.kind == "f" and d["iterations"].dtype.kind == "i"
+    assert d["sample_id"].dtype == object and d["problem_title"].dtype == object
+
+
+# ---------------------------------------------------------------------------
+# Errors: the exception, and the program's own message.
+
+def test_a_refused_card_is_an_input_error_with_the_programs_message(tmp_path):
+    deck = tmp_path / "bad.inp"
+    deck.write_text(GOOD + BAD_OPTION)
+    with pytest.raises(gelvarn.InputError) as e:
+        gelvarn.run(str(deck))
+    status, report, messages = command_line(str(deck), gelvarn.data_path(), tmp_path)
+    assert status == 1
+    assert str(e.value) == "\n".join(messages).strip()
+    assert 'bad.inp, LINE 10, COLUMN 6: "*" IS NOT AN INTEGER' in str(e.value)
+    assert e.value.run.status == 1 and raw(e.value.run.report) == report
+
+
+def test_a_failed_calculation_is_a_calculation_error_with_the_partial_tables(tmp_path):
+    deck = tmp_path / "refused.inp"
+    deck.write_text(GOOD + REFUSED + GOOD)
+    with pytest.raises(gelvarn.CalculationError) as e:
+        gelvarn.run(deck)
+    status, report, messages = command_line(str(deck), gelvarn.data_path(), tmp_path)
+    run = e.value.run
+    assert status == 1 and run.status == 1
+    assert str(e.value) == "\n".join(messages).strip()
+    assert "IT IS THEORETICALLY IMPOSSIBLE TO FIX THE ALKALINITY" in str(e.value)
+    assert raw(run.report) == report
+    problems, _ = rows_of(run.tables["problems"])
+    assert [p["status"] for p in problems] == ["computed", "stopped"]
+    # The partial tables are those gelvarn-tables reads from the cut report.
+    deck.with_suffix(".out").write_bytes(report)
+    check_tables(run.tables, deck.with_suffix(".out"), gelvarn.data_path(), tmp_path)
+
+
+def test_keep_going_returns_the_failure_in_the_run(tmp_path):
+    deck = tmp_path / "refused.inp"
+    deck.write_text(GOOD + REFUSED + GOOD)
+    r = gelvarn.run(str(deck), keep_going=True)
+    status, report, messages = command_line(str(deck), gelvarn.data_path(), tmp_path, True)
+    assert r.status == status == 3
+    assert raw(r.report) == report and r.messages == messages
+    problems, _ = rows_of(r.tables["problems"])
+    assert [p["status"] for p in problems] == ["computed", "failed", "computed"]
+
+
+@pytest.mark.parametrize("deck, data, error", [
+    ("no/such/deck.inp", None, FileNotFoundError),
+    (str(SRC / "examples"), None, IsADirectoryError),
+    (str(SRC / "examples" / "seawater.inp"), "/no/such/data.thm", FileNotFoundError),
+    (pathlib.Path("no-such-deck.inp"), None, FileNotFoundError),
+])
+def test_files_that_cannot_be_read_are_os_errors(deck, data, error):
+    with pytest.raises(error) as e:
+        gelvarn.run(deck, data=data)
+    assert e.value.filename in (os.fspath(deck), data)
+
+
+def test_a_bad_argument_type_is_a_type_error():
+    with pytest.raises(TypeError):
+        gelvarn.run(42)
+
+
+# ---------------------------------------------------------------------------
+# The deck and the data file as text or as paths; nothing on the console,
+# nothing left in the temporary directory or the working directory.
+
+def test_a_deck_as_text_and_as_a_path_give_the_same(tmp_path):
+    path = gelvarn.run(deck_of("titration"))
+    text = gelvarn.run((SRC / "examples" / "titration.inp").read_text(),
+                       data=(SRC / "GELVARN.THM").read_text())
+    assert text.report == path.report and text.status == path.status
+    assert text.messages == path.messages
+    for name in path.tables:
+        a, b = path.tables[name], text.tables[name]
+        if name == "run":  # the report's name: the deck's .out, or "-" for a text
+            a, b = a.drop(columns="report"), b.drop(columns="report")
+        assert a.equals(b), name
+
+
+def test_nothing_on_the_console_nothing_left_behind(tmp_path, monkeypatch, capfd):
+    scratch, cwd = tmp_path / "tmp", tmp_path / "cwd"
+    scratch.mkdir()
+    cwd.mkdir()
+    monkeypatch.setenv("TMPDIR", str(scratch))
+    monkeypatch.chdir(cwd)
+    gelvarn.run(deck_of("seawater"))
+    gelvarn.run(GOOD, keep_going=True)
+    with pytest.raises(gelvarn.CalculationError):
+        gelvarn.run(GOOD + REFUSED)
+    with pytest.raises(gelvarn.InputError):
+        gelvarn.run(BAD_OPTION)
+    out, err = capfd.readouterr()
+    assert out == "" and err == ""
+    assert list(scratch.iterdir()) == [] and list(cwd.iterdir()) == []
+
+
+# ---------------------------------------------------------------------------
+# Threads: four at once give what one gives.
+
+def digest(r):
+    return (r.report, r.status, r.messages,
+            {k: (v.to_csv() if hasattr(v, "to_csv") else repr(v)) for k, v in r.tables.items()})
+
+
+def test_four_threads_give_the_results_of_one():
+    jobs = [(deck_of(n), data_of(n)) for n in EXAMPLES] * 3
+    one = [digest(gelvarn.run(d, data=t)) for d, t in jobs]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        four = list(pool.map(lambda j: digest(gelvarn.run(j[0], data=j[1])), jobs))
+    assert four == one
+
+
+# ---------------------------------------------------------------------------
+# version() and data_path().
+
+def test_version_is_the_programs():
+    p = subprocess.run([EXE, "-V"], capture_output=True, text=True)
+    assert p.stdout.splitlines()[0] == "gelvarn " + gelvarn.version()
+
+
+def test_data_path(monkeypatch, tmp_path):
+    monkeypatch.delenv("GELVARN_THM", raising=False)
+    assert os.path.samefile(gelvarn.data_path(), SRC / "GELVARN.THM")  # the build tree's
+    mine = tmp_path / "MINE.THM"
+    mine.write_bytes((SRC / "GELVARN-MINE.THM").read_bytes())
+    monkeypatch.setenv("GELVARN_THM", str(mine))
+    assert gelvarn.data_path() == str(mine)
+    r = gelvarn.run(deck_of("zincwater"))
+    assert raw(r.report) == (SRC / "examples" / "zincwater.out").read_bytes()
