@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 using R4 = float;          // 32-bit IEEE: values read from cards
@@ -80,6 +81,11 @@ struct Unit {
   bool have_ahead = false;  // a line read ahead after them, in `ahead`
   bool ahead_cut = false;   //   and whether it was longer than the columns kept
   std::string ahead;        //   that line
+  // The buffer read_record (format/readf.cpp) reads a line into: kept
+  // filled with line ends between reads, so that the last NUL in it is the
+  // one fgets wrote; filled on its first use.
+  std::array<char, kRECMAX + 2> lbuf{};
+  bool lbuf_ready = false;
 };
 
 struct IO {
@@ -153,6 +159,13 @@ struct Rescue {
   std::array<R8, kMAXEQ + 1> tot0{};   // TOT when MODEL began (after SET)
   R8 thort0 = 0, electt0 = 0;          // THORT and ELECTT when MODEL began
 
+  // The working values below (RescueWork), made when a calculation first
+  // needs the rescue: they are nearly half the size of the state, and a run
+  // whose calculations converge as designed never touches them.
+  std::unique_ptr<struct RescueWork> work;
+};
+
+struct RescueWork {
   // ---- the unknowns ----
   int n = 0;                           // number of unknowns
   std::array<I2, kMAXRU + 1> kind{};   // of unknown u: 1 master, 2 phase, 3 log MU, 4 log a(H2O)

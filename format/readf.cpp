@@ -20,6 +20,7 @@
 // target type.  A real too small for its type reads as zero.  A real whose
 // implied point makes it other than the digits as written gets a warning
 // in the report (the value read stands).
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -46,23 +47,45 @@ namespace {
 // of the file.  Every byte is kept, a NUL included.  False at the end of the
 // file; a read error ends the run.
 bool read_record(State& st, Unit& u, std::string& b, bool& cut) {
-  b.clear();
   cut = false;
   std::FILE* fp = u.fp;
   bool any = false, cr = false, skipped = false;
-  int c;
   errno = 0;
-  while ((c = getc_unlocked(fp)) != EOF) {
+  // A byte beyond the kept ones: only blanks, and a CR just before the
+  // line's end, may stand there without cutting a field.
+  auto beyond = [&](int c) {
+    skipped = true;
+    if (cr) cut = true;  // a CR inside the line, not before its end
+    cr = (c == '\r');
+    if (c != ' ' && c != '\r') cut = true;
+  };
+  // fgets copies a line at the speed of the stream's buffer.  Its buffer
+  // holds nothing but line ends between reads, so that the end of what
+  // fgets wrote is found even when the line holds a NUL byte.
+  if (!u.lbuf_ready) {
+    u.lbuf.fill('\n');
+    u.lbuf_ready = true;
+  }
+  char* buf = u.lbuf.data();
+  constexpr std::size_t kKEPT = kRECMAX;
+  if (std::fgets(buf, static_cast<int>(u.lbuf.size()), fp) != nullptr) {
     any = true;
-    if (c == '\n') break;
-    if (b.size() < static_cast<std::size_t>(kRECMAX)) {
-      b += static_cast<char>(c);
-    } else {
-      skipped = true;
-      if (cr) cut = true;  // a CR inside the line, not before its end
-      cr = (c == '\r');
-      if (c != ' ' && c != '\r') cut = true;
+    std::size_t len = std::strlen(buf);
+    if (!(len > 0 && buf[len - 1] == '\n'))  // a NUL in it, a long line, or the file's end
+      len = static_cast<std::size_t>(static_cast<const char*>(memrchr(buf, '\0', u.lbuf.size())) - buf);
+    const std::size_t written = len + 1;
+    const bool ended = len > 0 && buf[len - 1] == '\n';
+    if (ended) --len;
+    const std::size_t n = std::min(len, kKEPT);
+    for (std::size_t k = n; k < len; ++k) beyond(static_cast<unsigned char>(buf[k]));
+    b.assign(buf, n);
+    std::memset(buf, '\n', written);
+    if (!ended && len > kKEPT) {
+      int c;
+      while ((c = getc_unlocked(fp)) != EOF && c != '\n') beyond(c);
     }
+  } else {
+    b.clear();
   }
   if (std::ferror(fp)) {
     const int err = errno;

@@ -52,7 +52,7 @@
 // (the partial report of the iteration limit, or the phase-rule message on
 // the solver listing), now with the reason, taken from the closest state
 // the rescue found, in the report and on the console.
-// Reads and sets the calculation's state; keeps its working values in st.rsc.
+// Reads and sets the calculation's state; keeps its working values in st.rsc.work, made on its first call.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -74,12 +74,12 @@ namespace {
 
 constexpr R8 LN10 = 2.302585092994045684;
 
-// The sums of the equations, in st.rsc.sum and st.rsc.grad: 4..30 the
+// The sums of the equations, in st.rsc.work->sum and ->grad: 4..30 the
 // computed total of each element, then the cations' and anions' charge,
 // the positive and negative valences, the positive and negative
 // alkalinity, the sum of z squared times m and the molality sum.
 enum : int { kZP = kMAXEL + 1, kZN, kVP, kVN, kAP, kAN, kZZ, kMS };
-static_assert(kMS == kRSUMS, "the sums fill st.rsc.sum");
+static_assert(kMS == kRSUMS, "the sums fill RescueWork::sum");
 
 enum : int { kMASTER = 1, kPHASE = 2, kLOGMU = 3, kLOGAW = 4 };
 
@@ -93,7 +93,7 @@ using Vec = std::array<R8, kMAXRU + 1>;
 // The unknowns in order: masters, phases, log MU, log aw.  Masters in the
 // mask hold (1 pH, 2 pe) are held at their LA (the searches by bisection).
 void number_unknowns(State& st, int hold = 0) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   R.n = 0;
   R.uof.fill(0);
   for (int J = 1; J <= st.NEMAX; ++J) {
@@ -116,8 +116,8 @@ void number_unknowns(State& st, int hold = 0) {
 
 // Log activity of master J at the point x (held masters keep their LA).
 R8 la_at(const State& st, const Vec& x, int J) {
-  if (J == 3) return x[st.rsc.uw];
-  const int u = st.rsc.uof[J];
+  if (J == 3) return x[st.rsc.work->uw];
+  const int u = st.rsc.work->uof[J];
   return u != 0 ? x[u] : st.LA[J];
 }
 
@@ -139,15 +139,15 @@ R8 charge_of_phase(const State& st, int P) {
 // the start of the calculation: each mole of phase P adds -AR(K, 30+P)
 // moles of element K.  False when a total would not be positive.
 bool targets(State& st, const Vec& x) {
-  Rescue& R = st.rsc;
-  R.thort = R.thort0;
-  R.electt = R.electt0;
-  for (int K = 4; K <= st.NEMAX; ++K) R.tk[K] = R.tot0[K];
+  RescueWork& R = *st.rsc.work;
+  R.thort = st.rsc.thort0;
+  R.electt = st.rsc.electt0;
+  for (int K = 4; K <= st.NEMAX; ++K) R.tk[K] = st.rsc.tot0[K];
   bool ok = true;
   for (int u = 1; u <= R.n; ++u) {
     if (R.kind[u] != kPHASE) continue;
     const int P = R.ref[u];
-    const R8 dn = x[u] - R.tot0[phase_row(P)];
+    const R8 dn = x[u] - st.rsc.tot0[phase_row(P)];
     R.thort += thor_of_phase(st, P) * dn;
     R.electt += charge_of_phase(st, P) * dn;
     for (int K = 4; K <= st.NEMAX; ++K)
@@ -161,7 +161,7 @@ bool targets(State& st, const Vec& x) {
 // Activity coefficients at the ionic strength 10**xmu by the equations of
 // GAMMA, and their derivatives by xmu (zero above the cap of 10).
 void activity(State& st, R8 xmu) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   R8 MU = std::pow(10.0, xmu), dMU = MU * LN10;  // dMU / dxmu
   if (MU >= 10.0) {
     MU = 10.0;
@@ -208,7 +208,7 @@ void activity(State& st, R8 xmu) {
 }
 
 // The activity of water at the molality sum S by the equation of GAMMA,
-// and d(log aw)/dS; or, once st.rsc.awheld is set, that value held.
+// and d(log aw)/dS; or, once RescueWork::awheld is set, that value held.
 // GAMMA rounds the activity to single precision: a staircase, which has
 // no exact solution where the molality sum sits on one of its edges (each
 // of the two neighbouring values makes the sum round to the other).  The
@@ -219,7 +219,7 @@ void activity(State& st, R8 xmu) {
 // and the rounded values differ by enough (3e-8 in the log) to move the
 // charge balance of a concentrated water past its tolerance, or to keep
 // the mass balance of an element held as Mg4(OH)4+4 swinging.
-R8 log_aw(const Rescue& R, R8 S, R8& dlaw) {
+R8 log_aw(const RescueWork& R, R8 S, R8& dlaw) {
   if (R.awheld > 0.0f) {
     dlaw = 0.0;
     return std::log10(R.awheld);  // single-precision logarithm, as GAMMA
@@ -244,7 +244,7 @@ R4 rounded_aw(R8 S) {
 // set, and the tolerances of the convergence test.  Returns half the sum
 // of the squared residuals, or infinity where the point is not admissible.
 R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   const int n = R.n;
   constexpr R8 INF = HUGE_VAL;
   if (!targets(st, x)) return INF;
@@ -402,20 +402,20 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
 // tolerance, which is still five orders of magnitude inside the designed
 // test's.
 bool converged(const State& st, const Vec& f, R8 slack = 1.0) {
-  for (int u = 1; u <= st.rsc.n; ++u)
-    if (!(std::fabs(f[u]) <= slack * st.rsc.tol[u])) return false;
+  for (int u = 1; u <= st.rsc.work->n; ++u)
+    if (!(std::fabs(f[u]) <= slack * st.rsc.work->tol[u])) return false;
   return true;
 }
 constexpr R8 kSTALL = 100.0;
 
 // ---- linear algebra ----
 
-// Solves the system in st.rsc.a (n rows, right-hand side in column n+1)
+// Solves the system in st.rsc.work->a (n rows, right-hand side in column n+1)
 // by Gaussian elimination with partial pivoting, the columns scaled to a
 // largest magnitude of 1 first; the solution goes to dx.  False when a
 // pivot is below 1e-13 of its column scale (singular).
 bool solve_system(State& st, Vec& dx) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   const int n = R.n;
   auto& A = R.a;
   for (int v = 1; v <= n; ++v) {
@@ -452,7 +452,7 @@ bool solve_system(State& st, Vec& dx) {
 
 // The Newton step: J dx = -f.
 bool newton_step(State& st, Vec& dx) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
 
   for (int u = 1; u <= R.n; ++u) {
     for (int v = 1; v <= R.n; ++v) R.a(u, v) = R.jac(u, v);
@@ -463,7 +463,7 @@ bool newton_step(State& st, Vec& dx) {
 
 // The Levenberg-Marquardt step: (J'J + mu diag(J'J)) dx = -J'f.
 bool marquardt_step(State& st, R8 mu, Vec& dx) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   const int n = R.n;
   R8 dmax = 0.0;
   for (int v = 1; v <= n; ++v) {
@@ -487,7 +487,7 @@ bool marquardt_step(State& st, R8 mu, Vec& dx) {
 // element total between a thousandth of what it is and ten times that.
 // Returns 1.
 R8 step_bound(State& st, Vec& dx) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   for (int u = 1; u <= R.n; ++u)
     if (R.kind[u] != kPHASE) dx[u] = std::clamp(dx[u], -kSTEP, kSTEP);
   R8 alpha = 1.0;
@@ -511,7 +511,7 @@ R8 step_bound(State& st, Vec& dx) {
 // by at least the fraction decrease * alpha of itself; phit is the merit
 // of the trial.
 bool try_point(State& st, R8 alpha, const Vec& dx, R8& phi, R8 decrease, R8& phit) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   for (int u = 1; u <= R.n; ++u) R.xt[u] = R.x[u] + alpha * dx[u];
   phit = evaluate(st, R.xt, R.ft, false);
   if (!(phit < phi && phit <= (1.0 - decrease * alpha) * phi)) return false;
@@ -520,10 +520,10 @@ bool try_point(State& st, R8 alpha, const Vec& dx, R8& phi, R8 decrease, R8& phi
   return true;
 }
 
-// Newton's method with line search from st.rsc.x.  True when the
+// Newton's method with line search from st.rsc.work->x.  True when the
 // residuals meet their tolerances; counts the iterations in iters.
 bool solve_from_x(State& st, int& iters) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   if (iters > kBUDGET) return false;
   R8 phi = evaluate(st, R.x, R.f, true);
   if (!std::isfinite(phi)) return false;
@@ -587,7 +587,7 @@ bool solve_from_x(State& st, int& iters) {
 
 // The state the designed iteration left, where it is finite and admissible.
 bool start_from_designed(State& st) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   for (int u = 1; u <= R.n; ++u) {
     switch (R.kind[u]) {
       case kMASTER: R.x[u] = st.LA[R.ref[u]]; break;
@@ -610,21 +610,21 @@ bool start_from_designed(State& st) {
 // Newton step), which bring every master species within reach of its
 // total: a redox master species can lie 70 orders of magnitude below it.
 void start_fresh(State& st) {
-  Rescue& R = st.rsc;
-  R8 I = 0.5 * R.tot0[1], S = R.tot0[1];
+  RescueWork& R = *st.rsc.work;
+  R8 I = 0.5 * st.rsc.tot0[1], S = st.rsc.tot0[1];
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0) continue;
     const R8 Z = st.Z[K];
-    I += 0.5 * Z * Z * R.tot0[K];
-    S += R.tot0[K];
+    I += 0.5 * Z * Z * st.rsc.tot0[K];
+    S += st.rsc.tot0[K];
   }
   for (int u = 1; u <= R.n; ++u) {
     const int J = R.ref[u];
     switch (R.kind[u]) {
       case kMASTER:
-        R.x[u] = J <= 2 ? std::log10(R.tot0[J]) : std::log10(std::max(R.tot0[J], 1.0e-30));
+        R.x[u] = J <= 2 ? std::log10(st.rsc.tot0[J]) : std::log10(std::max(st.rsc.tot0[J], 1.0e-30));
         break;
-      case kPHASE: R.x[u] = R.tot0[phase_row(J)]; break;
+      case kPHASE: R.x[u] = st.rsc.tot0[phase_row(J)]; break;
       case kLOGMU: R.x[u] = std::log10(std::clamp(I, 1.0e-8, 10.0)); break;
       case kLOGAW: R.x[u] = std::log10(std::clamp(1.0 - 0.017 * S, 0.32, 1.0)); break;
     }
@@ -658,7 +658,7 @@ void start_fresh(State& st) {
 // stability field of water.  The reason then names it.
 bool far_above_a_molal(const State& st) {
   for (int I = 1; I <= st.NSPEC; ++I)
-    if (st.IN[I] != 0 && I != 2 && I != 3 && st.rsc.lm[I] > 1.0) return true;
+    if (st.IN[I] != 0 && I != 2 && I != 3 && st.rsc.work->lm[I] > 1.0) return true;
   return false;
 }
 
@@ -681,7 +681,7 @@ R8 highest_ph(const State& st) {
 // leaves it: activities, totals, targets, and the molalities the next
 // activity coefficients are formed from.
 void take_solution(State& st, const Vec& x) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   R8 phi = evaluate(st, x, R.ft, false);
   (void)phi;
   for (int u = 1; u <= R.n; ++u) {
@@ -719,15 +719,15 @@ void take_solution(State& st, const Vec& x) {
 // without Newton steps, until CHEK finds the calculation converged (five
 // passes at least, as always).  Counts the passes in iters.
 bool passes_the_test(State& st, int& iters) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   // A fault of these passes ends the test; the fault that brought the
   // calculation here stays the one reported.
-  const I2 fault = R.fault, fault_iter = R.fault_iter;
-  const auto fault_text = R.fault_text;
-  R.trap = 1;
-  R.fault = 0;
+  const I2 fault = st.rsc.fault, fault_iter = st.rsc.fault_iter;
+  const auto fault_text = st.rsc.fault_text;
+  st.rsc.trap = 1;
+  st.rsc.fault = 0;
   bool ok = false;
-  for (I2 it = 1; it <= 8 && R.fault == 0; ++it) {
+  for (I2 it = 1; it <= 8 && st.rsc.fault == 0; ++it) {
     st.ITER = it;
     GAMMA(st);
     if (R.awheld > 0.0f) {
@@ -738,22 +738,22 @@ bool passes_the_test(State& st, int& iters) {
     AQMOD(st, 1);
     CHEK(st);
     ++iters;
-    if (R.fault == 0 && st.IMORE == 0) {
+    if (st.rsc.fault == 0 && st.IMORE == 0) {
       ok = true;
       break;
     }
   }
-  R.trap = 0;
-  R.fault = fault;
-  R.fault_iter = fault_iter;
-  R.fault_text = fault_text;
+  st.rsc.trap = 0;
+  st.rsc.fault = fault;
+  st.rsc.fault_iter = fault_iter;
+  st.rsc.fault_text = fault_text;
   return ok;
 }
 
 // ---- the designed state at the fault ----
 
 void keep_designed(State& st) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   R.sLA = st.LA;
   R.sLM = st.LM;
   R.sM = st.M;
@@ -772,7 +772,7 @@ void keep_designed(State& st) {
 }
 
 void restore_designed(State& st) {
-  const Rescue& R = st.rsc;
+  const RescueWork& R = *st.rsc.work;
   st.LA = R.sLA;
   st.LM = R.sLM;
   st.M = R.sM;
@@ -802,7 +802,7 @@ std::string num(const char* fmt, R8 x) {
 // designed Newton system (pH, pe, the elements; water is never one), must
 // be independent.  Returns the minerals of the first dependent set, or "".
 std::string dependent_minerals(State& st) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   const int np = st.NPHS;
   if (np == 0) return "";
   // Row P: the coefficients of the unknown masters, then the identity of
@@ -861,7 +861,7 @@ bool redox_of_water(const State& st, int I) {
 // The reason, from the closest state the rescue found (xbest), or from the
 // designed test of the rescued state when that was what failed.
 std::string reason(State& st, bool test_failed) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   const std::string closest = "IN THE CLOSEST STATE FOUND";
   if (test_failed) {
     // The rescue's equations were met, the designed test was not: which
@@ -948,21 +948,20 @@ std::string reason(State& st, bool test_failed) {
 // The designed end of the calculation, with the reason; tried says whether
 // the rescue was tried (not when the phase rule forbids it).
 [[noreturn]] void give_up(State& st, const std::string& why, bool tried) {
-  Rescue& R = st.rsc;
   restore_designed(st);
   const std::string tail = why + "\nCALCULATION TERMINATED!";
-  if (R.fault == 3) {
+  if (st.rsc.fault == 3) {
     static const Format F_PHASE = format(" (/////1X,'THE PHASE RULE HAS BEEN VIOLATED!')");
     write(st, 20, F_PHASE);
     fail(st, "THE PHASE RULE HAS BEEN VIOLATED!\n" +
-                 (tried ? "THE NEWTON SYSTEM OF ITERATION " + std::to_string(R.fault_iter) +
+                 (tried ? "THE NEWTON SYSTEM OF ITERATION " + std::to_string(st.rsc.fault_iter) +
                               " HAS NO UNIQUE SOLUTION, AND THE RESCUE FAILED:\n"
                         : std::string()) +
                  tail);
   }
-  if (R.fault == 2) {
+  if (st.rsc.fault == 2) {
     // The designed message, without its last line, which the reason follows.
-    std::string text = R.fault_text.data();
+    std::string text = st.rsc.fault_text.data();
     const std::string last = "\nCALCULATION TERMINATED!";
     if (text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0)
       text.resize(text.size() - last.size());
@@ -985,13 +984,12 @@ std::string reason(State& st, bool test_failed) {
 }  // namespace
 
 void rescue_fault(State& st, I2 kind, const std::string& text) {
-  Rescue& R = st.rsc;
-  if (R.fault != 0) return;
-  R.fault = kind;
-  R.fault_iter = st.ITER;
-  const std::size_t n = std::min(text.size(), R.fault_text.size() - 1);
-  std::memcpy(R.fault_text.data(), text.data(), n);
-  R.fault_text[n] = '\0';
+  if (st.rsc.fault != 0) return;
+  st.rsc.fault = kind;
+  st.rsc.fault_iter = st.ITER;
+  const std::size_t n = std::min(text.size(), st.rsc.fault_text.size() - 1);
+  std::memcpy(st.rsc.fault_text.data(), text.data(), n);
+  st.rsc.fault_text[n] = '\0';
 }
 
 // The range of pe over which a water can lie at pH ph: from the pe where
@@ -1033,7 +1031,7 @@ bool bisect(State& st, int J, int hold, int& iters);
 // Newton's method finds no way, pe is found by bisection first.
 bool solve_held(State& st, int hold, int& iters) {
   if (solve_from_x(st, iters)) return true;
-  if ((hold & 2) != 0 || st.rsc.uof[2] == 0) return false;
+  if ((hold & 2) != 0 || st.rsc.work->uof[2] == 0) return false;
   return bisect(st, 2, hold, iters) && solve_from_x(st, iters);
 }
 
@@ -1047,7 +1045,7 @@ bool solve_held(State& st, int hold, int& iters) {
 // last solution).  Leaves in x the unknowns of the numbering hold, J at the
 // value found; false when no bracket is found or a solution fails.
 bool bisect(State& st, int J, int hold, int& iters) {
-  Rescue& R = st.rsc;
+  RescueWork& R = *st.rsc.work;
   const int inner = hold | J;
   const R8 phibest = R.phibest, la_held = st.LA[J];
   const Vec xbest = R.xbest;
@@ -1075,7 +1073,7 @@ bool bisect(State& st, int J, int hold, int& iters) {
   // ends give one sign, the range moves on toward the other sign.
   R8 lo = 0.0, hi = highest_ph(st);
   if (J == 2) {
-    const R8 ph = R.uof[1] == 0 ? -st.LA[1] : -std::log10(R.tot0[1]);
+    const R8 ph = R.uof[1] == 0 ? -st.LA[1] : -std::log10(st.rsc.tot0[1]);
     water_redox_range(st, ph, lo, hi);
   }
   int slo = side(lo, true), shi = side(hi, true);
@@ -1132,7 +1130,8 @@ bool bisect(State& st, int J, int hold, int& iters) {
 }
 
 void rescue(State& st) {
-  Rescue& R = st.rsc;
+  if (!st.rsc.work) st.rsc.work = std::make_unique<RescueWork>();
+  RescueWork& R = *st.rsc.work;
   keep_designed(st);
   const std::string minerals = dependent_minerals(st);
   if (!minerals.empty()) give_up(st, minerals, false);
@@ -1172,7 +1171,7 @@ void rescue(State& st) {
     const Vec x = R.x;
     take_solution(st, x);
     if (passes_the_test(st, iters)) {
-      R.iters = static_cast<I2>(std::min(iters, 999));
+      st.rsc.iters = static_cast<I2>(std::min(iters, 999));
       st.ITER = static_cast<I2>(std::min<int>(R.sITER, 200));
       return;
     }
