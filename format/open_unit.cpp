@@ -142,7 +142,11 @@ void open_output(State& st, Unit& u, int unit, const std::string& name) {
                                     "WRITING IT WOULD CHANGE THAT RUN'S INPUT.  GIVE ANOTHER NAME."
                                   : " IS BEING WRITTEN BY ANOTHER RUN"));
     }
-    if (::ftruncate(fd, 0) != 0) {
+    // Emptied only when it holds something (looked at under the lock): on
+    // ext4 a file truncated to nothing is written out to the disk when it
+    // is closed, which a report just created need not wait for.
+    struct stat sl;
+    if ((::fstat(fd, &sl) != 0 || sl.st_size != 0) && ::ftruncate(fd, 0) != 0) {
       const int err = errno;
       refuse(st, fd, "CANNOT EMPTY THE " + what + " " + name + ": " + std::strerror(err));
     }
