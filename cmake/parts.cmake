@@ -35,7 +35,11 @@ endif()
 # process, on gelvarn_lib and the tools' library.  The interpreter is the
 # system's /usr/bin/python3 unless Python3_EXECUTABLE names another.
 if(GELVARN_PYTHON)
-  if(NOT TARGET gelvarn_tools)
+  if(GELVARN_SANITIZE)
+    # An extension built with the sanitizers cannot be loaded into an
+    # interpreter that is not: the sanitizers' runtime must come first.
+    message(STATUS "a sanitizer build: the Python module is left out")
+  elseif(NOT TARGET gelvarn_tools)
     message(STATUS "the tools are not built (GELVARN_TOOLS): the Python module is left out")
   else()
     if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
