@@ -30,6 +30,7 @@
 #include "data/ROUTINES.h"
 #include "data/STATE.h"
 #include "format/format.h"
+#include "tools/analyses.h"
 #include "tools/report.h"
 #include "tools/summary.h"
 #include "tools/tables.h"
@@ -210,6 +211,23 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   return o;
 }
 
+// The deck of a table of analyses (the bytes of a CSV or TSV file), made
+// by the code of gelvarn-deck with its options; the data file's text gives
+// the elements.  The messages are gelvarn-deck's, without its name.
+struct DeckOutcome {
+  gvt::DeckResult deck;
+  std::string data_error;  // the data file's ELEMENTS cannot be read
+};
+
+DeckOutcome make_deck(const std::string& table, const std::string& thm,
+                      const gvt::DeckOptions& o) {
+  DeckOutcome d;
+  std::vector<gvt::DataElement> elements;
+  if (!gvt::read_elements(thm, &elements, &d.data_error)) return d;
+  d.deck = gvt::make_deck(table, elements, o);
+  return d;
+}
+
 // The directory of this shared object ("" when it cannot be told).
 std::string module_dir() {
   Dl_info info{};
@@ -248,6 +266,54 @@ PYBIND11_MODULE(_gelvarn, m) {
       },
       py::arg("deck"), py::arg("deck_is_path"), py::arg("data"), py::arg("data_is_path"),
       py::arg("keep_going"));
+  m.def(
+      "make_deck",
+      [](const std::string& table, const std::string& table_name, const std::string& thm,
+         const std::string& encoding, const std::string& units, const std::string& below,
+         bool decimal_comma, bool strict, bool skip_bad_rows, const std::string& charge_balance,
+         const std::string& deck_units, double pe, double temperature, const std::string& cards,
+         const std::string& cards_name) {
+        gvt::DeckOptions o;
+        o.table_name = table_name;
+        o.encoding = encoding;
+        o.units = units;
+        if (below == "zero")
+          o.below = gvt::BelowDetection::zero;
+        else if (below == "half")
+          o.below = gvt::BelowDetection::half;
+        else if (below == "limit")
+          o.below = gvt::BelowDetection::limit;
+        else
+          throw py::value_error("gelvarn.speciate: below_detection is zero, half or limit, not \"" +
+                                below + "\"");
+        o.decimal_comma = decimal_comma;
+        o.strict = strict;
+        o.skip_bad_rows = skip_bad_rows;
+        o.charge_balance = charge_balance;
+        o.deck_units = deck_units;
+        o.pe = pe;
+        o.temperature = temperature;
+        o.cards = cards;
+        o.cards_name = cards_name;
+        DeckOutcome d;
+        {
+          py::gil_scoped_release unlocked;
+          d = make_deck(table, thm, o);
+        }
+        py::dict r;
+        r["ok"] = d.deck.ok;
+        r["deck"] = py::bytes(d.deck.deck);
+        r["manifest"] = py::bytes(d.deck.manifest);
+        r["warnings"] = d.deck.warnings;
+        r["errors"] = d.deck.errors;
+        r["bad_option"] = d.deck.bad_option;
+        r["data_error"] = d.data_error;
+        return r;
+      },
+      py::arg("table"), py::arg("table_name"), py::arg("thm"), py::arg("encoding"),
+      py::arg("units"), py::arg("below_detection"), py::arg("decimal_comma"), py::arg("strict"),
+      py::arg("skip_bad_rows"), py::arg("charge_balance"), py::arg("deck_units"), py::arg("pe"),
+      py::arg("temperature"), py::arg("cards"), py::arg("cards_name"));
   m.def("module_dir", &module_dir);
   m.attr("VERSION") = GELVARN_VERSION;
   m.attr("INSTALLED_THM") = GELVARN_PY_TO_THM;  // relative to module_dir()

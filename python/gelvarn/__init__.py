@@ -9,19 +9,25 @@ run(deck, data=None, keep_going=False) computes every problem of a deck
 shipped GELVARN.THM when None) and returns a Run.  A card the program
 refuses raises InputError, a calculation that fails raises
 CalculationError (its .run holds the report and the tables up to the
-failure), a file that cannot be read raises OSError.  docs/PYTHON.md
+failure), a file that cannot be read raises OSError.
+
+speciate(frame, **options) computes a table of analyses (a DataFrame, a
+list of dicts, or the path of a CSV or TSV file) as gelvarn-deck and the
+program do, and returns (summary, tables).  docs/PYTHON.md
 describes the calls.
 """
 
 import csv
 import io
 import math
+import numbers
 import os
 import re
+import warnings
 
 from . import _gelvarn
 
-__all__ = ["run", "Run", "GelvarnError", "InputError", "CalculationError", "version",
+__all__ = ["run", "speciate", "Run", "GelvarnError", "InputError", "CalculationError", "version",
            "data_path"]
 
 try:
@@ -232,3 +238,142 @@ def run(deck, data=None, keep_going=False):
     if ending == _gelvarn.ENDING_CALCULATION:
         raise CalculationError(message, result)
     raise OSError(message)
+
+
+# ---------------------------------------------------------------------------
+# speciate: a table of analyses through gelvarn-deck's code and a run.
+
+_DECK = "gelvarn-deck"
+_FRAME = "frame"  # the name of a table given as data in gelvarn-deck's messages
+
+
+def _cell(value, decimal_comma):
+    """A cell of a table given as data, as gelvarn-deck reads it from a CSV file."""
+    if value is None:
+        return ""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, bool):
+        return str(value)
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        v = float(value)
+        if math.isnan(v):
+            return ""
+        text = repr(v)  # the shortest text that reads back as the same double
+        return text.replace(".", ",") if decimal_comma else text
+    if value != value:  # a missing value of another kind (pandas.NA, NaT)
+        return ""
+    return str(value)
+
+
+def _rows(frame):
+    """(header, rows) of a DataFrame-like object or of a list of dicts."""
+    if hasattr(frame, "columns") and hasattr(frame, "itertuples"):
+        header = list(frame.columns)
+        return header, [list(r) for r in frame.itertuples(index=False, name=None)]
+    rows = list(frame)
+    header = []
+    for k, row in enumerate(rows):
+        if not isinstance(row, dict):
+            raise TypeError("gelvarn.speciate: row {} of the table is a {}, not a dict".format(
+                k, type(row).__name__))
+        for c in row:
+            if c not in header:
+                header.append(c)
+    return header, [[row.get(c) for c in header] for row in rows]
+
+
+def _csv_text(frame, decimal_comma):
+    header, rows = _rows(frame)
+    for c in header:
+        if not isinstance(c, str):
+            raise TypeError("gelvarn.speciate: the column name {!r} is not a str".format(c))
+    out = io.StringIO(newline="")
+    w = csv.writer(out, lineterminator="\r\n")
+    w.writerow(header)
+    for row in rows:
+        w.writerow([_cell(v, decimal_comma) for v in row])
+    return out.getvalue().encode("utf-8", "surrogateescape")
+
+
+def _text_or_file(value, what):
+    """(bytes, name) of the cards: a path, or the cards' text (a str with a line end)."""
+    value, is_path = _source(value, what)
+    if not is_path:
+        return _encode(value, False), what
+    _readable(value)
+    with open(value, "rb") as f:
+        return f.read(), os.fsdecode(value)
+
+
+def speciate(frame, units="mg/L", below_detection="zero", charge_balance="",
+             deck_units="mmol/L", pe=4.0, temperature=25.0, decimal_comma=False,
+             strict=False, skip_bad_rows=False, cards=None, data=None, name=None):
+    """Computes a table of analyses, one sample a row, as
+    `gelvarn-deck TABLE | gelvarn | gelvarn-tables` does, and returns
+    (summary, tables): the summary table (one row per sample) and every
+    table of the run, as Run.tables.
+
+    frame: a pandas.DataFrame, a list of dicts (one a row; the columns in
+    the order they first appear), or the path of a CSV or TSV file.  Its
+    headers follow gelvarn-deck's rules.  The options are gelvarn-deck's:
+    units, below_detection ("zero", "half", "limit"), charge_balance ("",
+    "pH", "Na", "Na,Cl"), deck_units, pe, temperature, decimal_comma,
+    strict, skip_bad_rows; cards is a path or the cards' text; data is the
+    data file (a path or its text; data_path() when None).  name is the
+    table's name in the messages and in each sample's solution title
+    ("<name> row N"): a path's own name, else "frame" when None.
+
+    A bad cell or header raises InputError with gelvarn-deck's messages,
+    which name the row (as a spreadsheet counts it: the header is row 1, so
+    a frame's first row is row 2) and the column (A, B, ... and its
+    header).  A bad option raises ValueError.  gelvarn-deck's warnings
+    (a column not recognised, a row left out by skip_bad_rows, ...) are
+    issued with the warnings module, category UserWarning, one a line.
+    The run itself raises as run() does.
+    """
+    if isinstance(frame, (str, bytes, os.PathLike)):
+        path = os.fsdecode(frame)
+        _readable(path)
+        with open(path, "rb") as f:
+            table = f.read()
+        name = path if name is None else str(name)
+        encoding = ""  # found from the bytes, as gelvarn-deck finds it
+    else:
+        name = _FRAME if name is None else str(name)
+        table = _csv_text(frame, bool(decimal_comma))
+        encoding = "utf-8"
+    if data is None:
+        data, data_is_path = data_path(), True
+    else:
+        data, data_is_path = _source(data, "data")
+    if data_is_path:
+        _readable(data)
+        with open(data, "rb") as f:
+            thm = f.read()
+    else:
+        thm = _encode(data, False)
+    card_text, card_name = (b"", "") if cards is None else _text_or_file(cards, "cards")
+    try:
+        pe, temperature = float(pe), float(temperature)
+    except (TypeError, ValueError):
+        raise ValueError("gelvarn.speciate: pe and temperature are numbers, not {!r} and {!r}"
+                         .format(pe, temperature)) from None
+    d = _gelvarn.make_deck(table, name, thm, encoding, str(units), str(below_detection),
+                           bool(decimal_comma), bool(strict), bool(skip_bad_rows),
+                           str(charge_balance), str(deck_units), pe, temperature, card_text,
+                           card_name)
+    if d["data_error"]:
+        data_name = os.fsdecode(data) if data_is_path else "data"
+        raise InputError("{}: {}: {}".format(_DECK, data_name, d["data_error"]), None)
+    for w in d["warnings"]:
+        warnings.warn("{}: warning: {}".format(_DECK, w), UserWarning, stacklevel=2)
+    if not d["ok"]:
+        message = "\n".join("{}: {}".format(_DECK, e) for e in d["errors"])
+        if d["bad_option"]:
+            raise ValueError(message)
+        raise InputError(message, None)
+    r = run(_decode(d["deck"]), data=data if data_is_path else _decode(thm))
+    return r.tables["summary"], r.tables
