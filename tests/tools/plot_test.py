@@ -12,8 +12,6 @@ matplotlib, which also warns through its logger.
 
 import argparse
 import csv
-import importlib.machinery
-import importlib.util
 import logging
 import math
 import os
@@ -22,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 import warnings
 import xml.etree.ElementTree as ET
@@ -34,10 +33,11 @@ H = math.sqrt(3.0) / 2.0
 
 
 def load_script():
-    loader = importlib.machinery.SourceFileLoader("gelvarn_plot", SCRIPT)
-    spec = importlib.util.spec_from_loader("gelvarn_plot", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The script as a module (its name is not __main__, so it does not run)."""
+    module = types.ModuleType("gelvarn_plot")
+    module.__file__ = SCRIPT
+    with open(SCRIPT, encoding="utf-8") as f:
+        exec(compile(f.read(), SCRIPT, "exec"), module.__dict__)
     return module
 
 
