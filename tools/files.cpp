@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+
+#include "data/ROUTINES.h"
 
 namespace gvt {
 
@@ -152,18 +155,11 @@ bool write_stdout(const std::string& text, std::string* why) {
 }
 
 std::string find_data_file() {
-  namespace fs = std::filesystem;
-  std::vector<std::string> places;
-  if (const char* env = std::getenv("GELVARN_THM"); env != nullptr && *env != '\0')
-    places.push_back(env);
-  places.push_back("GELVARN.THM");
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) places.push_back((exe.parent_path() / "../share/gelvarn/GELVARN.THM").string());
-  places.push_back(GELVARN_THM_SOURCE);
-  for (const std::string& p : places)
-    if (!p.empty() && fs::is_regular_file(p, ec)) return p;
-  return "";
+  // The program's own search, so that a tool reads the file a run here reads.
+  auto st = std::make_unique<State>();
+  if (const char* env = std::getenv("GELVARN_THM"); env != nullptr) st->io.thm_env = env;
+  std::string path, why;
+  return gelvarn::thm_search(*st, path, why) ? path : "";
 }
 
 }  // namespace gvt

@@ -64,7 +64,7 @@ bool close_out(OutFile& f, std::string* why);
 // The data file gelvarn reads when none is named, looked for in its
 // order: $GELVARN_THM, GELVARN.THM of the current directory, the copy
 // installed beside the programs (../share/gelvarn from the executable),
-// the source tree's.  "" when there is none.
+// the source tree's (the program's thm_search).  "" when none can be read.
 std::string find_data_file();
 
 // One line on standard error: the program, then what is wrong (the file and
