@@ -159,8 +159,6 @@ TEST(LabSheets, EveryExampleWaterComesBackWithTheSaturationOfItsHandDeck) {
     EXPECT_EQ(joined(d.warnings), s.warnings) << s.file;
     auto st = std::make_unique<State>();
     const RunResult run = run_deck(*st, thm, d.deck);
-    std::error_code ec;
-    if (!run.dir.empty()) fs::remove_all(run.dir, ec);
     ASSERT_EQ(run.status, 0) << s.file << "\n" << run.console;
     std::map<std::string, std::map<std::string, std::string>> by_id;
     for (const auto& row : summary_of(s.file, run.report, thm)) {

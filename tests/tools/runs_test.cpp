@@ -29,10 +29,7 @@ namespace {
 
 std::string run(const std::string& deck) {
   auto st = std::make_unique<State>();
-  const RunResult r = run_deck(*st, "", deck);
-  std::error_code ec;
-  if (!r.dir.empty()) fs::remove_all(r.dir, ec);
-  return r.report;
+  return run_deck(*st, "", deck).report;
 }
 
 std::vector<std::string> decks() {

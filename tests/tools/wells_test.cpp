@@ -39,14 +39,9 @@ float gfw(const std::vector<gvt::DataElement>& els, const std::string& name) {
   return 1;
 }
 
-// A deck run in the test process on the shipped data file, its working
-// directory removed; st keeps the state it ended with.
-RunResult run_text(State& st, const std::string& deck) {
-  const RunResult r = run_deck(st, "", deck);
-  std::error_code ec;
-  if (!r.dir.empty()) fs::remove_all(r.dir, ec);
-  return r;
-}
+// A deck run in the test process on the shipped data file (run_deck
+// removes its working directory); st keeps the state it ended with.
+RunResult run_text(State& st, const std::string& deck) { return run_deck(st, "", deck); }
 
 gvt::Report run(const std::string& deck) {
   auto st = std::make_unique<State>();
