@@ -99,6 +99,15 @@ struct IO {
   std::string thm_env;   // GELVARN_THM as the entry found it ("" when not set)
   std::string exe;       // the program's own path ("" : /proc/self/exe)
   std::string thm_name;  // the data file as settled by thm_path, once per run
+  // Streams a caller inside the same process opened for the units itself
+  // (the Python module runs with its deck, data file, report and listing in
+  // memory).  A unit whose stream is given is connected to it under the
+  // name it is opened with: no file is opened, locked, checked or emptied,
+  // and the caller closes the stream after the run.  Null: a file.
+  std::FILE* given_in = nullptr;   // unit 1
+  std::FILE* given_rep = nullptr;  // unit 2
+  std::FILE* given_thm = nullptr;  // unit 3
+  std::FILE* given_lst = nullptr;  // unit 20
   // Set before MAIN from the command line; the dialog leaves them as they are.
   bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
   std::string lst_name;     // -l: the solver listing's file; empty: asked on first write

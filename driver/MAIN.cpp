@@ -133,6 +133,7 @@ void compute(State& st) {
 // input file or the data file either (a shell's >> onto one of them).
 void refuse_report(State& st, const std::string& thm) {
   const std::string& out = st.OUTNAME;
+  if (st.io.given_rep != nullptr) return;  // in memory: no file to destroy
   if (!st.io.dialog && out == "-" && st.io.std_out != nullptr) {
     struct stat so, sf;
     if (::fstat(::fileno(st.io.std_out), &so) == 0)

@@ -18,7 +18,9 @@
 // console says so.  A file that cannot be opened ends the run with a
 // message naming the file and the reason.  Also rewind_unit (a unit open for
 // reading back to its first line) and same_file (two names for one existing
-// file).
+// file).  A caller in the same process may give a unit a stream of its own
+// (IO's given_* streams, in memory): the unit is then connected to it and
+// none of the above applies.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -213,6 +215,19 @@ std::string ask_listing_name(State& st) {
 
 void open_unit(State& st, int unit, const std::string& name) {
   IO& io = st.io;
+  std::FILE* given = unit == 1    ? io.given_in
+                     : unit == 2  ? io.given_rep
+                     : unit == 3  ? io.given_thm
+                     : unit == 20 ? io.given_lst
+                                  : nullptr;
+  if (given != nullptr) {  // a stream of the caller's, in memory
+    Unit& u = unit == 1 ? io.in : unit == 2 ? io.rep : unit == 3 ? io.thm : io.lst;
+    close_unit(u);
+    u.fp = given;
+    u.name = unit == 20 && name.empty() ? io.lst_name : name;
+    u.owned = false;
+    return;
+  }
   switch (unit) {
     case 1: return open_input(st, io.in, 1, name);
     case 3: return open_input(st, io.thm, 3, name);

@@ -1,7 +1,8 @@
 // The run's files as a user meets them: blank lines after the last problem,
 // a byte-order mark before a file, a report named after the console's own
 // answers file, a report another run holds, and a run interrupted by
-// SIGTERM or SIGINT.  Whole runs in the test process.
+// SIGTERM or SIGINT, and streams in memory given in place of every file.
+// Whole runs in the test process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -213,6 +214,76 @@ TEST(Files, ASignalEndsTheRunBetweenTwoRecordsWithALastLine) {
     ::sigaction(c.sig, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
   }
+}
+
+// A caller in the process (the Python module) gives the units streams in
+// memory: the run reads and writes them as it would its files, under the
+// names given, and touches no file.
+struct GivenRun {
+  int status = -1;
+  std::string report, listing, console;
+};
+
+GivenRun run_given(const std::string& deck, const std::string& thm) {
+  auto st = std::make_unique<State>();
+  MemStream rep, lst, con;
+  std::FILE* in = text_stream(deck);
+  std::FILE* data = text_stream(thm);
+  IO& io = st->io;
+  io.dialog = false;
+  st->INNAME = "<deck>";
+  st->OUTNAME = "<report>";
+  io.thm_name = "<data>";
+  io.lst_name = "<listing>";
+  io.given_in = in;
+  io.given_thm = data;
+  io.given_rep = rep.fp();
+  io.given_lst = lst.fp();
+  io.con_in = nullptr;
+  io.con_out = io.con_err = con.fp();
+  GivenRun r;
+  try {
+    MAIN(*st);
+    r.status = 0;
+  } catch (const gelvarn::StopRun& s) {
+    r.status = s.status;
+  }
+  std::fclose(in);
+  std::fclose(data);
+  r.report = rep.text();
+  r.listing = lst.text();
+  r.console = con.text();
+  return r;
+}
+
+TEST(Files, StreamsGivenInMemoryReplaceEveryFile) {
+  const std::string src = std::string(GELVARN_SOURCE_DIR) + "/";
+  for (const char* name : {"calcite", "river", "zincwater"}) {
+    const std::string thm =
+        slurp(src + (std::string(name) == "zincwater" ? "GELVARN-MINE.THM" : "GELVARN.THM"));
+    const GivenRun r = run_given(slurp(src + "examples/" + name + ".inp"), thm);
+    EXPECT_EQ(r.status, 0) << name << r.console;
+    EXPECT_TRUE(r.report == slurp(src + "examples/" + name + ".out")) << name;
+    EXPECT_EQ(r.listing, "") << name;
+  }
+  // The listing of the linear system (option 9) goes to its stream, as it
+  // goes to its file in a run on files.
+  std::string deck = slurp(kCalcite);
+  deck[deck.find('\n') + 9] = '2';
+  const GivenRun r = run_given(deck, slurp(shipped_thm_path()));
+  auto st = std::make_unique<State>();
+  const RunResult files = run_deck(*st, "", deck);
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.listing, "");
+  EXPECT_TRUE(r.listing == files.listing);
+  EXPECT_TRUE(r.report == files.report);
+  for (const char* f : {"<deck>", "<report>", "<data>", "<listing>"})
+    EXPECT_NE(::access(f, F_OK), 0) << f << " was made as a file";
+  // A card that cannot be read is named by the deck's given name.
+  const GivenRun bad = run_given("TITLE\n00000*0000 0 0\n", slurp(shipped_thm_path()));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.console.find("ERROR READING FILE <deck>, LINE 2, COLUMN 6"), std::string::npos)
+      << bad.console;
 }
 
 }  // namespace
