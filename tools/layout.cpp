@@ -239,17 +239,21 @@ Layout layout(std::string_view fmt, int nitems) {
   return out;
 }
 
-std::string rtrim(std::string_view s) {
+std::string_view rtrim_view(std::string_view s) {
   std::size_t n = s.size();
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\r' || s[n - 1] == '\t')) --n;
-  return std::string(s.substr(0, n));
+  return s.substr(0, n);
 }
 
-std::string trim(std::string_view s) {
+std::string_view trim_view(std::string_view s) {
   std::size_t a = 0;
   while (a < s.size() && s[a] == ' ') ++a;
-  return rtrim(s.substr(a));
+  return rtrim_view(s.substr(a));
 }
+
+std::string rtrim(std::string_view s) { return std::string(rtrim_view(s)); }
+
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
 bool is_stars(std::string_view s) {
   if (s.empty()) return false;
@@ -259,7 +263,7 @@ bool is_stars(std::string_view s) {
 }
 
 bool is_integer_field(std::string_view s) {
-  std::string t = trim(s);
+  const std::string_view t = trim_view(s);
   if (t.empty()) return false;
   std::size_t k = 0;
   if (t[0] == '-') k = 1;
@@ -270,10 +274,12 @@ bool is_integer_field(std::string_view s) {
 }
 
 bool is_real_field(std::string_view s) {
-  const std::string t = trim(s);
+  const std::string_view t = trim_view(s);
   if (t.empty()) return false;
-  if (t == "NaN" || t == "Infinity" || t == "-Infinity" || t == "Inf" || t == "-Inf" ||
-      t == "+Infinity" || t == "+Inf")
+  // The words a real field may hold all end with a letter.
+  if (std::isalpha(static_cast<unsigned char>(t.back())) &&
+      (t == "NaN" || t == "Infinity" || t == "-Infinity" || t == "Inf" || t == "-Inf" ||
+       t == "+Infinity" || t == "+Inf"))
     return true;
   std::size_t k = 0;
   if (t[0] == '-' || t[0] == '+') k = 1;
@@ -303,15 +309,28 @@ bool is_real_field(std::string_view s) {
 }
 
 bool match(const Record& r, std::string_view line_in, std::vector<std::string>* fields) {
-  const std::string line = rtrim(line_in);
+  // The line without its trailing blanks, read as if blanks followed it to
+  // the record's extent; no copy is made but of a field that runs past its
+  // end.
+  const std::string_view line = rtrim_view(line_in);
   int extent = 0;
   for (const Seg& s : r) extent = std::max(extent, s.col + s.w);
   if (static_cast<int>(line.size()) > extent) return false;
-  std::string padded = line;
-  padded.resize(static_cast<std::size_t>(extent), ' ');
-  if (fields) fields->clear();
+  if (fields) {
+    fields->clear();
+    fields->reserve(r.size());
+  }
+  std::string padded;
   for (const Seg& s : r) {
-    const std::string_view sub(padded.data() + s.col, static_cast<std::size_t>(s.w));
+    const std::size_t col = static_cast<std::size_t>(s.col), w = static_cast<std::size_t>(s.w);
+    std::string_view sub;
+    if (col + w <= line.size()) {
+      sub = line.substr(col, w);
+    } else {
+      padded.assign(col < line.size() ? line.substr(col) : std::string_view());
+      padded.resize(w, ' ');
+      sub = padded;
+    }
     if (s.lit) {
       if (sub != s.text) return false;
       continue;

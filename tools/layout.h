@@ -57,5 +57,8 @@ bool is_real_field(std::string_view s);  // F, E, D, G: number, NaN or Infinity
 
 std::string rtrim(std::string_view s);
 std::string trim(std::string_view s);
+// The same, as views into s.
+std::string_view rtrim_view(std::string_view s);
+std::string_view trim_view(std::string_view s);
 
 }  // namespace gvt

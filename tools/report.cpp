@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -43,10 +44,19 @@ const Layout& lay(Lay which) {
 
 Num num(const std::string& field) {
   Num n;
-  const std::string t = trim(field);
+  const std::string_view t = trim_view(field);
   if (t.empty() || is_stars(t)) return n;
   n.present = true;
+  std::size_t first = 0;  // the first character that may need rewriting
+  while (first < t.size() && t[first] != 'D' && t[first] != 'd' &&
+         ((t[first] != '+' && t[first] != '-') || first == 0))
+    ++first;
+  if (first == t.size()) {  // most fields: the digits as they stand
+    n.text.assign(t);
+    return n;
+  }
   std::string s;
+  s.reserve(t.size() + 1);
   for (std::size_t k = 0; k < t.size(); ++k) {
     const char c = t[k];
     if (c == 'D' || c == 'd') {
@@ -59,7 +69,7 @@ Num num(const std::string& field) {
       s += c;
     }
   }
-  n.text = s;
+  n.text = std::move(s);
   return n;
 }
 
@@ -134,23 +144,41 @@ struct Lines {
   std::deque<Taken> taken;       // warnings read, in line order, not yet placed
   bool in_warning = false;       // the line read last belongs to a warning
 
+  std::string* copy = nullptr;  // every byte read from in is appended here too
+  std::vector<char> block;      // the bytes of in read ahead, from bpos to blen
+  std::size_t bpos = 0, blen = 0;
+
+  // The next block of the file; false at its end (or a read error).
+  bool fill() {
+    if (block.empty()) block.resize(1 << 16);
+    bpos = 0;
+    blen = std::fread(block.data(), 1, block.size(), in);
+    if (blen == 0 && std::ferror(in)) read_error = errno ? errno : EIO;
+    if (copy != nullptr) copy->append(block.data(), blen);
+    return blen > 0;
+  }
+
   // One more line into raw/bare; false at the end.
   bool more() {
     if (done) return false;
     std::string line;
     bool nl = false, any = false, longer = false;
     if (in != nullptr) {
-      int c;
-      while ((c = getc_unlocked(in)) != EOF) {
+      while (bpos < blen || fill()) {
         any = true;
-        if (c == '\n') {
+        const char* from = block.data() + bpos;
+        const std::size_t left = blen - bpos;
+        const char* end = static_cast<const char*>(std::memchr(from, '\n', left));
+        const std::size_t n = end != nullptr ? static_cast<std::size_t>(end - from) : left;
+        const std::size_t room = kKeep - line.size();  // line.size() <= kKeep
+        line.append(from, n < room ? n : room);
+        if (n > room) longer = true;
+        bpos += n + (end != nullptr ? 1 : 0);
+        if (end != nullptr) {
           nl = true;
           break;
         }
-        if (line.size() < kKeep) line += static_cast<char>(c);
-        else longer = true;
       }
-      if (std::ferror(in)) read_error = errno ? errno : EIO;
     } else {
       const std::size_t b = text.find('\n', pos);
       const std::size_t e = b == std::string_view::npos ? text.size() : b;
@@ -917,7 +945,7 @@ struct Reader {
       r.gamma = num(g[6]);
       r.log_gamma = num(g[7]);
       r.line = ln;
-      c.species.push_back(r);
+      c.species.push_back(std::move(r));
     }
     if (c.species.empty()) {
       if (eof()) throw Ended{"after the heading of the distribution of species"};
@@ -1242,9 +1270,11 @@ ReadResult read_report(const std::string& name, const std::string& text) {
   return res;
 }
 
-ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink) {
+ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink,
+                            std::string* copy) {
   Lines lines;
   lines.in = in;
+  lines.copy = copy;
   return read_lines(name, lines, sink);
 }
 

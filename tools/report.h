@@ -177,8 +177,10 @@ struct Sink {
 // memory does not grow with the report.  report then holds the summary
 // (lines, status, stop line, message) and no problems or messages.  On a
 // report that does not fit (ok false), the sink may have been given the
-// problems before the line that does not fit.
-ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink);
+// problems before the line that does not fit.  The file is always read to
+// its end; with copy, every byte read is appended to *copy.
+ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink,
+                            std::string* copy = nullptr);
 
 // Index of the line (from 0) where the first problem of a report begins:
 // the first line that belongs to the problem (the blank lines before its

@@ -18,15 +18,28 @@ namespace {
 
 using Row = std::vector<std::string>;
 
+// A field written as it stands: no comma, quote or line end in it.
+bool plain_field(const std::string& s) {
+  for (const char c : s)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return false;
+  return true;
+}
+
 std::string n(const Num& v) { return v.present ? v.text : std::string(); }
 std::string i(int v) { return std::to_string(v); }
 
 // One CSV record with its CRLF line end.
 std::string line_of(const Row& r) {
   std::string out;
+  std::size_t size = 2;
+  for (const std::string& f : r) size += f.size() + 1;
+  out.reserve(size);
   for (std::size_t k = 0; k < r.size(); ++k) {
     if (k) out += ',';
-    out += csv_field(r[k]);
+    if (plain_field(r[k]))
+      out += r[k];
+    else
+      out += csv_field(r[k]);
   }
   out += "\r\n";
   return out;
@@ -76,7 +89,7 @@ J jstr(const std::string& s) { return s.empty() ? J(nullptr) : J(s); }
 }  // namespace
 
 std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  if (plain_field(s)) return s;
   std::string q = "\"";
   for (char c : s) {
     if (c == '"') q += '"';
