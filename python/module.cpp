@@ -1,15 +1,16 @@
 // gelvarn._gelvarn: one whole run of the program inside the interpreter's
 // process.  Each call makes a fresh State and runs MAIN in argument mode,
-// as `gelvarn INPUT REPORT` does, with the console in memory: the report
-// and the listing are written into a private temporary directory (a deck
-// or a data file given as text is written there too), read back and the
-// directory removed; nothing is written to the caller's directory or to
-// the console.  No signal handler is installed (the interpreter owns the
+// as `gelvarn INPUT REPORT` does, with every stream but a deck named by
+// its path in memory: the data file is read once, a deck or a data file
+// given as text is read from memory, and the console, the report and the
+// listing are written into memory; nothing is written to a file or to the
+// console.  No signal handler is installed (the interpreter owns the
 // signals), and the interpreter's lock is released while the run and the
 // reading of its tables go on, so that threads run analyses in parallel.
 // The package gelvarn (gelvarn/__init__.py) turns the outcome into a Run,
 // its tables and the exceptions.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,9 +21,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -52,32 +56,25 @@ struct Outcome {
   int status = 1;
   int ending = kFiles;
   std::string report, console, listing;
-  std::map<std::string, std::string> tables;  // CSV file name -> its text
-  std::string tables_error;                    // the report did not fit its layout
-  std::string error;                           // kFiles before the run: what failed
+  std::string thm;           // the data file's text, when read from its path
+  std::string report_name;   // the report as the command line names it (for the run table)
+  std::string summary;       // the summary table's CSV text, made as the report was written
+  std::string tables_error;  // the report does not fit its layout
+  std::string error;         // kFiles before the run: what failed
 };
 
-// A private directory under the system's temporary directory, removed with
-// everything in it at the end of its scope.
-struct TempDir {
-  std::string dir, why;
-  TempDir() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string t = (base / "gelvarn-XXXXXX").string();
-    if (::mkdtemp(t.data()) == nullptr)
-      why = "gelvarn: cannot make a temporary directory in " + base.string() + ": " +
-            std::strerror(errno);
-    else
-      dir = t;
+// A stream that reads a text held in memory, in place (an empty text reads
+// as an empty file).
+struct MemIn {
+  std::FILE* fp;
+  explicit MemIn(const std::string& text)
+      : fp(text.empty() ? ::fopen("/dev/null", "r")
+                        : ::fmemopen(const_cast<char*>(text.data()), text.size(), "r")) {}
+  ~MemIn() {
+    if (fp != nullptr) std::fclose(fp);
   }
-  ~TempDir() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  MemIn(const MemIn&) = delete;
+  MemIn& operator=(const MemIn&) = delete;
 };
 
 // A stream that writes into memory.
@@ -99,22 +96,6 @@ struct MemOut {
   MemOut& operator=(const MemOut&) = delete;
 };
 
-// False, with the reason in why, when the text did not all reach the file.
-bool put_file(const std::string& path, const std::string& text, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    why = "gelvarn: cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const int err = errno;
-  if (std::fclose(f) != 0 || !ok) {
-    why = "gelvarn: cannot write " + path + ": " + std::strerror(ok ? errno : err);
-    return false;
-  }
-  return true;
-}
-
 // The text of a file; false when it cannot be read ("" when it is absent).
 bool get_file(const std::string& path, std::string& text, std::string& why) {
   text.clear();
@@ -134,41 +115,184 @@ bool get_file(const std::string& path, std::string& text, std::string& why) {
   return true;
 }
 
-// One run.  deck and data are a path (is_path) or the file's text.
+// The charges of the species of a data file's SPECIES cards, which the
+// summary's charge balance needs: kept for the last data file read, since
+// a script runs every analysis on the same one.
+gvt::Charges charges_of(const std::string& thm) {
+  static std::mutex lock;
+  static std::string last_thm;
+  static gvt::Charges last;
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    if (!last.empty() && thm == last_thm) return last;
+  }
+  gvt::Charges charges;
+  std::string why;
+  if (!gvt::read_charges(thm, &charges, &why)) charges.clear();
+  const std::lock_guard<std::mutex> held(lock);
+  last_thm = thm;
+  last = charges;
+  return charges;
+}
+
+// The report of a run and its summary table.  The run writes the report
+// into memory, and finish() reads it with the reader of gelvarn-tables,
+// making the summary's rows problem by problem.  For a large deck the
+// reading goes on while the run writes: the run writes into a pipe, and a
+// thread reads the other end, keeping a copy of every byte (the report's
+// text), so that the reading costs no time of its own on a second core.
+// (For a small one, waking a thread on another core costs more than the
+// reading.)  The thread always reads the pipe to its end, which comes when
+// the run's end is closed: by finish(), or by the destructor when the run
+// left by an exception.
+struct ReportReader {
+  std::FILE* w = nullptr;  // where the run writes its report; null: see why
+  std::string why;
+  std::string report;   // its text, once finished
+  gvt::ReadResult res;  // how the reading ended
+  gvt::Summary sum;
+  std::vector<std::string> held;  // the summary's rows, finished by summary()
+
+  ReportReader(const std::string& name, const gvt::Charges& charges, bool overlap) : name_(name) {
+    sum.charges = charges;
+    if (!overlap) {
+      mem_.emplace();
+      w = mem_->fp;
+      if (w == nullptr)
+        why = std::string("gelvarn: cannot make a stream in memory: ") + std::strerror(errno);
+      return;
+    }
+    int fd[2];
+    if (::pipe2(fd, O_CLOEXEC) != 0) {
+      why = std::string("gelvarn: cannot make a pipe for the report: ") + std::strerror(errno);
+      return;
+    }
+    ::fcntl(fd[1], F_SETPIPE_SZ, 1 << 20);  // as large as allowed: fewer waits (else 64 kB)
+    w = ::fdopen(fd[1], "w");
+    r_ = ::fdopen(fd[0], "r");
+    if (w == nullptr || r_ == nullptr) {
+      why = std::string("gelvarn: cannot make a pipe for the report: ") + std::strerror(errno);
+      if (w == nullptr) ::close(fd[1]);
+      if (r_ == nullptr) ::close(fd[0]);
+      if (w != nullptr) std::fclose(w);
+      w = nullptr;
+      return;
+    }
+    std::setvbuf(w, nullptr, _IOFBF, 1 << 16);
+    try {
+      reader_ = std::thread([this] { read_pipe(); });
+    } catch (const std::system_error& e) {
+      why = std::string("gelvarn: cannot start the thread that reads the report: ") + e.what();
+      std::fclose(w);
+      w = nullptr;
+    }
+  }
+  // The run has ended: the report is read to its end.
+  void finish() {
+    if (mem_) {
+      if (done_) return;
+      done_ = true;
+      report = mem_->text();
+      res = gvt::read_report(name_, report);
+      for (const gvt::Problem& p : res.report.problems) add(p);
+      return;
+    }
+    if (w != nullptr) std::fclose(w);
+    w = nullptr;
+    if (reader_.joinable()) reader_.join();
+  }
+  // The summary table's CSV text.
+  std::string summary() const {
+    std::string t = gvt::summary_head(sum);
+    for (const std::string& h : held) t += gvt::summary_finish(h, sum, false);
+    return t;
+  }
+  ~ReportReader() {
+    if (!mem_) finish();
+    if (r_ != nullptr) std::fclose(r_);
+  }
+  ReportReader(const ReportReader&) = delete;
+  ReportReader& operator=(const ReportReader&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<MemOut> mem_;  // the report in memory, when not read as it is written
+  bool done_ = false;
+  std::FILE* r_ = nullptr;  // the reader's end of the pipe
+  std::thread reader_;
+
+  void add(const gvt::Problem& p) {
+    for (const gvt::SummaryRow& row : gvt::summary_rows(sum, p))
+      held.push_back(gvt::summary_hold(row, sum, false));
+  }
+  void read_pipe() {
+    gvt::Sink sink;
+    sink.problem = [this](const gvt::Problem& p) { add(p); };
+    try {
+      res = gvt::read_report_file(name_, r_, sink, &report);
+    } catch (...) {  // out of memory: the rest is read past, so the run never waits
+      res.ok = false;
+      res.error = "the report could not be read into memory";
+      char buf[1 << 12];
+      while (std::fread(buf, 1, sizeof buf, r_) > 0) {
+      }
+    }
+  }
+};
+
+// A deck larger than this (about 30 analyses) has its report read while it
+// is written.
+constexpr std::size_t kOverlapBytes = 16384;
+
+// One run.  deck and data are a path (is_path) or the file's text.  A text
+// is read from memory under the name "<deck>" or "<data>", and the report
+// and the listing are written into memory.
 Outcome compute(const std::string& deck, bool deck_is_path, const std::string& data,
                 bool data_is_path, bool keep_going) {
   Outcome o;
-  const TempDir tmp;
-  if (tmp.dir.empty()) {
-    o.error = tmp.why;
-    return o;
-  }
-  const std::string in = deck_is_path ? deck : tmp.dir + "/deck.inp";
-  const std::string thm = data_is_path ? data : tmp.dir + "/data.thm";
-  if ((!deck_is_path && !put_file(in, deck, o.error)) ||
-      (!data_is_path && !put_file(thm, data, o.error)))
-    return o;
   std::string thm_text;
   if (data_is_path) {
-    if (!get_file(thm, thm_text, o.error)) return o;
+    if (!get_file(data, thm_text, o.error)) return o;
   } else {
     thm_text = data;
+  }
+  // A deck named by its path is read from its file, as the program reads it.
+  std::optional<MemIn> deck_in;
+  if (!deck_is_path) deck_in.emplace(deck);
+  MemIn thm_in(thm_text);
+  MemOut con, lst;
+  for (std::FILE* fp : {deck_in ? deck_in->fp : con.fp, thm_in.fp, con.fp, lst.fp})
+    if (fp == nullptr) {
+      o.error = std::string("gelvarn: cannot make a stream in memory: ") + std::strerror(errno);
+      return o;
+    }
+  o.report_name = deck_is_path ? gelvarn::default_report(deck) : "-";
+  std::size_t deck_bytes = deck.size();
+  if (deck_is_path) {
+    std::error_code ec;
+    deck_bytes = static_cast<std::size_t>(fs::file_size(deck, ec));
+    if (ec) deck_bytes = 0;
+  }
+  ReportReader rep(o.report_name, charges_of(thm_text), deck_bytes > kOverlapBytes);
+  if (rep.w == nullptr) {
+    o.error = rep.why;
+    return o;
   }
 
   auto st = std::make_unique<State>();
   IO& io = st->io;
-  MemOut con;
-  if (con.fp == nullptr) {
-    o.error = std::string("gelvarn: cannot make the console stream: ") + std::strerror(errno);
-    return o;
-  }
-  // Argument mode, as run_args sets it for `gelvarn [-k] -d DATA INPUT REPORT`.
+  // Argument mode, as run_args sets it for `gelvarn [-k] -d DATA INPUT REPORT`;
+  // the data file is read as it was read above, once.
   io.dialog = false;
-  io.thm_path = thm;
-  st->INNAME = in;
-  st->OUTNAME = tmp.dir + "/report.out";
+  st->INNAME = deck_is_path ? deck : "<deck>";
+  if (deck_in) io.given_in = deck_in->fp;
+  io.thm_name = data_is_path ? data : "<data>";
+  io.given_thm = thm_in.fp;
+  st->OUTNAME = "<report>";
+  io.given_rep = rep.w;
+  io.lst_name = "<listing>";
+  io.given_lst = lst.fp;
   io.keep_going = keep_going;
-  io.lst_name = st->OUTNAME + ".lst";
   io.con_in = nullptr;
   io.std_out = nullptr;
   io.con_err = con.fp;
@@ -179,13 +303,16 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   } catch (const gelvarn::StopRun& s) {
     o.status = s.status;
   }
+  rep.finish();
   o.console = con.text();
-  io.con_err = io.con_out = nullptr;
-
-  std::string why;
-  if (!get_file(st->OUTNAME, o.report, why) || !get_file(io.lst_name, o.listing, why)) {
-    o.error = why;
-    return o;
+  o.report = std::move(rep.report);
+  o.listing = lst.text();
+  if (!o.report.empty()) {
+    if (rep.res.ok)
+      o.summary = rep.summary();
+    else
+      o.tables_error =
+          o.report_name + ":" + std::to_string(rep.res.error_line) + ": " + rep.res.error;
   }
   if (o.status != 1)
     o.ending = kDone;
@@ -194,21 +321,27 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   else
     o.ending = io.stop_computing ? kCalculation : kInput;
 
-  // The tables, read from the report by the reader of gelvarn-tables and
-  // written by its CSV writer; the report is named as the command line
-  // would name it.
-  if (!o.report.empty()) {
-    const std::string name = deck_is_path ? gelvarn::default_report(deck) : "-";
-    const gvt::ReadResult res = gvt::read_report(name, o.report);
-    if (!res.ok) {
-      o.tables_error = name + ":" + std::to_string(res.error_line) + ": " + res.error;
-    } else {
-      gvt::Charges charges;
-      if (!gvt::read_charges(thm_text, &charges, &why)) charges.clear();
-      o.tables = gvt::csv_tables(res.report, charges);
-    }
-  }
+  if (data_is_path) o.thm = thm_text;  // thm_in still reads it in place
   return o;
+}
+
+// The tables of a report, read by the reader of gelvarn-tables and written
+// by its CSV writer; name is the report's name as the command line would
+// give it.  False, with the reason, when the report does not fit its layout.
+struct TablesOutcome {
+  std::map<std::string, std::string> tables;  // CSV file name -> its text
+  std::string error;                          // the report did not fit its layout
+};
+
+TablesOutcome tables(const std::string& report, const std::string& name, const std::string& thm) {
+  TablesOutcome t;
+  if (report.empty()) return t;
+  const gvt::ReadResult res = gvt::read_report(name, report);
+  if (!res.ok)
+    t.error = name + ":" + std::to_string(res.error_line) + ": " + res.error;
+  else
+    t.tables = gvt::csv_tables(res.report, charges_of(thm));
+  return t;
 }
 
 // The deck of a table of analyses (the bytes of a CSV or TSV file), made
@@ -257,15 +390,28 @@ PYBIND11_MODULE(_gelvarn, m) {
         d["report"] = py::bytes(o.report);
         d["console"] = py::bytes(o.console);
         d["listing"] = py::bytes(o.listing);
-        py::dict tables;
-        for (const auto& [name, text] : o.tables) tables[py::str(name)] = py::bytes(text);
-        d["tables"] = tables;
+        d["thm"] = py::bytes(o.thm);
+        d["report_name"] = py::bytes(o.report_name);
+        d["summary"] = py::bytes(o.summary);
         d["tables_error"] = o.tables_error;
         d["error"] = o.error;
         return d;
       },
       py::arg("deck"), py::arg("deck_is_path"), py::arg("data"), py::arg("data_is_path"),
       py::arg("keep_going"));
+  m.def(
+      "tables",
+      [](const std::string& report, const std::string& name, const std::string& thm) {
+        TablesOutcome t;
+        {
+          py::gil_scoped_release unlocked;
+          t = tables(report, name, thm);
+        }
+        py::dict d;
+        for (const auto& [file, text] : t.tables) d[py::str(file)] = py::bytes(text);
+        return py::make_tuple(d, t.error);
+      },
+      py::arg("report"), py::arg("name"), py::arg("thm"));
   m.def(
       "make_deck",
       [](const std::string& table, const std::string& table_name, const std::string& thm,

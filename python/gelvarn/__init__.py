@@ -17,6 +17,7 @@ program do, and returns (summary, tables).  docs/PYTHON.md
 describes the calls.
 """
 
+import collections.abc
 import csv
 import io
 import math
@@ -171,25 +172,113 @@ def _typed(column, cells):
         return list(cells)
 
 
-def _table(text):
+def _header(text):
+    return next(csv.reader(io.StringIO(text[:text.find("\n") + 1], newline="")))
+
+
+def _frame(text, pandas):
+    """A table's CSV text as a DataFrame, typed as _typed types its columns."""
+    head = _header(text)
+    if len(set(head)) == len(head) and text.count("\n") > 1:
+        numeric = [c for c in head if c not in _TEXT]
+        frame = pandas.read_csv(io.StringIO(text, newline=""), dtype={c: object for c in head
+                                                                      if c in _TEXT},
+                                keep_default_na=False, na_values={c: [""] for c in numeric},
+                                float_precision="round_trip")
+        for c in numeric:
+            column = frame[c]
+            if column.dtype == object:  # a cell that is not a number: the column as text
+                frame[c] = _pandas_text(text, head.index(c), pandas)
+        return frame
+    return _small_frame(text, pandas)
+
+
+def _pandas_text(text, k, pandas):
+    reader = csv.reader(io.StringIO(text, newline=""))
+    next(reader)
+    return pandas.Series([r[k] for r in reader], dtype=object)
+
+
+def _small_frame(text, pandas):
+    """A table with no row, or with a repeated column name, column by column."""
+    reader = csv.reader(io.StringIO(text, newline=""))
+    head = next(reader)
+    rows = list(reader)
+    frame = {}
+    for k, c in enumerate(head):
+        v = _typed(c, [r[k] for r in rows])
+        if c in _TEXT:
+            frame[c] = pandas.Series(v, dtype=object)
+        elif all(isinstance(x, int) for x in v):
+            frame[c] = pandas.Series(v, dtype="int64")
+        elif all(x is None or isinstance(x, (int, float)) for x in v):
+            frame[c] = pandas.Series([math.nan if x is None else float(x) for x in v],
+                                     dtype="float64")
+        else:
+            frame[c] = pandas.Series(v, dtype=object)
+    return pandas.DataFrame(frame, columns=head)
+
+
+def _dicts(text):
     reader = csv.reader(io.StringIO(text, newline=""))
     head = next(reader)
     rows = list(reader)
     columns = {c: _typed(c, [r[k] for r in rows]) for k, c in enumerate(head)}
-    if _pandas is not None:
-        frame = {}
-        for c, v in columns.items():
-            if c in _TEXT:
-                frame[c] = _pandas.Series(v, dtype=object)
-            elif all(x is None or isinstance(x, int) for x in v) and None not in v:
-                frame[c] = _pandas.Series(v, dtype="int64")
-            elif all(x is None or isinstance(x, (int, float)) for x in v):
-                frame[c] = _pandas.Series([math.nan if x is None else float(x) for x in v],
-                                          dtype="float64")
-            else:
-                frame[c] = _pandas.Series(v, dtype=object)
-        return _pandas.DataFrame(frame, columns=head)
     return [{c: columns[c][i] for c in head} for i in range(len(rows))]
+
+
+class _Tables(collections.abc.Mapping):
+    """The tables of a run by name, each made when it is first looked at.
+
+    The summary was made while the run wrote its report; the other tables
+    are read from the report on the first look at one of them.
+    """
+
+    def __init__(self, out, thm, pandas):
+        self._report, self._name, self._thm = out["report"], out["report_name"], thm
+        self._error = out["tables_error"]
+        self._texts = {"summary": out["summary"]} if out["report"] else {}
+        self._whole = not out["report"]  # every table's text is in _texts
+        self._made = {}
+        self._pandas = pandas
+
+    def _check(self):
+        if self._error:
+            raise RuntimeError("gelvarn: the tables of the report cannot be read: " + self._error)
+
+    def _text(self, name):
+        self._check()
+        if name not in self._texts and not self._whole:
+            texts, error = _gelvarn.tables(self._report, self._name, self._thm)
+            if error:  # the summary was read: the report fits its layout
+                raise RuntimeError("gelvarn: the tables of the report cannot be read: " + error)
+            for file, text in texts.items():
+                self._texts.setdefault(file[:-4], text)
+            self._whole = True
+        return self._texts[name]
+
+    def __getitem__(self, name):
+        if name not in self._made:
+            text = _decode(self._text(name))
+            self._made[name] = (_frame(text, self._pandas) if self._pandas is not None
+                                else _dicts(text))
+        return self._made[name]
+
+    def __iter__(self):
+        self._check()
+        return iter(_NAMES if self._texts else ())
+
+    def __len__(self):
+        self._check()
+        return len(_NAMES) if self._texts else 0
+
+    def __repr__(self):
+        return "<gelvarn tables: {}>".format(", ".join(self))
+
+
+# The tables of a report, in the order of gelvarn-tables' files.
+_NAMES = ("description", "lookmin", "messages", "phases", "problems", "reaction", "run", "species",
+          "steps", "summary", "sums", "totals")
 
 
 def _encode(value, is_path):
@@ -222,10 +311,8 @@ def run(deck, data=None, keep_going=False):
                            data_is_path, bool(keep_going))
     if out["error"]:
         raise OSError(out["error"])
-    if out["tables_error"]:
-        raise RuntimeError("gelvarn: the tables of the report cannot be read: "
-                           + out["tables_error"])
-    tables = {name[:-4]: _table(_decode(text)) for name, text in out["tables"].items()}
+    thm = out["thm"] if data_is_path else _encode(data, False)
+    tables = _Tables(out, thm, _pandas)
     console = _decode(out["console"])
     result = Run(_decode(out["report"]), out["status"], console.splitlines(),
                  _decode(out["listing"]), tables)

@@ -92,6 +92,34 @@ def test_wells_as_a_path_and_a_data_frame_are_the_command_lines(options, args, t
     check_all(summary, tables, want)
 
 
+def test_a_large_table_read_as_its_report_is_written_is_the_command_lines(tmp_path):
+    # A deck of more than 16 kB has its report read while the run writes it.
+    rows = dict_rows(WELLS)
+    big = []
+    for k in range(12):
+        for r in rows:
+            r = dict(r)
+            r["Sample ID"] = "{}-{}".format(r["Sample ID"], k)
+            r["pH (field)"] = "{:.2f}".format(float(r["pH (field)"]) + 0.05 * k)
+            big.append(r)
+    table = tmp_path / "big.csv"
+    with open(table, "w", newline="", encoding="utf-8") as f:
+        w = csv.DictWriter(f, fieldnames=list(rows[0]))
+        w.writeheader()
+        w.writerows(big)
+    want = command_line(table, tmp_path)
+    deck = (tmp_path / "cli.inp").read_text()
+    assert len(deck) > 16384
+    with pytest.warns(UserWarning):
+        summary, tables = gelvarn.speciate(str(table))
+    assert len(rows_of(summary)[0]) == len(big)
+    for name in want:
+        check_table(name, tables[name], want[name])
+    r = gelvarn.run(deck, data=THM)
+    assert r.report.encode() == (tmp_path / "cli.out").read_bytes()
+    check_table("summary", r.tables["summary"], want["summary"])
+
+
 def test_a_list_of_dicts_without_pandas(monkeypatch, tmp_path):
     want = command_line(WELLS, tmp_path)
     monkeypatch.setattr(gelvarn, "_pandas", None)

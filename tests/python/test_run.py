@@ -132,6 +132,16 @@ def test_tables_without_pandas_are_the_same_lists_of_dicts(monkeypatch, tmp_path
     check_tables(r.tables, SRC / "examples" / "mixing.out", data_of("mixing"), tmp_path)
 
 
+def test_tables_are_made_when_first_looked_at():
+    r = gelvarn.run(deck_of("river"))
+    assert sorted(r.tables) == sorted(["run", "problems", "description", "steps", "totals",
+                                       "species", "sums", "lookmin", "phases", "reaction",
+                                       "messages", "summary"])
+    assert r.tables._made == {}
+    d = r.tables["description"]
+    assert r.tables["description"] is d and list(r.tables._made) == ["description"]
+
+
 def test_tables_are_typed():
     d = gelvarn.run(deck_of("seawater")).tables["description"]
     if isinstance(d, list):
@@ -153,6 +163,10 @@ def test_a_refused_card_is_an_input_error_with_the_programs_message(tmp_path):
     assert str(e.value) == "\n".join(messages).strip()
     assert 'bad.inp, LINE 10, COLUMN 6: "*" IS NOT AN INTEGER' in str(e.value)
     assert e.value.run.status == 1 and raw(e.value.run.report) == report
+    # A deck given as text is named <deck> in the messages.
+    with pytest.raises(gelvarn.InputError) as e:
+        gelvarn.run(GOOD + BAD_OPTION)
+    assert '<deck>, LINE 10, COLUMN 6: "*" IS NOT AN INTEGER' in str(e.value)
 
 
 def test_a_failed_calculation_is_a_calculation_error_with_the_partial_tables(tmp_path):
