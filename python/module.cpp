@@ -354,9 +354,22 @@ struct DeckOutcome {
 
 DeckOutcome make_deck(const std::string& table, const std::string& thm,
                       const gvt::DeckOptions& o) {
+  // The elements of the last data file read, as for the charges.
+  static std::mutex lock;
+  static std::string last_thm;
+  static std::vector<gvt::DataElement> last;
   DeckOutcome d;
   std::vector<gvt::DataElement> elements;
-  if (!gvt::read_elements(thm, &elements, &d.data_error)) return d;
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    if (!last.empty() && thm == last_thm) elements = last;
+  }
+  if (elements.empty()) {
+    if (!gvt::read_elements(thm, &elements, &d.data_error)) return d;
+    const std::lock_guard<std::mutex> held(lock);
+    last_thm = thm;
+    last = elements;
+  }
   d.deck = gvt::make_deck(table, elements, o);
   return d;
 }

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace gvt {
 
@@ -478,24 +480,47 @@ bool any_unit(const std::string& s) {
 }
 
 // The quantity a name stands for; false when none.
+// Every key of the aliases, and of the elements' symbols and names, with
+// the first alias or element that has it: the aliases are looked at before
+// the elements, each in the order of its table.
+struct Keys {
+  std::unordered_map<std::string, const Alias*> alias;
+  std::unordered_map<std::string, const Element*> element;
+  Keys() {
+    auto each = [](const char* keys, auto&& f) {
+      std::string_view all(keys);
+      for (std::size_t a = 0; a <= all.size();) {
+        std::size_t b = all.find('|', a);
+        if (b == std::string_view::npos) b = all.size();
+        f(std::string(all.substr(a, b - a)));
+        a = b + 1;
+      }
+    };
+    for (const Alias& a : kAliases) each(a.keys, [&](const std::string& k) { alias.emplace(k, &a); });
+    for (const Element& e : kElements) {
+      if (e.header) element.emplace(lower(e.symbol), &e);
+      if (e.names[0]) each(e.names, [&](const std::string& k) { element.emplace(k, &e); });
+    }
+  }
+};
+
 bool lookup(const std::string& name, const std::vector<std::string>& extra, Column* c) {
+  static const Keys keys;
   auto find = [&](const std::string& k) -> bool {
     if (k.empty()) return false;
-    for (const Alias& a : kAliases)
-      if (has_key(a.keys, k)) {
-        c->what = a.what;
-        c->id_rank = a.id_rank;
-        c->symbol = a.symbol;
-        c->species = a.species;
-        c->form = a.form;
-        return true;
-      }
-    for (const Element& e : kElements)
-      if ((e.header && k == lower(e.symbol)) || (e.names[0] && has_key(e.names, k))) {
-        c->what = Quantity::constituent;
-        c->symbol = c->form = e.symbol;
-        return true;
-      }
+    if (const auto a = keys.alias.find(k); a != keys.alias.end()) {
+      c->what = a->second->what;
+      c->id_rank = a->second->id_rank;
+      c->symbol = a->second->symbol;
+      c->species = a->second->species;
+      c->form = a->second->form;
+      return true;
+    }
+    if (const auto e = keys.element.find(k); e != keys.element.end()) {
+      c->what = Quantity::constituent;
+      c->symbol = c->form = e->second->symbol;
+      return true;
+    }
     for (const std::string& x : extra)
       if (k == key(fold(x))) {
         c->what = Quantity::constituent;
@@ -629,6 +654,7 @@ Column recognise_column(const std::string& header, const std::vector<std::string
                                       {"in situ", "insitu"},
                                       {"on site", "onsite"}};
   for (const auto& ph : kPhrases) {
+    if (s.find(ph[0]) == std::string::npos) continue;
     const std::size_t n = std::strlen(ph[0]);
     std::string t;
     for (std::size_t k = 0; k < s.size();) {

@@ -32,6 +32,7 @@ __all__ = ["run", "speciate", "Run", "GelvarnError", "InputError", "CalculationE
            "data_path"]
 
 try:
+    import numpy as _numpy
     import pandas as _pandas
 except ImportError:  # the tables are then lists of dicts
     _pandas = None
@@ -179,7 +180,7 @@ def _header(text):
 def _frame(text, pandas):
     """A table's CSV text as a DataFrame, typed as _typed types its columns."""
     head = _header(text)
-    if len(set(head)) == len(head) and text.count("\n") > 1:
+    if len(set(head)) == len(head) and text.count("\n") > _READ_CSV_ROWS:
         numeric = [c for c in head if c not in _TEXT]
         frame = pandas.read_csv(io.StringIO(text, newline=""), dtype={c: object for c in head
                                                                       if c in _TEXT},
@@ -200,7 +201,7 @@ def _pandas_text(text, k, pandas):
 
 
 def _small_frame(text, pandas):
-    """A table with no row, or with a repeated column name, column by column."""
+    """A table of few rows (or with a repeated column name), column by column."""
     reader = csv.reader(io.StringIO(text, newline=""))
     head = next(reader)
     rows = list(reader)
@@ -208,15 +209,19 @@ def _small_frame(text, pandas):
     for k, c in enumerate(head):
         v = _typed(c, [r[k] for r in rows])
         if c in _TEXT:
-            frame[c] = pandas.Series(v, dtype=object)
+            frame[c] = _numpy.array(v, dtype=object)
         elif all(isinstance(x, int) for x in v):
-            frame[c] = pandas.Series(v, dtype="int64")
+            frame[c] = _numpy.array(v, dtype="int64")
         elif all(x is None or isinstance(x, (int, float)) for x in v):
-            frame[c] = pandas.Series([math.nan if x is None else float(x) for x in v],
-                                     dtype="float64")
+            frame[c] = _numpy.array([math.nan if x is None else float(x) for x in v],
+                                   dtype="float64")
         else:
-            frame[c] = pandas.Series(v, dtype=object)
-    return pandas.DataFrame(frame, columns=head)
+            frame[c] = _numpy.array(v, dtype=object)
+    return pandas.DataFrame(frame, columns=head, copy=False)
+
+
+# Tables of more rows than this are read by pandas' own CSV reader.
+_READ_CSV_ROWS = 500
 
 
 def _dicts(text):
@@ -357,9 +362,9 @@ def _cell(value, decimal_comma):
 
 def _rows(frame):
     """(header, rows) of a DataFrame-like object or of a list of dicts."""
-    if hasattr(frame, "columns") and hasattr(frame, "itertuples"):
+    if hasattr(frame, "columns") and hasattr(frame, "to_numpy"):
         header = list(frame.columns)
-        return header, [list(r) for r in frame.itertuples(index=False, name=None)]
+        return header, frame.to_numpy(dtype=object).tolist()
     rows = list(frame)
     header = []
     for k, row in enumerate(rows):

@@ -282,3 +282,22 @@ def test_data_path(monkeypatch, tmp_path):
     assert gelvarn.data_path() == str(mine)
     r = gelvarn.run(deck_of("zincwater"))
     assert raw(r.report) == (SRC / "examples" / "zincwater.out").read_bytes()
+
+
+def test_pandas_reader_and_the_column_builder_make_the_same_frames(monkeypatch):
+    # Large tables go through pandas' CSV reader, small ones are built column
+    # by column: both must give the same values and types.
+    if gelvarn._pandas is None:
+        pytest.skip("pandas is not installed")
+    for name in EXAMPLES:
+        r = gelvarn.run(deck_of(name), data=data_of(name))
+        texts = {k: gelvarn._decode(r.tables._text(k)) for k in r.tables}
+        for k, text in texts.items():
+            if text.count("\n") < 2:
+                continue
+            small = gelvarn._small_frame(text, gelvarn._pandas)
+            monkeypatch.setattr(gelvarn, "_READ_CSV_ROWS", 0)
+            large = gelvarn._frame(text, gelvarn._pandas)
+            monkeypatch.undo()
+            assert list(small.dtypes) == list(large.dtypes), (name, k)
+            assert small.equals(large), (name, k)
