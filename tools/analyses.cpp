@@ -283,8 +283,14 @@ std::string card_number(double v, int width) {
     }
     return n;
   };
+  // The widest text of each form that fits, found from the most decimals
+  // that could fit: the integer part of v (rounding only lengthens it), or
+  // for the exponent form a sign, a digit, the point and "E+n", take the
+  // rest of the field.
+  std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
+  const int int_len = static_cast<int>(std::strlen(buf));
   std::string fixed;
-  for (int d = w; d >= 0; --d) {
+  for (int d = std::clamp(w - int_len - 1, 0, w); d >= 0; --d) {
     std::snprintf(buf, sizeof buf, "%.*f", d, v);
     if (static_cast<int>(std::strlen(buf)) <= w) {
       fixed = buf;
@@ -300,7 +306,7 @@ std::string card_number(double v, int width) {
     return t;
   };
   std::string sci;
-  for (int d = w; d >= 0; --d) {
+  for (int d = std::clamp(w - (std::signbit(v) ? 1 : 0) - 5, 0, w); d >= 0; --d) {
     std::snprintf(buf, sizeof buf, "%.*E", d, v);
     const std::string t = compact(buf);
     if (static_cast<int>(t.size()) <= w) {

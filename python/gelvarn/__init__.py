@@ -24,6 +24,7 @@ import math
 import numbers
 import os
 import re
+import threading
 import warnings
 
 from . import _gelvarn
@@ -246,6 +247,7 @@ class _Tables(collections.abc.Mapping):
         self._whole = not out["report"]  # every table's text is in _texts
         self._made = {}
         self._pandas = pandas
+        self._lock = threading.Lock()
 
     def _check(self):
         if self._error:
@@ -263,11 +265,12 @@ class _Tables(collections.abc.Mapping):
         return self._texts[name]
 
     def __getitem__(self, name):
-        if name not in self._made:
-            text = _decode(self._text(name))
-            self._made[name] = (_frame(text, self._pandas) if self._pandas is not None
-                                else _dicts(text))
-        return self._made[name]
+        with self._lock:  # made once, by the first thread that looks
+            if name not in self._made:
+                text = _decode(self._text(name))
+                self._made[name] = (_frame(text, self._pandas) if self._pandas is not None
+                                    else _dicts(text))
+            return self._made[name]
 
     def __iter__(self):
         self._check()
