@@ -3,25 +3,27 @@
 
     bench/python.py [BUILD] [N]      (default build-release and 10000)
 
-Makes a table of N ground-water analyses (a fixed seed; the waters of the
-benchmark deck of bench/analysis.tmpl, written as a laboratory writes them:
-mg/L, alkalinity as HCO3, field pH and temperature) and computes it
+Makes a table of N ground-water analyses (a fixed seed; waters like those of
+the benchmark deck, bench/analysis.tmpl: pH 6.5 to 8.5, each major ion 0.3 to
+3 mmol/L, a few traces, written as a laboratory writes them: mg/L and µg/L,
+bicarbonate, Eh in mV, 15 C) and computes it
 
   in process:        gelvarn.speciate(frame) -> the summary, one row a sample
   on the command line: gelvarn-deck TABLE -o DECK; gelvarn DECK REPORT;
                      gelvarn-tables REPORT DIR (summary.csv among them)
+  and the deck alone: gelvarn.run(DECK) against gelvarn DECK REPORT
 
 and checks that both give the same summary, cell for cell.  Then one small
 analysis, many times over: gelvarn.run of its deck (the report), the same
 with its summary as a DataFrame, speciate of one row, and the program run
 as a process on the deck, with the start of a process alone (a program
 that does nothing) for scale.  Every time is the best of REPS repetitions
-(default 3, REPS in the environment); runs are pinned to one core with
-taskset when CPU is set.  The figures go to docs/PERFORMANCE.md by hand.
+(default 3, REPS in the environment), each repetition making every
+measurement once, in turn; runs are pinned to one core with taskset when
+CPU is set.  The figures go to docs/PERFORMANCE.md by hand.
 """
 
 import csv
-import io
 import os
 import random
 import subprocess
@@ -67,18 +69,18 @@ def analyses(n, seed=1):
     return pandas.DataFrame(rows)
 
 
-def best(f, reps=REPS):
-    times = []
+def interleaved(jobs, reps=REPS):
+    """The best time of a call of each job, (what, f, calls): each repetition
+    makes the calls of every job in turn, so that a change in the machine's
+    load reaches them all."""
+    times = {what: [] for what, _, _ in jobs}
     for _ in range(reps):
-        t = time.perf_counter()
-        out = f()
-        times.append(time.perf_counter() - t)
-    return min(times), out
-
-
-def per_call(f, calls, reps=REPS):
-    t, _ = best(lambda: [f() for _ in range(calls)], reps)
-    return t / calls
+        for what, f, calls in jobs:
+            t = time.perf_counter()
+            for _ in range(calls):
+                f()
+            times[what].append((time.perf_counter() - t) / calls)
+    return {what: min(t) for what, t in times.items()}
 
 
 def sh(*args):
@@ -116,21 +118,38 @@ def main():
     print("== {} analyses ({} columns), {} repetitions, core {}".format(
         N, len(frame.columns), REPS, os.environ.get("CPU", "any")))
 
-    t_in, (summary, tables) = best(lambda: gelvarn.speciate(frame, data=THM))
-    print("in process   speciate(frame)                 {:8.3f} s".format(t_in))
-    t_all, _ = best(lambda: [tables[k] for k in gelvarn.speciate(frame, data=THM)[1]])
-    print("in process   speciate, then every table      {:8.3f} s".format(t_all))
-
     deck, report, out = (os.path.join(work, f) for f in ("analyses.inp", "analyses.out", "t"))
-    t_deck, _ = best(lambda: sh(DECK, "--data", THM, table, "-o", deck))
-    t_run, _ = best(lambda: sh(EXE, "-q", "-d", THM, deck, report))
-    t_tab, _ = best(lambda: sh(TABLES, "--data", THM, report, out))
-    print("command line gelvarn-deck                    {:8.3f} s".format(t_deck))
-    print("command line gelvarn (the run of the deck)   {:8.3f} s".format(t_run))
-    print("command line gelvarn-tables                  {:8.3f} s".format(t_tab))
-    print("command line the three                       {:8.3f} s".format(t_deck + t_run + t_tab))
-    same_summary(summary, os.path.join(out, "summary.csv"))
-    print("the summaries are the same, cell for cell ({} rows)".format(len(summary)))
+    sh(DECK, "--data", THM, table, "-o", deck)
+    got = {}
+
+    def speciate():
+        got["summary"] = gelvarn.speciate(frame, data=THM)[0]
+
+    def speciate_all():
+        _, tables = gelvarn.speciate(frame, data=THM)
+        for name in tables:
+            tables[name]
+
+    jobs = [
+        ("in process   speciate(frame)", speciate, 1),
+        ("in process   speciate, then every table", speciate_all, 1),
+        ("in process   gelvarn.run(DECK).report", lambda: gelvarn.run(deck, data=THM).report, 1),
+        ("in process   gelvarn.run(DECK).tables['summary']",
+         lambda: gelvarn.run(deck, data=THM).tables["summary"], 1),
+        ("command line gelvarn-deck TABLE -o DECK",
+         lambda: sh(DECK, "--data", THM, table, "-o", deck), 1),
+        ("command line gelvarn DECK REPORT (the run of the deck)",
+         lambda: sh(EXE, "-q", "-d", THM, deck, report), 1),
+        ("command line gelvarn-tables REPORT DIR",
+         lambda: sh(TABLES, "--data", THM, report, out), 1),
+    ]
+    fig = interleaved(jobs)
+    for what, _, _ in jobs:
+        print("{:56s} {:8.3f} s".format(what, fig[what]))
+    three = sum(fig[w] for w, _, _ in jobs[4:])
+    print("{:56s} {:8.3f} s".format("command line the three", three))
+    same_summary(got["summary"], os.path.join(out, "summary.csv"))
+    print("the summaries are the same, cell for cell ({} rows)".format(len(got["summary"])))
 
     print("== one small analysis")
     one = analyses(1)
@@ -140,20 +159,18 @@ def main():
     sh(DECK, "--data", THM, one_csv, "-o", one_deck)
     with open(one_deck) as f:
         text = f.read()
-    calls = 300
-    figures = [
-        ("gelvarn.run(deck).report", lambda: gelvarn.run(text, data=THM).report),
-        ("gelvarn.run(deck).tables['summary']",
-         lambda: gelvarn.run(text, data=THM).tables["summary"]),
-        ("gelvarn.speciate(one row)", lambda: gelvarn.speciate(one, data=THM)),
-    ]
-    for what, f in figures:
-        print("in process   {:38s} {:8.0f} µs".format(what, per_call(f, calls) * 1e6))
     one_out = os.path.join(work, "one.out")
-    t_proc = per_call(lambda: sh(EXE, "-q", "-d", THM, one_deck, one_out), 100)
-    t_true = per_call(lambda: sh("/bin/true"), 100)
-    print("process      gelvarn DECK REPORT                    {:8.0f} µs".format(t_proc * 1e6))
-    print("process      /bin/true (a process start alone)      {:8.0f} µs".format(t_true * 1e6))
+    jobs = [
+        ("in process   gelvarn.run(deck).report", lambda: gelvarn.run(text, data=THM).report, 200),
+        ("in process   gelvarn.run(deck).tables['summary']",
+         lambda: gelvarn.run(text, data=THM).tables["summary"], 200),
+        ("in process   gelvarn.speciate(one row)", lambda: gelvarn.speciate(one, data=THM), 200),
+        ("process      gelvarn DECK REPORT", lambda: sh(EXE, "-q", "-d", THM, one_deck, one_out), 50),
+        ("process      /bin/true (a process start alone)", lambda: sh("/bin/true"), 50),
+    ]
+    fig = interleaved(jobs)
+    for what, _, _ in jobs:
+        print("{:56s} {:8.0f} µs".format(what, fig[what] * 1e6))
     subprocess.run(["rm", "-rf", work], check=True)
 
 

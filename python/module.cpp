@@ -135,16 +135,22 @@ gvt::Charges charges_of(const std::string& thm) {
   return charges;
 }
 
-// The report of a run and its summary table.  The run writes the report
-// into memory, and finish() reads it with the reader of gelvarn-tables,
-// making the summary's rows problem by problem.  For a large deck the
-// reading goes on while the run writes: the run writes into a pipe, and a
-// thread reads the other end, keeping a copy of every byte (the report's
-// text), so that the reading costs no time of its own on a second core.
-// (For a small one, waking a thread on another core costs more than the
-// reading.)  The thread always reads the pipe to its end, which comes when
-// the run's end is closed: by finish(), or by the destructor when the run
-// left by an exception.
+// The report of a run and, when asked for, its summary table.  The run
+// writes the report into memory, and finish() reads it with the reader of
+// gelvarn-tables, making the summary's rows problem by problem.  For a
+// large deck the reading goes on while the run writes: the run writes into
+// a pipe, and a thread reads the other end, keeping a copy of every byte
+// (the report's text), so that the reading costs no time of its own on a
+// second core.  (For a small one, waking a thread on another core costs
+// more than the reading.)  The thread always reads the pipe to its end,
+// which comes when the run's end is closed: by finish(), or by the
+// destructor when the run left by an exception.
+enum class Reading {
+  none,   // the report only: its tables are read when they are looked at
+  after,  // the summary, read from the report once it is written
+  while_  // the summary, read from the report while it is written
+};
+
 struct ReportReader {
   std::FILE* w = nullptr;  // where the run writes its report; null: see why
   std::string why;
@@ -153,9 +159,10 @@ struct ReportReader {
   gvt::Summary sum;
   std::vector<std::string> held;  // the summary's rows, finished by summary()
 
-  ReportReader(const std::string& name, const gvt::Charges& charges, bool overlap) : name_(name) {
+  ReportReader(const std::string& name, const gvt::Charges& charges, Reading reading)
+      : name_(name), reading_(reading) {
     sum.charges = charges;
-    if (!overlap) {
+    if (reading != Reading::while_) {
       mem_.emplace();
       w = mem_->fp;
       if (w == nullptr)
@@ -193,6 +200,7 @@ struct ReportReader {
       if (done_) return;
       done_ = true;
       report = mem_->text();
+      if (reading_ == Reading::none) return;
       res = gvt::read_report(name_, report);
       for (const gvt::Problem& p : res.report.problems) add(p);
       return;
@@ -216,6 +224,7 @@ struct ReportReader {
 
  private:
   std::string name_;
+  Reading reading_;
   std::optional<MemOut> mem_;  // the report in memory, when not read as it is written
   bool done_ = false;
   std::FILE* r_ = nullptr;  // the reader's end of the pipe
@@ -240,15 +249,16 @@ struct ReportReader {
   }
 };
 
-// A deck larger than this (about 30 analyses) has its report read while it
-// is written.
+// A deck larger than this (about 30 analyses) whose summary is asked for
+// has its report read while it is written.
 constexpr std::size_t kOverlapBytes = 16384;
 
 // One run.  deck and data are a path (is_path) or the file's text.  A text
 // is read from memory under the name "<deck>" or "<data>", and the report
-// and the listing are written into memory.
+// and the listing are written into memory.  With summary, the summary table
+// is made from the report too.
 Outcome compute(const std::string& deck, bool deck_is_path, const std::string& data,
-                bool data_is_path, bool keep_going) {
+                bool data_is_path, bool keep_going, bool summary) {
   Outcome o;
   std::string thm_text;
   if (data_is_path) {
@@ -273,7 +283,10 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
     deck_bytes = static_cast<std::size_t>(fs::file_size(deck, ec));
     if (ec) deck_bytes = 0;
   }
-  ReportReader rep(o.report_name, charges_of(thm_text), deck_bytes > kOverlapBytes);
+  const Reading reading = !summary                    ? Reading::none
+                          : deck_bytes > kOverlapBytes ? Reading::while_
+                                                       : Reading::after;
+  ReportReader rep(o.report_name, summary ? charges_of(thm_text) : gvt::Charges{}, reading);
   if (rep.w == nullptr) {
     o.error = rep.why;
     return o;
@@ -307,7 +320,7 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   o.console = con.text();
   o.report = std::move(rep.report);
   o.listing = lst.text();
-  if (!o.report.empty()) {
+  if (summary && !o.report.empty()) {
     if (rep.res.ok)
       o.summary = rep.summary();
     else
@@ -391,11 +404,11 @@ PYBIND11_MODULE(_gelvarn, m) {
   m.def(
       "compute",
       [](const std::string& deck, bool deck_is_path, const std::string& data, bool data_is_path,
-         bool keep_going) {
+         bool keep_going, bool summary) {
         Outcome o;
         {
           py::gil_scoped_release unlocked;
-          o = compute(deck, deck_is_path, data, data_is_path, keep_going);
+          o = compute(deck, deck_is_path, data, data_is_path, keep_going, summary);
         }
         py::dict d;
         d["status"] = o.status;
@@ -411,7 +424,7 @@ PYBIND11_MODULE(_gelvarn, m) {
         return d;
       },
       py::arg("deck"), py::arg("deck_is_path"), py::arg("data"), py::arg("data_is_path"),
-      py::arg("keep_going"));
+      py::arg("keep_going"), py::arg("summary"));
   m.def(
       "tables",
       [](const std::string& report, const std::string& name, const std::string& thm) {

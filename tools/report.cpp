@@ -47,29 +47,17 @@ Num num(const std::string& field) {
   const std::string_view t = trim_view(field);
   if (t.empty() || is_stars(t)) return n;
   n.present = true;
-  std::size_t first = 0;  // the first character that may need rewriting
-  while (first < t.size() && t[first] != 'D' && t[first] != 'd' &&
-         ((t[first] != '+' && t[first] != '-') || first == 0))
-    ++first;
-  if (first == t.size()) {  // most fields: the digits as they stand
-    n.text.assign(t);
-    return n;
-  }
-  std::string s;
-  s.reserve(t.size() + 1);
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    const char c = t[k];
+  n.text.assign(t);
+  for (std::size_t k = 0; k < n.text.size(); ++k) {
+    const char c = n.text[k];
     if (c == 'D' || c == 'd') {
-      s += 'E';
+      n.text[k] = 'E';
     } else if ((c == '+' || c == '-') && k > 0 &&
-               (std::isdigit(static_cast<unsigned char>(t[k - 1])) || t[k - 1] == '.')) {
-      s += 'E';  // a three-digit exponent written without its letter
-      s += c;
-    } else {
-      s += c;
+               (std::isdigit(static_cast<unsigned char>(n.text[k - 1])) || n.text[k - 1] == '.')) {
+      n.text.insert(k, 1, 'E');  // a three-digit exponent written without its letter
+      ++k;
     }
   }
-  n.text = std::move(s);
   return n;
 }
 

@@ -243,8 +243,8 @@ class _Tables(collections.abc.Mapping):
     def __init__(self, out, thm, pandas):
         self._report, self._name, self._thm = out["report"], out["report_name"], thm
         self._error = out["tables_error"]
-        self._texts = {"summary": out["summary"]} if out["report"] else {}
-        self._whole = not out["report"]  # every table's text is in _texts
+        self._texts = {"summary": out["summary"]} if out["report"] and out["summary"] else {}
+        self._whole = not out["report"]  # every table's text is in _texts (none)
         self._made = {}
         self._pandas = pandas
         self._lock = threading.Lock()
@@ -274,11 +274,11 @@ class _Tables(collections.abc.Mapping):
 
     def __iter__(self):
         self._check()
-        return iter(_NAMES if self._texts else ())
+        return iter(() if self._whole and not self._texts else _NAMES)
 
     def __len__(self):
         self._check()
-        return len(_NAMES) if self._texts else 0
+        return 0 if self._whole and not self._texts else len(_NAMES)
 
     def __repr__(self):
         return "<gelvarn tables: {}>".format(", ".join(self))
@@ -307,6 +307,11 @@ def run(deck, data=None, keep_going=False):
     is data_path().  keep_going: a problem whose calculation fails is reported
     and the run goes on (status 3) instead of raising CalculationError.
     """
+    return _run(deck, data, keep_going, False)
+
+
+def _run(deck, data, keep_going, summary):
+    """run(), and with summary the summary table made as the report is written."""
     deck, deck_is_path = _source(deck, "deck")
     if data is None:
         data, data_is_path = data_path(), True
@@ -316,7 +321,7 @@ def run(deck, data=None, keep_going=False):
         if is_path:
             _readable(value)
     out = _gelvarn.compute(_encode(deck, deck_is_path), deck_is_path, _encode(data, data_is_path),
-                           data_is_path, bool(keep_going))
+                           data_is_path, bool(keep_going), summary)
     if out["error"]:
         raise OSError(out["error"])
     thm = out["thm"] if data_is_path else _encode(data, False)
@@ -470,5 +475,5 @@ def speciate(frame, units="mg/L", below_detection="zero", charge_balance="",
         if d["bad_option"]:
             raise ValueError(message)
         raise InputError(message, None)
-    r = run(_decode(d["deck"]), data=data if data_is_path else _decode(thm))
+    r = _run(_decode(d["deck"]), data if data_is_path else _decode(thm), False, True)
     return r.tables["summary"], r.tables
