@@ -7,6 +7,7 @@
 #   CPU=3 bench/run.sh           the core the runs are pinned to (default 1)
 #   LARGE=1 bench/run.sh         also the peak memory of a 100 000-analysis deck
 #   QUICK=1 bench/run.sh         one repetition of the benchmarks, no callgrind
+#   PYTHON=1 bench/run.sh        also the Python module against the command line
 #
 # Needs cmake, a C++20 compiler and Google Benchmark (Debian: libbenchmark-dev);
 # uses hyperfine, valgrind and /usr/bin/time when they are there, and python3
@@ -97,6 +98,12 @@ calls = sum(c for a, b, c, i in edges if b.startswith("gelvarn::format(") and no
 print(f"{sys.argv[2]}: {calls} format texts parsed, {total} instructions in the whole run")
 EOF
   done
+fi
+
+if [ "${PYTHON:-0}" = 1 ]; then
+  echo "== the Python module against the command line (bench/python.py)"
+  cmake --build "$BUILD" -j"$(nproc)" --target gelvarn_python gelvarn-deck gelvarn-tables >/dev/null
+  /usr/bin/python3 "$SRC/bench/python.py" "$BUILD" 10000 | tee "$OUT/python.txt"
 fi
 
 echo "== budgets"

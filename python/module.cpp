@@ -135,6 +135,22 @@ gvt::Charges charges_of(const std::string& thm) {
   return charges;
 }
 
+// The rows of a report's summary table, made problem by problem as the
+// report is read, and finished with the mineral columns of the whole run.
+struct SummaryRows {
+  gvt::Summary sum;
+  std::vector<std::string> held;
+  void add(const gvt::Problem& p) {
+    for (const gvt::SummaryRow& row : gvt::summary_rows(sum, p))
+      held.push_back(gvt::summary_hold(row, sum, false));
+  }
+  std::string csv() const {
+    std::string t = gvt::summary_head(sum);
+    for (const std::string& h : held) t += gvt::summary_finish(h, sum, false);
+    return t;
+  }
+};
+
 // The report of a run and, when asked for, its summary table.  The run
 // writes the report into memory, and finish() reads it with the reader of
 // gelvarn-tables, making the summary's rows problem by problem.  For a
@@ -156,12 +172,11 @@ struct ReportReader {
   std::string why;
   std::string report;   // its text, once finished
   gvt::ReadResult res;  // how the reading ended
-  gvt::Summary sum;
-  std::vector<std::string> held;  // the summary's rows, finished by summary()
+  SummaryRows summary;
 
   ReportReader(const std::string& name, const gvt::Charges& charges, Reading reading)
       : name_(name), reading_(reading) {
-    sum.charges = charges;
+    summary.sum.charges = charges;
     if (reading != Reading::while_) {
       mem_.emplace();
       w = mem_->fp;
@@ -202,18 +217,12 @@ struct ReportReader {
       report = mem_->text();
       if (reading_ == Reading::none) return;
       res = gvt::read_report(name_, report);
-      for (const gvt::Problem& p : res.report.problems) add(p);
+      for (const gvt::Problem& p : res.report.problems) summary.add(p);
       return;
     }
     if (w != nullptr) std::fclose(w);
     w = nullptr;
     if (reader_.joinable()) reader_.join();
-  }
-  // The summary table's CSV text.
-  std::string summary() const {
-    std::string t = gvt::summary_head(sum);
-    for (const std::string& h : held) t += gvt::summary_finish(h, sum, false);
-    return t;
   }
   ~ReportReader() {
     if (!mem_) finish();
@@ -230,13 +239,9 @@ struct ReportReader {
   std::FILE* r_ = nullptr;  // the reader's end of the pipe
   std::thread reader_;
 
-  void add(const gvt::Problem& p) {
-    for (const gvt::SummaryRow& row : gvt::summary_rows(sum, p))
-      held.push_back(gvt::summary_hold(row, sum, false));
-  }
   void read_pipe() {
     gvt::Sink sink;
-    sink.problem = [this](const gvt::Problem& p) { add(p); };
+    sink.problem = [this](const gvt::Problem& p) { summary.add(p); };
     try {
       res = gvt::read_report_file(name_, r_, sink, &report);
     } catch (...) {  // out of memory: the rest is read past, so the run never waits
@@ -322,7 +327,7 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   o.listing = lst.text();
   if (summary && !o.report.empty()) {
     if (rep.res.ok)
-      o.summary = rep.summary();
+      o.summary = rep.summary.csv();
     else
       o.tables_error =
           o.report_name + ":" + std::to_string(rep.res.error_line) + ": " + rep.res.error;
@@ -338,22 +343,30 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   return o;
 }
 
-// The tables of a report, read by the reader of gelvarn-tables and written
-// by its CSV writer; name is the report's name as the command line would
-// give it.  False, with the reason, when the report does not fit its layout.
+// The tables of a report (or its summary alone), read by the reader of
+// gelvarn-tables and written by its CSV writer; name is the report's name
+// as the command line would give it.  The reason, when the report does not
+// fit its layout.
 struct TablesOutcome {
   std::map<std::string, std::string> tables;  // CSV file name -> its text
   std::string error;                          // the report did not fit its layout
 };
 
-TablesOutcome tables(const std::string& report, const std::string& name, const std::string& thm) {
+TablesOutcome tables(const std::string& report, const std::string& name, const std::string& thm,
+                     bool summary_only) {
   TablesOutcome t;
   if (report.empty()) return t;
   const gvt::ReadResult res = gvt::read_report(name, report);
-  if (!res.ok)
+  if (!res.ok) {
     t.error = name + ":" + std::to_string(res.error_line) + ": " + res.error;
-  else
+  } else if (summary_only) {
+    SummaryRows rows;
+    rows.sum.charges = charges_of(thm);
+    for (const gvt::Problem& p : res.report.problems) rows.add(p);
+    t.tables["summary.csv"] = rows.csv();
+  } else {
     t.tables = gvt::csv_tables(res.report, charges_of(thm));
+  }
   return t;
 }
 
@@ -427,17 +440,18 @@ PYBIND11_MODULE(_gelvarn, m) {
       py::arg("keep_going"), py::arg("summary"));
   m.def(
       "tables",
-      [](const std::string& report, const std::string& name, const std::string& thm) {
+      [](const std::string& report, const std::string& name, const std::string& thm,
+         bool summary_only) {
         TablesOutcome t;
         {
           py::gil_scoped_release unlocked;
-          t = tables(report, name, thm);
+          t = tables(report, name, thm, summary_only);
         }
         py::dict d;
         for (const auto& [file, text] : t.tables) d[py::str(file)] = py::bytes(text);
         return py::make_tuple(d, t.error);
       },
-      py::arg("report"), py::arg("name"), py::arg("thm"));
+      py::arg("report"), py::arg("name"), py::arg("thm"), py::arg("summary_only"));
   m.def(
       "make_deck",
       [](const std::string& table, const std::string& table_name, const std::string& thm,

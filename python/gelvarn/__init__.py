@@ -236,8 +236,9 @@ def _dicts(text):
 class _Tables(collections.abc.Mapping):
     """The tables of a run by name, each made when it is first looked at.
 
-    The summary was made while the run wrote its report; the other tables
-    are read from the report on the first look at one of them.
+    The summary is made while the run writes its report when speciate asks
+    for it, else read alone from the report when first looked at; the other
+    tables are read from the report on the first look at one of them.
     """
 
     def __init__(self, out, thm, pandas):
@@ -256,12 +257,15 @@ class _Tables(collections.abc.Mapping):
     def _text(self, name):
         self._check()
         if name not in self._texts and not self._whole:
-            texts, error = _gelvarn.tables(self._report, self._name, self._thm)
+            # The summary alone when it is the table asked for: the others
+            # cost as much again to write.
+            texts, error = _gelvarn.tables(self._report, self._name, self._thm,
+                                           name == "summary")
             if error:  # the summary was read: the report fits its layout
                 raise RuntimeError("gelvarn: the tables of the report cannot be read: " + error)
             for file, text in texts.items():
                 self._texts.setdefault(file[:-4], text)
-            self._whole = True
+            self._whole = name != "summary"
         return self._texts[name]
 
     def __getitem__(self, name):

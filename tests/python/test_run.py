@@ -100,7 +100,8 @@ def check_tables(tables, report_path, data, tmp):
     assert p.returncode == 0, p.stderr
     files = sorted(f.stem for f in out.glob("*.csv"))
     assert sorted(tables) == files
-    for name in files:
+    # The summary first: read alone from the report, before the others.
+    for name in sorted(files, key=lambda f: f != "summary"):
         with open(out / (name + ".csv"), newline="") as f:
             reader = csv.reader(f)
             head = next(reader)
