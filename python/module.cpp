@@ -405,9 +405,10 @@ std::string module_dir() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&module_dir), &info) == 0 || info.dli_fname == nullptr)
     return "";
+  // Links resolved: the package may be reached through a link to its directory.
   std::error_code ec;
-  const fs::path p = fs::absolute(info.dli_fname, ec);
-  return ec ? "" : p.lexically_normal().parent_path().string();
+  const fs::path p = fs::weakly_canonical(fs::absolute(info.dli_fname, ec), ec);
+  return ec ? "" : p.parent_path().string();
 }
 
 }  // namespace
