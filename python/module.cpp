@@ -164,7 +164,7 @@ struct SummaryRows {
 enum class Reading {
   none,   // the report only: its tables are read when they are looked at
   after,  // the summary, read from the report once it is written
-  while_  // the summary, read from the report while it is written
+  during  // the summary, read from the report while it is written
 };
 
 struct ReportReader {
@@ -177,7 +177,7 @@ struct ReportReader {
   ReportReader(const std::string& name, const gvt::Charges& charges, Reading reading)
       : name_(name), reading_(reading) {
     summary.sum.charges = charges;
-    if (reading != Reading::while_) {
+    if (reading != Reading::during) {
       mem_.emplace();
       w = mem_->fp;
       if (w == nullptr)
@@ -289,7 +289,7 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
     if (ec) deck_bytes = 0;
   }
   const Reading reading = !summary                    ? Reading::none
-                          : deck_bytes > kOverlapBytes ? Reading::while_
+                          : deck_bytes > kOverlapBytes ? Reading::during
                                                        : Reading::after;
   ReportReader rep(o.report_name, summary ? charges_of(thm_text) : gvt::Charges{}, reading);
   if (rep.w == nullptr) {
