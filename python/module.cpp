@@ -115,41 +115,40 @@ bool get_file(const std::string& path, std::string& text, std::string& why) {
   return true;
 }
 
-// The charges of the species of a data file's SPECIES cards, which the
-// summary's charge balance needs: kept for the last data file read, since
-// a script runs every analysis on the same one.
-gvt::Charges charges_of(const std::string& thm) {
+// What read makes of a data file's text (its charges, its elements), kept
+// for the last data file, since a script runs every analysis on the same
+// one.  One cache per type of value, under a lock: threads share it.
+template <class T, class Read>
+T of_last_data_file(const std::string& thm, Read read) {
   static std::mutex lock;
   static std::string last_thm;
-  static gvt::Charges last;
+  static std::optional<T> last;
   {
     const std::lock_guard<std::mutex> held(lock);
-    if (!last.empty() && thm == last_thm) return last;
+    if (last && thm == last_thm) return *last;
   }
-  gvt::Charges charges;
-  std::string why;
-  if (!gvt::read_charges(thm, &charges, &why)) charges.clear();
+  T value = read(thm);
   const std::lock_guard<std::mutex> held(lock);
   last_thm = thm;
-  last = charges;
-  return charges;
+  last = value;
+  return value;
 }
 
-// The rows of a report's summary table, made problem by problem as the
-// report is read, and finished with the mineral columns of the whole run.
-struct SummaryRows {
-  gvt::Summary sum;
-  std::vector<std::string> held;
-  void add(const gvt::Problem& p) {
-    for (const gvt::SummaryRow& row : gvt::summary_rows(sum, p))
-      held.push_back(gvt::summary_hold(row, sum, false));
-  }
-  std::string csv() const {
-    std::string t = gvt::summary_head(sum);
-    for (const std::string& h : held) t += gvt::summary_finish(h, sum, false);
-    return t;
-  }
-};
+// The charges of the species of the SPECIES cards, which the summary's
+// charge balance needs (none when the cards cannot be read).
+gvt::Charges charges_of(const std::string& thm) {
+  return of_last_data_file<gvt::Charges>(thm, [](const std::string& t) {
+    gvt::Charges charges;
+    std::string why;
+    if (!gvt::read_charges(t, &charges, &why)) charges.clear();
+    return charges;
+  });
+}
+
+// The message of a report that does not fit its layout.
+std::string layout_error(const std::string& name, const gvt::ReadResult& res) {
+  return name + ":" + std::to_string(res.error_line) + ": " + res.error;
+}
 
 // The report of a run and, when asked for, its summary table.  The run
 // writes the report into memory, and finish() reads it with the reader of
@@ -172,7 +171,7 @@ struct ReportReader {
   std::string why;
   std::string report;   // its text, once finished
   gvt::ReadResult res;  // how the reading ended
-  SummaryRows summary;
+  gvt::SummaryTable summary;
 
   ReportReader(const std::string& name, const gvt::Charges& charges, Reading reading)
       : name_(name), reading_(reading) {
@@ -282,15 +281,12 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
       return o;
     }
   o.report_name = deck_is_path ? gelvarn::default_report(deck) : "-";
-  std::size_t deck_bytes = deck.size();
-  if (deck_is_path) {
+  Reading reading = Reading::none;
+  if (summary) {
     std::error_code ec;
-    deck_bytes = static_cast<std::size_t>(fs::file_size(deck, ec));
-    if (ec) deck_bytes = 0;
+    const std::size_t bytes = deck_is_path ? fs::file_size(deck, ec) : deck.size();
+    reading = !ec && bytes > kOverlapBytes ? Reading::during : Reading::after;
   }
-  const Reading reading = !summary                    ? Reading::none
-                          : deck_bytes > kOverlapBytes ? Reading::during
-                                                       : Reading::after;
   ReportReader rep(o.report_name, summary ? charges_of(thm_text) : gvt::Charges{}, reading);
   if (rep.w == nullptr) {
     o.error = rep.why;
@@ -329,8 +325,7 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
     if (rep.res.ok)
       o.summary = rep.summary.csv();
     else
-      o.tables_error =
-          o.report_name + ":" + std::to_string(rep.res.error_line) + ": " + rep.res.error;
+      o.tables_error = layout_error(o.report_name, rep.res);
   }
   if (o.status != 1)
     o.ending = kDone;
@@ -358,9 +353,9 @@ TablesOutcome tables(const std::string& report, const std::string& name, const s
   if (report.empty()) return t;
   const gvt::ReadResult res = gvt::read_report(name, report);
   if (!res.ok) {
-    t.error = name + ":" + std::to_string(res.error_line) + ": " + res.error;
+    t.error = layout_error(name, res);
   } else if (summary_only) {
-    SummaryRows rows;
+    gvt::SummaryTable rows;
     rows.sum.charges = charges_of(thm);
     for (const gvt::Problem& p : res.report.problems) rows.add(p);
     t.tables["summary.csv"] = rows.csv();
@@ -380,23 +375,21 @@ struct DeckOutcome {
 
 DeckOutcome make_deck(const std::string& table, const std::string& thm,
                       const gvt::DeckOptions& o) {
-  // The elements of the last data file read, as for the charges.
-  static std::mutex lock;
-  static std::string last_thm;
-  static std::vector<gvt::DataElement> last;
+  struct Elements {
+    std::vector<gvt::DataElement> list;
+    std::string why;  // they cannot be read
+  };
+  const Elements e = of_last_data_file<Elements>(thm, [](const std::string& t) {
+    Elements r;
+    if (!gvt::read_elements(t, &r.list, &r.why)) r.list.clear();
+    return r;
+  });
   DeckOutcome d;
-  std::vector<gvt::DataElement> elements;
-  {
-    const std::lock_guard<std::mutex> held(lock);
-    if (!last.empty() && thm == last_thm) elements = last;
+  if (!e.why.empty()) {
+    d.data_error = e.why;
+    return d;
   }
-  if (elements.empty()) {
-    if (!gvt::read_elements(thm, &elements, &d.data_error)) return d;
-    const std::lock_guard<std::mutex> held(lock);
-    last_thm = thm;
-    last = elements;
-  }
-  d.deck = gvt::make_deck(table, elements, o);
+  d.deck = gvt::make_deck(table, e.list, o);
   return d;
 }
 
@@ -464,13 +457,7 @@ PYBIND11_MODULE(_gelvarn, m) {
         o.table_name = table_name;
         o.encoding = encoding;
         o.units = units;
-        if (below == "zero")
-          o.below = gvt::BelowDetection::zero;
-        else if (below == "half")
-          o.below = gvt::BelowDetection::half;
-        else if (below == "limit")
-          o.below = gvt::BelowDetection::limit;
-        else
+        if (!gvt::below_detection(below, &o.below))
           throw py::value_error("gelvarn.speciate: below_detection is zero, half or limit, not \"" +
                                 below + "\"");
         o.decimal_comma = decimal_comma;

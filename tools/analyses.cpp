@@ -261,6 +261,18 @@ double pe_of_eh(double eh_volts, double t_celsius) {
   return eh_volts * kFaraday / (kGas * (t_celsius + 273.15) * std::log(10.0));
 }
 
+bool below_detection(const std::string& name, BelowDetection* policy) {
+  if (name == "zero")
+    *policy = BelowDetection::zero;
+  else if (name == "half")
+    *policy = BelowDetection::half;
+  else if (name == "limit")
+    *policy = BelowDetection::limit;
+  else
+    return false;
+  return true;
+}
+
 std::string card_number(double v, int width) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);

@@ -23,6 +23,8 @@ struct DataElement {
 bool read_elements(const std::string& thm, std::vector<DataElement>* elements, std::string* why);
 
 enum class BelowDetection { zero, half, limit };
+// The policy named "zero", "half" or "limit"; false for another name.
+bool below_detection(const std::string& name, BelowDetection* policy);
 
 struct DeckOptions {
   std::string table_name = "table";  // in messages and solution titles

@@ -133,15 +133,7 @@ int main(int argc, char** argv) {
     } else if (a == "--units") {
       if (!arg(&o.units)) return usage();
     } else if (a == "--below-detection") {
-      if (!arg(&v)) return usage();
-      if (v == "zero")
-        o.below = gvt::BelowDetection::zero;
-      else if (v == "half")
-        o.below = gvt::BelowDetection::half;
-      else if (v == "limit")
-        o.below = gvt::BelowDetection::limit;
-      else
-        return usage();
+      if (!arg(&v) || !gvt::below_detection(v, &o.below)) return usage();
     } else if (a == "--strict") {
       o.strict = true;
     } else if (a == "--skip-bad-rows") {

@@ -83,4 +83,21 @@ std::string summary_hold(const SummaryRow& r, const Summary& s, bool json);
 // object.  An empty string for a line that is not one summary_hold makes.
 std::string summary_finish(const std::string& held, const Summary& s, bool json);
 
+// summary.csv of a report read whole in memory: the rows held problem by
+// problem, finished at the end.  (gelvarn-tables, which streams, holds its
+// rows in a file instead.)
+struct SummaryTable {
+  Summary sum;
+  std::vector<std::string> held;
+  void add(const Problem& p) {
+    for (const SummaryRow& row : summary_rows(sum, p))
+      held.push_back(summary_hold(row, sum, false));
+  }
+  std::string csv() const {
+    std::string t = summary_head(sum);
+    for (const std::string& h : held) t += summary_finish(h, sum, false);
+    return t;
+  }
+};
+
 }  // namespace gvt

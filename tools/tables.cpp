@@ -196,19 +196,16 @@ std::map<std::string, std::string> csv_tables(const Report& r, const Charges& ch
   std::vector<std::string> text(csv_names().size());
   for (std::size_t t = 0; t < text.size(); ++t) text[t] = csv_head(static_cast<int>(t));
   text[kRun] += csv_run_row(r, static_cast<int>(r.problems.size()), count_calcs(r));
-  Summary s;
-  s.charges = charges;
-  std::vector<std::string> held;
+  SummaryTable summary;
+  summary.sum.charges = charges;
   for (const Problem& p : r.problems) {
     csv_problem_rows(p, [&](int t, const std::string& row) { text[static_cast<std::size_t>(t)] += row; });
-    for (const SummaryRow& row : summary_rows(s, p)) held.push_back(summary_hold(row, s, false));
+    summary.add(p);
   }
   for (const Message& m : r.messages) text[kMessages] += csv_message_row(m);
   std::map<std::string, std::string> out;
   for (std::size_t t = 0; t < text.size(); ++t) out[csv_names()[t]] = text[t];
-  std::string& summary = out["summary.csv"];
-  summary = summary_head(s);
-  for (const std::string& h : held) summary += summary_finish(h, s, false);
+  out["summary.csv"] = summary.csv();
   return out;
 }
 

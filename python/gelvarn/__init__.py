@@ -201,14 +201,19 @@ def _pandas_text(text, k, pandas):
     return pandas.Series([r[k] for r in reader], dtype=object)
 
 
-def _small_frame(text, pandas):
-    """A table of few rows (or with a repeated column name), column by column."""
+def _columns(text):
+    """(header, number of rows, the columns typed as _typed types them) of a CSV text."""
     reader = csv.reader(io.StringIO(text, newline=""))
     head = next(reader)
     rows = list(reader)
+    return head, len(rows), [_typed(c, [r[k] for r in rows]) for k, c in enumerate(head)]
+
+
+def _small_frame(text, pandas):
+    """A table of few rows (or with a repeated column name), column by column."""
+    head, _, columns = _columns(text)
     frame = {}
-    for k, c in enumerate(head):
-        v = _typed(c, [r[k] for r in rows])
+    for c, v in zip(head, columns):
         if c in _TEXT:
             frame[c] = _numpy.array(v, dtype=object)
         elif all(isinstance(x, int) for x in v):
@@ -226,11 +231,8 @@ _READ_CSV_ROWS = 500
 
 
 def _dicts(text):
-    reader = csv.reader(io.StringIO(text, newline=""))
-    head = next(reader)
-    rows = list(reader)
-    columns = {c: _typed(c, [r[k] for r in rows]) for k, c in enumerate(head)}
-    return [{c: columns[c][i] for c in head} for i in range(len(rows))]
+    head, n, columns = _columns(text)
+    return [{c: v[i] for c, v in zip(head, columns)} for i in range(n)]
 
 
 class _Tables(collections.abc.Mapping):
@@ -244,8 +246,9 @@ class _Tables(collections.abc.Mapping):
     def __init__(self, out, thm, pandas):
         self._report, self._name, self._thm = out["report"], out["report_name"], thm
         self._error = out["tables_error"]
-        self._texts = {"summary": out["summary"]} if out["report"] and out["summary"] else {}
-        self._whole = not out["report"]  # every table's text is in _texts (none)
+        self._none = not out["report"]  # no report, no table
+        self._texts = {"summary": out["summary"]} if out["summary"] else {}
+        self._all = False  # every table's text is in _texts
         self._made = {}
         self._pandas = pandas
         self._lock = threading.Lock()
@@ -256,16 +259,15 @@ class _Tables(collections.abc.Mapping):
 
     def _text(self, name):
         self._check()
-        if name not in self._texts and not self._whole:
+        if name not in self._texts and not self._all and not self._none:
             # The summary alone when it is the table asked for: the others
             # cost as much again to write.
-            texts, error = _gelvarn.tables(self._report, self._name, self._thm,
-                                           name == "summary")
-            if error:  # the summary was read: the report fits its layout
-                raise RuntimeError("gelvarn: the tables of the report cannot be read: " + error)
+            texts, self._error = _gelvarn.tables(self._report, self._name, self._thm,
+                                                 name == "summary")
+            self._check()
             for file, text in texts.items():
                 self._texts.setdefault(file[:-4], text)
-            self._whole = name != "summary"
+            self._all = name != "summary"
         return self._texts[name]
 
     def __getitem__(self, name):
@@ -278,11 +280,11 @@ class _Tables(collections.abc.Mapping):
 
     def __iter__(self):
         self._check()
-        return iter(() if self._whole and not self._texts else _NAMES)
+        return iter(() if self._none else _NAMES)
 
     def __len__(self):
         self._check()
-        return 0 if self._whole and not self._texts else len(_NAMES)
+        return 0 if self._none else len(_NAMES)
 
     def __repr__(self):
         return "<gelvarn tables: {}>".format(", ".join(self))
