@@ -248,6 +248,12 @@ struct Redox {
   std::array<R8, kMAXST + 1> stot{};   // its total, mol/kg (INOUT)
   std::array<R8, kMAXST + 1> sla{};    // log activity of its master (SET, AQMOD)
   std::array<R8, kMAXST + 1> ssum{};   // its total computed from the species (AQMOD)
+  // Its column and row of the Newton system, by the convention of AR: the
+  // rows 1..30 of the full numbering against log a of the state's master
+  // (scol), its mass balance against the master columns 1..30 (srow) and
+  // against itself (sdiag) (AQMOD; SOLVE places them after the unknowns).
+  A2<R8, kMAXST, kMAXEL> scol{}, srow{};
+  std::array<R8, kMAXST + 1> sdiag{};
   std::array<I2, kMAXSP + 1> sof{};    // [1..250] state s of species I, 0 when none (INOUT)
 };
 
