@@ -312,4 +312,28 @@ TEST(Redox, RedoxMineralsOfAnElementHeldApartAreRefused) {
   }
 }
 
+// A water the designed iteration cannot converge (pH from the charge
+// balance of a concentrated Mg-sulfate water at pH 10, where Mg4(OH)4+4
+// swings the rescaling) is rescued with its redox states held apart.
+TEST(Redox, TheRescueHoldsTheStatesApart) {
+  auto st = std::make_unique<State>();
+  const std::string d =
+      "KIT WATER b 000020 WITH STATES\n"
+      "0100000000 0 0\n"
+      "SOLUTION 1\n"
+      "RANDOM WATER b 000020 OF THE CONVERGENCE KIT, IN MOL/KG\n"
+      "14  0 0       3.7714    4.9663   28.6897    1.0000\n"
+      "   4 1.4715E-02   5 2.3524E-01   6 1.0458E-01   7 2.5570E-02  10 7.9868E-08\n"
+      "  11 7.9666E-06  13 1.9792E-02  14 8.9472E-03  15 2.4685E-02  16 2.6071E-01\n"
+      "17+5 5.3341E-05  24 2.1940E-0928+3 2.7070E-0517-3 2.0000E-05\n"
+      "END\n";
+  const RunResult r = run_deck(*st, thm(), d);
+  ASSERT_EQ(r.status, 0) << r.report;
+  ASSERT_GT(st->rsc.iters, 0) << "the designed iteration converged: the water no longer tests the rescue";
+  EXPECT_TRUE(eq_check(*st).empty()) << join(eq_check(*st));
+  EXPECT_NEAR(sum_of(*st, 17, kNH4), 2.0e-5, 1e-6 * 2.0e-5);
+  EXPECT_NEAR(sum_of(*st, 28, kAS3), 2.707e-5, 1e-6 * 2.707e-5);
+  EXPECT_NEAR(sum_of(*st, 17, kNO3), 5.3341e-5, 1e-6 * 5.3341e-5);
+}
+
 }  // namespace
