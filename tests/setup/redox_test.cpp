@@ -153,6 +153,14 @@ TEST(Redox, EachStateHoldsItsGivenTotal) {
         << r.report;
     EXPECT_NE(r.report.find("                   Fe(III)        2.000000D-06"), std::string::npos);
     EXPECT_EQ(r.report.find("Cu(I)"), std::string::npos);
+    // The pe at which ammonium would be in equilibrium with the nitrate:
+    // NO3- + 10 H+ + 8 e- = NH4+ + 3 H2O.
+    const int nh4 = species(*st, "NH4+");
+    const double la_nh4 = st->LM[nh4] + st->LG[nh4], la_no3 = st->LM[17] + st->LG[17];
+    const double pe_couple = -(la_nh4 - st->LKT[nh4] - la_no3 - 10.0 * st->LA[1] + 3.0 * st->LA[3]) / 8.0;
+    const std::size_t at = r.report.find("PE OF THE COUPLE N(V)/N(-III) = ");
+    ASSERT_NE(at, std::string::npos) << r.report;
+    EXPECT_NEAR(std::stod(r.report.substr(at + 32, 8)), pe_couple, 1e-4);
   }
 }
 
