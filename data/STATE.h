@@ -230,7 +230,7 @@ inline constexpr int kMAXST = kMAXEL;        // states held apart in one calcula
 using StateTotals = std::array<std::array<R8, kNVAL>, kMAXEL + 1>;  // [K][valence + kVAL0]
 
 struct Redox {
-  // ---- the species' states (redox_table, for each calculation) ----
+  // ---- the species' states (redox_table, after every SPECIES block) ----
   std::array<I2, kMAXSP + 1> owner{};  // [1..250] element whose state the electrons of
                                        // species I mark, 0 for a species that moves none
   std::array<I2, kMAXSP + 1> sval{};   // valence of that state

@@ -280,7 +280,6 @@ void check_state(State& st, long line, const std::string& card, int J, int K, in
     refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(static_cast<long>(K)) +
                                   element_name(st, K) +
                                   ", WHICH THE CARD GIVES AS ALKALINITY; AN ALKALINITY HAS NO STATES.");
-  redox_table(st);
   if (redox_state(st, K, v)) return;
   const std::string have = redox_states_text(st, K);
   refuse(st, 1, line, card,
@@ -623,6 +622,7 @@ void species_block(State& st) {
     if (echo) write(st, 2, F_ENUM, {I});
     if (I == 0) {
       CHKSPMN(st, 1);
+      redox_table(st);  // the states of the species as now defined
       break;
     }
     Name NM{};

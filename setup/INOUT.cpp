@@ -27,8 +27,13 @@ namespace {
 // total; and the state of each species.
 void redox_states(State& st) {
   Redox& R = st.rdx;
-  gelvarn::redox_table(st);
   R.ns = 0;
+  bool any = false;
+  for (int K = 4; K <= kMAXEL; ++K) any = any || R.on[K] != 0;
+  if (!any) {
+    R.sof.fill(0);
+    return;
+  }
   for (int K = 4; K <= kMAXEL; ++K) {
     if (R.on[K] == 0) continue;
     const int m = gelvarn::master_valence(st, K);

@@ -1,7 +1,8 @@
 // The redox states of the elements, for analyses that give an element by
 // the totals of its states (nitrate, nitrite and ammonium nitrogen; Fe(II)
 // and Fe(III); sulfate and sulfide; As(III) and As(V); Mn(II), Mn(III)).
-//   redox_table: the state of every species, from its reaction.
+//   redox_table: the state of every species, from its reaction (READ, at
+//     the end of every SPECIES block of the data file and of a problem).
 //   redox_state, redox_name: whether the data have a state, and its name.
 //   redox_mix: the states of the current calculation from the slots.
 //   redox_add: an amount of an element in a valence added to the totals.

@@ -30,23 +30,26 @@ using gelvarn::write;
 
 namespace {
 
-// log molality of species I from the current activities: its mass action.
-// A species of a redox state held apart is formed from the state's master:
-// its owner's master species and the electrons give way to it.
-R8 log_molality(const State& st, int I) {
+// log molality of a species of a redox state held apart: formed from the
+// state's master, which takes the place of its owner's master species and
+// of the electrons.
+[[gnu::noinline]] R8 state_log_molality(const State& st, int I, int S) {
   R8 LM = st.LKT[I] - st.LG[I];
-  const int S = st.rdx.sof[I];
-  if (S <= 0) {
-    for (int J = 1; J <= st.NCOMP[I]; ++J)
-      LM = LM + static_cast<R8>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
-    return LM;
-  }
   const int OWN = st.rdx.sk[S];
   for (int J = 1; J <= st.NCOMP[I]; ++J) {
     const int K = st.LSP(I, J);
     if (K != OWN && K != 2) LM = LM + static_cast<R8>(st.CSP(I, J)) * st.LA[K];
   }
   return LM + static_cast<R8>(st.rdx.ocoef[I]) * st.rdx.sla[S];
+}
+
+// log molality of species I from the current activities: its mass action.
+inline R8 log_molality(const State& st, int I) {
+  if (const int S = st.rdx.sof[I]; S > 0) return state_log_molality(st, I, S);
+  R8 LM = st.LKT[I] - st.LG[I];
+  for (int J = 1; J <= st.NCOMP[I]; ++J)
+    LM = LM + static_cast<R8>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
+  return LM;
 }
 
 // The new log activity of a master (or of a redox state's master) whose

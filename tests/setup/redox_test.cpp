@@ -95,7 +95,6 @@ struct Owned {
 TEST(Redox, TheStateOfEachSpeciesFollowsFromItsReaction) {
   auto st = std::make_unique<State>();
   ASSERT_EQ(run_deck(*st, thm(), "").status, 0);
-  gelvarn::redox_table(*st);
   const Owned cases[] = {{"NH4+", 17, -3},   {"NH3", 17, -3},    {"NH4SO4-", 17, -3},
                          {"NO2-", 17, 3},    {"HNO2", 17, 3},    {"HS-", 16, -2},
                          {"H2S", 16, -2},    {"Fe+3", 8, 3},     {"Fe2OH2+4", 8, 3},
