@@ -73,6 +73,15 @@ bool thm_search(State& st, std::string& path, std::string& why);
 // newton/
 void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
+// setup/redox.cpp: redox states given separately
+I2 master_valence(const State& st, int K);   // operational valence of K's master species
+void redox_table(State& st);                 // the state of every species (st.rdx.owner, sval)
+bool redox_state(const State& st, int K, int v);        // the data have state v of K
+std::string redox_name(const State& st, int K, int v);  // "Fe(III)"
+std::string redox_states_text(const State& st, int K);  // "Fe(III), Fe(II)"
+void redox_mix(State& st, R8 w1, R8 w2);     // states of the calculation from the slots
+void redox_add(State& st, int K, R4 valence, R8 amount, const std::string& what);
+void redox_store(State& st, int N);          // states of the computed solution into slot N
 // temperature/
 bool temp_ok(R4 TC);                  // the water formulas hold at TC (deg C)
 

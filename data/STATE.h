@@ -206,6 +206,51 @@ struct RescueWork {
   I2 sITER = 0;
 };
 
+// Redox states given separately (docs/INPUT.md, "Redox states").  A state
+// of element K is the set of its species whose formation reactions move the
+// same number n of electrons per atom of K; its valence is the operational
+// valence of K's master species minus n, and the master state (n = 0) holds
+// the master species itself.  A species whose reaction moves electrons
+// belongs to a state of one of its elements, its owner (setup/redox.cpp
+// says which).  When an analysis gives an element by the totals of its
+// states, each state is a mass balance of its own: the species of a state
+// other than the master state are formed from a master of their own, the
+// state's, whose log activity (sla) stands for LA(K) + n LA(2) and is
+// rescaled toward the state's total as AQMOD rescales the element masters,
+// and pe distributes only the elements given as one total.  TOT(K) then
+// holds the total of the master state alone.
+inline constexpr int kVAL0 = 8;              // valences -8..+8: index valence + kVAL0
+inline constexpr int kNVAL = 2 * kVAL0 + 1;
+inline constexpr I2 kNOVAL = 99;             // a concentration pair that gives a total
+inline constexpr int kMAXST = kMAXEL;        // states held apart in one calculation
+using StateTotals = std::array<std::array<R8, kNVAL>, kMAXEL + 1>;  // [K][valence + kVAL0]
+
+struct Redox {
+  // ---- the species' states (redox_table, for each calculation) ----
+  std::array<I2, kMAXSP + 1> owner{};  // [1..250] element whose state the electrons of
+                                       // species I mark, 0 for a species that moves none
+  std::array<I2, kMAXSP + 1> sval{};   // valence of that state
+  std::array<R4, kMAXSP + 1> ocoef{};  // coefficient of the owner in the reaction
+  // ---- the solution slots [1..2] ----
+  // Totals of the states of each element, mol/kg: as given on the SOLUTION
+  // cards (READ, UNITS), or of the computed solution (redox_store).
+  std::array<StateTotals, 2 + 1> savts{};
+  A2<I2, 2, kMAXEL> split{};           // 1: element K of slot N is held as its states (READ,
+                                       // redox_store)
+  // ---- the current calculation ----
+  std::array<I2, kMAXEL + 1> on{};     // [4..30] 1: element K's states are held apart
+                                       // (redox_load; PICK(2) with option 10 clears)
+  StateTotals cur{};                   // totals of the states of K other than the master
+                                       // state, mol/kg (redox_load, redox_add)
+  I2 ns = 0;                           // 0..30 states of the calculation: held apart, not
+                                       // the master state, positive total (INOUT)
+  std::array<I2, kMAXST + 1> sk{}, sv{};  // [1..ns] element and valence of state s (INOUT)
+  std::array<R8, kMAXST + 1> stot{};   // its total, mol/kg (INOUT)
+  std::array<R8, kMAXST + 1> sla{};    // log activity of its master (SET, AQMOD)
+  std::array<R8, kMAXST + 1> ssum{};   // its total computed from the species (AQMOD)
+  std::array<I2, kMAXSP + 1> sof{};    // [1..250] state s of species I, 0 when none (INOUT)
+};
+
 // The state of a run.  Each field names its meaning, its unit where it has
 // one, its range and the routines that set it ("set by"); the routines of
 // one equilibrium calculation (SET, GAMMA, AQMOD, COMB, CHEK, SOLVE, SLNQ,
@@ -412,6 +457,7 @@ struct State {
                                          // (keep going); 0 when no failed problem owes it
   Tally tally;                           // what the console summary reports
 
+  Redox rdx;                             // redox states given separately (setup/redox.cpp)
   Rescue rsc;                            // the rescue of a calculation (newton/rescue.cpp)
 
   IO io;                                 // units of the formatted-record facility

@@ -82,6 +82,7 @@ void compute(State& st) {
       st.SAVTOT(ISOL, st.NEUT) = st.TOT[st.NEUT];
     }
     if (st.IALK > 0) st.SAVTOT(ISOL, st.IALK) = st.TOT[st.IALK];
+    gelvarn::redox_store(st, ISOL);
     const R4 X = THORIT(st);
     st.SAVTH[ISOL] = X;
     st.THORT = X;

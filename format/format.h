@@ -69,10 +69,15 @@ struct Item {
 
 // One variable of an input list.
 struct Target {
-  enum Kind : std::uint8_t { INT2, REAL4, REAL8, TEXT } kind;
+  enum Kind : std::uint8_t { INT2, REAL4, REAL8, TEXT, STATE } kind;
   void* p;
   int len = 0;
+  I2* val = nullptr;  // STATE: the valence
   Target(I2& v) : kind(INT2), p(&v) {}
+  // An I field that holds an element number or a redox state of the
+  // element, its number, a sign and a one-digit valence ("17-3"): the
+  // number into e, the valence into v (kNOVAL for a number alone).
+  Target(I2& e, I2& v) : kind(STATE), p(&e), val(&v) {}
   Target(R4& v) : kind(REAL4), p(&v) {}
   Target(R8& v) : kind(REAL8), p(&v) {}
   Target(Name& n) : kind(TEXT), p(n.data()), len(8) {}

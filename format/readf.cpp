@@ -198,6 +198,27 @@ void read_int(State& st, const Unit& u, const Format& f, int col, int w, std::st
   v = static_cast<I2>(val);
 }
 
+// Iw holding an element number, or a redox state: one or two digits, a
+// sign and one digit, blanks around them ("17-3", " 8+3").  A field of
+// any other form is read as an integer, with its messages.
+void read_state(State& st, const Unit& u, const Format& f, int col, int w, std::string_view t,
+                I2& e, I2& v) {
+  std::size_t a = 0, z = t.size();
+  while (a < z && t[a] == ' ') ++a;
+  while (z > a && t[z - 1] == ' ') --z;
+  const std::string_view s = t.substr(a, z - a);
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::size_t n = s.size();
+  if ((n == 3 || n == 4) && digit(s[0]) && (n == 3 || digit(s[1])) &&
+      (s[n - 2] == '+' || s[n - 2] == '-') && digit(s[n - 1])) {
+    e = static_cast<I2>(n == 3 ? s[0] - '0' : 10 * (s[0] - '0') + (s[1] - '0'));
+    v = static_cast<I2>(s[n - 2] == '-' ? -(s[n - 1] - '0') : s[n - 1] - '0');
+    return;
+  }
+  read_int(st, u, f, col, w, t, e);
+  v = kNOVAL;
+}
+
 // The value of n digits times 10**e10, when one IEEE operation gives it
 // correctly rounded: the digits form an integer that the type holds exactly
 // (at most 7 digits for a 4-byte real, 15 for an 8-byte one) and 10**|e10|
@@ -387,6 +408,11 @@ void read_field(State& st, const Unit& u, const Format& f, const FmtNode& nd,
   const std::string_view t =
       c0 < rec.size() ? rec.substr(c0, static_cast<std::size_t>(nd.w)) : std::string_view();
   if (nd.kind == FmtNode::I) {
+    if (tg.kind == Target::STATE) {
+      read_state(st, u, f, col, nd.w, t, *static_cast<I2*>(tg.p), *tg.val);
+      col += nd.w;
+      return;
+    }
     if (tg.kind != Target::INT2) fault(f, "I DESCRIPTOR FOR A TARGET THAT IS NOT I2");
     read_int(st, u, f, col, nd.w, t, *static_cast<I2*>(tg.p));
   } else {

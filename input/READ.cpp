@@ -47,6 +47,10 @@
 using gelvarn::end_status;
 using gelvarn::failed_problem;
 using gelvarn::note_line;
+using gelvarn::redox_name;
+using gelvarn::redox_state;
+using gelvarn::redox_states_text;
+using gelvarn::redox_table;
 using gelvarn::summary;
 using gelvarn::temp_ok;
 using gelvarn::thm_path;
@@ -232,6 +236,58 @@ void minerals_block(State& st) {
   st.SEEN[MINERALS] = 1;
 }
 
+// The echo of the concentration pairs: the designed one when every pair
+// gives a total; otherwise each element field as it was read, a state as
+// its element number, sign and valence.
+void echo_pairs(State& st, const Format& totals, const Format& states, int NC, const I2* E,
+                const I2* VL, const R8* C) {
+  Items out = no_items();
+  bool any = false;
+  for (int J = 1; J <= NC; ++J) any = any || VL[J] != kNOVAL;
+  std::array<std::array<char, 24>, kMAXEL + 1> T{};
+  for (int J = 1; J <= NC; ++J) {
+    if (!any) {
+      add(out, Item(E[J]));
+    } else {
+      if (VL[J] == kNOVAL) {
+        if (E[J] >= -999 && E[J] <= 9999) {
+          std::snprintf(T[J].data(), 24, "%4d", E[J]);
+        } else {
+          std::snprintf(T[J].data(), 24, "****");  // as I4 writes what it cannot hold
+        }
+      } else {
+        std::snprintf(T[J].data(), 24, "%2d%c%d", E[J], VL[J] < 0 ? '-' : '+', VL[J] < 0 ? -VL[J] : VL[J]);
+      }
+      add(out, Item(T[J].data(), 4));
+    }
+    add(out, Item(C[J]));
+  }
+  write(st, 2, any ? states : totals, all(out));
+}
+
+// A redox state on a SOLUTION card: of an element 4..30 that is not the
+// alkalinity, in a valence that the element's species have.
+void check_state(State& st, long line, const std::string& card, int J, int K, int v, int IALKS) {
+  const std::string pair = "CONCENTRATION " + num(static_cast<long>(J)) + " (" + entry_cols(J, 5, 15, 4) + ")";
+  if (K < 4)
+    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(static_cast<long>(K)) +
+                                  "; ONLY ELEMENTS 4 TO 30 HAVE REDOX STATES.");
+  if (st.ENAME[K] == Name{})
+    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(static_cast<long>(K)) +
+                                  ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(static_cast<long>(K)) + ".");
+  if (K == IALKS)
+    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(static_cast<long>(K)) +
+                                  element_name(st, K) +
+                                  ", WHICH THE CARD GIVES AS ALKALINITY; AN ALKALINITY HAS NO STATES.");
+  redox_table(st);
+  if (redox_state(st, K, v)) return;
+  const std::string have = redox_states_text(st, K);
+  refuse(st, 1, line, card,
+         pair + " GIVES ELEMENT " + num(static_cast<long>(K)) + element_name(st, K) + " WITH VALENCE " +
+             (v < 0 ? "-" : "+") + num(static_cast<long>(v < 0 ? -v : v)) +
+             ", BUT NO SPECIES OF THE DATA HAS THAT STATE; ITS STATES ARE " + have + ".");
+}
+
 void solution_block(State& st, char col10) {
   static const Format F_HEAD = format(" (1X,'SOLUTION ',I1)");
   static const Format F_TITLE = format("(20A4)");
@@ -240,6 +296,8 @@ void solution_block(State& st, char col10) {
   static const Format F_ECHO = format(" (1X,I2,I3,I2,3X,4G10.3)");
   static const Format F_PAIRS = format(" ((5(I4,D11.3)))");
   static const Format F_EPAIRS = format(" ((1X,5(I4,1PD11.3)))");
+  // The echo of a block that gives redox states: the element field as read.
+  static const Format F_ESTATES = format(" ((1X,5(A4,1PD11.3)))");
 
   if (col10 != '1' && col10 != '2') {
     // The byte as the message can show it: a control byte (a NUL, a tab)
@@ -297,8 +355,17 @@ void solution_block(State& st, char col10) {
   std::array<R8, kMAXEL + 1> C{};
   std::array<R8, kMAXEL + 1> VAL{};
   std::array<long, kMAXEL + 1> AT{};
+  std::array<I2, kMAXEL + 1> VL{};   // valence of pair J, kNOVAL for a total
+  StateTotals SV{};                  // the states given, by element and valence
+  std::array<I2, kMAXEL + 1> HAS{};  // 1: element K is given by states
   if (NC != 0) {
-    read_pairs(st, 1, F_PAIRS, F_EPAIRS, true, NC, E.data(), C.data());
+    Targets in = no_targets();
+    for (int J = 1; J <= NC; ++J) {
+      add(in, Target(E[J], VL[J]));
+      add(in, Target(C[J]));
+    }
+    readf(st, 1, F_PAIRS, all(in));
+    echo_pairs(st, F_EPAIRS, F_ESTATES, NC, E.data(), VL.data(), C.data());
     for (int J = 1; J <= NC; ++J) {
       const long pl = line_of(st.io.in.line, NC, 5, J);
       if (E[J] < 1 || E[J] > kMAXEL)
@@ -306,15 +373,48 @@ void solution_block(State& st, char col10) {
                bad_number("THE ELEMENT NUMBER OF CONCENTRATION " + num(static_cast<long>(J)) + " (" +
                               entry_cols(J, 5, 15, 4) + ")",
                           E[J], 1, kMAXEL));
+      if (VL[J] != kNOVAL) {
+        check_state(st, pl, card, J, E[J], VL[J], IALKS);
+        const int K = E[J], i = VL[J] + kVAL0;
+        if (HAS[K] != 0 && SV[K][i] != 0.0)
+          warn(st, card + " CARD, LINE " + num(pl) + " OF " + st.io.in.name + ":\n" +
+                       redox_name(st, K, VL[J]) + " IS GIVEN TWICE; THE LAST VALUE, " + num(C[J]) +
+                       ", IS KEPT.");
+        SV[K][i] = C[J];
+        HAS[K] = 1;
+        if (AT[K] == 0) AT[K] = pl;
+        if (C[J] < 0.0)
+          warn(st, card + " CARD, LINE " + num(pl) + " OF " + st.io.in.name + ":\n" +
+                       redox_name(st, K, VL[J]) + " HAS A NEGATIVE CONCENTRATION, " + num(C[J]) +
+                       " (PAIR " + num(static_cast<long>(J)) + "); THE STATE IS LEFT OUT OF THE CALCULATION.");
+        continue;
+      }
       VAL[E[J]] = C[J];
       AT[E[J]] = pl;
+    }
+    // An element given by its states: the states hold, and a total given
+    // beside them is held against their sum.
+    for (int K = 4; K <= kMAXEL; ++K) {
+      if (HAS[K] == 0) continue;
+      R8 S = 0.0;
+      for (int i = 0; i < kNVAL; ++i)
+        if (SV[K][i] > 0.0) S = S + SV[K][i]; else SV[K][i] = 0.0;
+      bool total = false;
+      for (int J = 1; J <= NC; ++J) total = total || (E[J] == K && VL[J] == kNOVAL);
+      if (total && std::fabs(VAL[K] - S) > 0.1 * S)
+        warn(st, card + " CARD, LINE " + num(AT[K]) + " OF " + st.io.in.name + ":\nELEMENT " +
+                     num(static_cast<long>(K)) + element_name(st, K) + " IS GIVEN AS A TOTAL OF " +
+                     num(VAL[K]) + " AND AS ITS REDOX STATES, WHOSE SUM IS " + num(S) +
+                     "; THEY DIFFER BY MORE THAN 10 %.  THE STATES ARE USED.");
+      VAL[K] = S;
     }
     // Slips kept as the design has them, with a warning: an element given
     // twice keeps its last value; a negative concentration leaves the
     // element out of the calculation.
     for (int J = 2; J <= NC; ++J) {
+      if (VL[J] != kNOVAL) continue;  // a state given twice is warned above
       for (int P = J - 1; P >= 1; --P) {
-        if (E[P] != E[J]) continue;
+        if (E[P] != E[J] || VL[P] != kNOVAL) continue;
         warn(st, card + " CARD, LINE " + num(line_of(st.io.in.line, NC, 5, J)) + " OF " + st.io.in.name +
                      ":\nELEMENT " + num(static_cast<long>(E[J])) + element_name(st, E[J]) +
                      " IS GIVEN TWICE, IN PAIR " + num(static_cast<long>(P)) + " (" + num(C[P]) +
@@ -324,7 +424,7 @@ void solution_block(State& st, char col10) {
       }
     }
     for (int K = 4; K <= kMAXEL; ++K) {
-      if (!(VAL[K] < 0.0)) continue;
+      if (!(VAL[K] < 0.0) || HAS[K] != 0) continue;
       int J = NC;
       while (J > 1 && E[J] != K) --J;
       warn(st, card + " CARD, LINE " + num(AT[K]) + " OF " + st.io.in.name + ":\nELEMENT " +
@@ -361,8 +461,18 @@ void solution_block(State& st, char col10) {
   st.DENS[N] = DENS;
   for (int K = 1; K <= st.MAXEL; ++K) st.SAVTOT(N, K) = 0.0;
   if (NC != 0) {
-    for (int J = 1; J <= NC; ++J) st.SAVTOT(N, E[J]) = C[J];
+    for (int J = 1; J <= NC; ++J)
+      if (VL[J] == kNOVAL) st.SAVTOT(N, E[J]) = C[J];
+    // An element given by its states enters the conversion as their sum,
+    // which the conversion scales as a whole: each state keeps its share.
+    for (int K = 4; K <= kMAXEL; ++K)
+      if (HAS[K] != 0) st.SAVTOT(N, K) = VAL[K];
     UNITS(st, N);
+  }
+  for (int K = 4; K <= kMAXEL; ++K) {
+    st.rdx.split(N, K) = HAS[K];
+    for (int i = 0; i < kNVAL; ++i)
+      st.rdx.savts[N][K][i] = HAS[K] != 0 && VAL[K] > 0.0 ? st.SAVTOT(N, K) * (SV[K][i] / VAL[K]) : 0.0;
   }
   st.SAVTOT(N, 1) = std::pow(10.0, -st.PH);
   st.SAVTOT(N, 2) = std::pow(10.0, -st.PE);

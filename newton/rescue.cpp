@@ -1135,6 +1135,10 @@ void rescue(State& st) {
   keep_designed(st);
   const std::string minerals = dependent_minerals(st);
   if (!minerals.empty()) give_up(st, minerals, false);
+  // Its unknowns are the element masters: a redox state held apart has a
+  // master of its own, which it does not know.
+  if (st.rdx.ns > 0)
+    give_up(st, "THE RESCUE DOES NOT TAKE A CALCULATION WITH REDOX STATES GIVEN SEPARATELY.", false);
 
   number_unknowns(st);
   R.phibest = HUGE_VAL;

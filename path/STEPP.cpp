@@ -7,7 +7,8 @@
 // steps never change.
 // Reads IOPT(3), IOPT(4), ISTEP, NSTEPS, STEPV, TEMPV, VOL1, SAVTOT, SAVTH,
 // SAVELT, SOLTC, NRXN, LRXN, RCOEF, RTHOR, LA(1).
-// Sets TOT(1..30), THORT, ELECTT, TC, TK.
+// Sets TOT(1..30), THORT, ELECTT, TC, TK, the redox states of the step
+// (held apart as the solutions held them, or coupled by option 10).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,8 @@
 #include "data/ROUTINES.h"
 #include "format/format.h"
 
+using gelvarn::redox_add;
+using gelvarn::redox_mix;
 using gelvarn::temp_ok;
 
 using gelvarn::Format;
@@ -30,6 +33,17 @@ std::string num(R8 x) {
   char t[32];
   std::snprintf(t, sizeof t, "%.6G", x);
   return t;
+}
+
+// The redox states of the solutions stay apart in the steps, weighted as
+// the totals are, unless option 10 couples them: then each element has
+// one total, which pe distributes.
+void couple_or_mix(State& st, R8 w1, R8 w2) {
+  if (st.IOPT[10] == 1) {
+    for (int K = 4; K <= kMAXEL; ++K) st.rdx.on[K] = 0;
+    return;
+  }
+  redox_mix(st, w1, w2);
 }
 
 }  // namespace
@@ -56,6 +70,7 @@ void STEPP(State& st) {
     const R4 F2 = 1.0f - F1;
     for (int I = 1; I <= kMAXEL; ++I)
       st.TOT[I] = static_cast<R8>(F1) * st.SAVTOT(1, I) + static_cast<R8>(F2) * st.SAVTOT(2, I);
+    couple_or_mix(st, F1, F2);
     st.THORT = static_cast<R8>(st.SAVTH[1]) * F1 + static_cast<R8>(st.SAVTH[2]) * F2;
     st.TC = static_cast<R4>(static_cast<R8>(st.SOLTC[1]) * F1 + static_cast<R8>(st.SOLTC[2]) * F2);
     st.ELECTT = static_cast<R8>(F1) * st.SAVELT[1] + static_cast<R8>(F2) * st.SAVELT[2];
@@ -73,6 +88,7 @@ void STEPP(State& st) {
     const R8 V1 = st.VOL1, V2 = V, W = VT;
     for (int I = 1; I <= kMAXEL; ++I)
       st.TOT[I] = (V1 * st.SAVTOT(1, I) + V2 * st.SAVTOT(2, I)) / W;
+    couple_or_mix(st, V1 / W, V2 / W);
     st.TC = static_cast<R4>((V1 * st.SOLTC[1] + static_cast<R8>(st.SOLTC[2]) * V2) / W);
     st.THORT = (V1 * st.SAVTH[1] + static_cast<R8>(st.SAVTH[2]) * V2) / W;
     st.ELECTT = (V1 * st.SAVELT[1] + V2 * st.SAVELT[2]) / W;
@@ -84,12 +100,14 @@ void STEPP(State& st) {
                            : static_cast<R4>(static_cast<R8>(IS) * st.STEPV[1] / st.NSTEPS);
     st.ELECTT = st.SAVELT[1];
     for (int I = 1; I <= kMAXEL; ++I) st.TOT[I] = st.SAVTOT(1, I);
+    couple_or_mix(st, 1.0, 0.0);
     for (int I = 1; I <= st.NRXN; ++I) {
       const int K = st.LRXN[I];
       if (K == 0) {
         st.ELECTT = st.SAVELT[1] + static_cast<R8>(st.RCOEF[I]) * X;
       } else if (K >= 4 && K <= kMAXEL) {
-        st.TOT[K] = st.TOT[K] + static_cast<R8>(st.RCOEF[I]) * X;
+        redox_add(st, K, st.RVAL[I], static_cast<R8>(st.RCOEF[I]) * X,
+                  "STEP " + std::to_string(IS) + ": REACTION COMPONENT " + std::to_string(I));
       }
     }
     st.THORT = static_cast<R8>(st.RTHOR) * X + st.SAVTH[1];
@@ -102,6 +120,7 @@ void STEPP(State& st) {
     // Solution 1 alone: with the minerals, or with the reaction up to the
     // phase boundary of mineral 1.
     for (int I = 1; I <= kMAXEL; ++I) st.TOT[I] = st.SAVTOT(1, I);
+    couple_or_mix(st, 1.0, 0.0);
     st.THORT = st.SAVTH[1];
     st.TC = st.SOLTC[1];
     st.ELECTT = st.SAVELT[1];

@@ -49,19 +49,36 @@ void totals(State& st) {
   static const Format F_END = format(" (//)");
   static const Name TOTALK = {'T', 'O', 'T', ' ', 'A', 'L', 'K', ' '};
 
+  // An element held as its redox states: its total, then each state's.
+  static const Format F_STATE = format(" (19X,A10,4X,1PD13.6,8X,0PF9.4)");
+
   write(st, 2, F_H1);
   write(st, 2, F_H2);
   bool any = false;
   for (int I = 4; I <= kMAXEL; ++I) {
-    if (st.TOT[I] == 0.0) continue;
+    const bool states = st.rdx.on[I] != 0;
+    const int m = gelvarn::master_valence(st, I);
+    R8 T = st.TOT[I];
+    if (states)
+      for (int v = -kVAL0; v <= kVAL0; ++v)
+        if (v != m) T = T + st.rdx.cur[I][v + kVAL0];
+    if (T == 0.0) continue;
     any = true;
     // In the table of an initial solution the alkalinity element still
     // holds the alkalinity of the input.
     const Name& N = (st.ISTEP == 0 && I == st.IALK) ? TOTALK : st.ENAME[I];
-    if (st.TOT[I] > 0.0)
-      write(st, 2, F_LINE, {N, st.TOT[I], std::log10(st.TOT[I])});
+    if (T > 0.0)
+      write(st, 2, F_LINE, {N, T, std::log10(T)});
     else
-      write(st, 2, F_NOLOG, {N, st.TOT[I]});
+      write(st, 2, F_NOLOG, {N, T});
+    if (!states) continue;
+    for (int v = kVAL0; v >= -kVAL0; --v) {
+      const R8 X = v == m ? st.TOT[I] : st.rdx.cur[I][v + kVAL0];
+      if (!(X > 0.0)) continue;
+      std::array<char, 11> name{};
+      std::snprintf(name.data(), name.size(), "%-10.10s", gelvarn::redox_name(st, I, v).c_str());
+      write(st, 2, F_STATE, {Item(name.data(), 10), X, std::log10(X)});
+    }
   }
   if (!any) write(st, 2, F_PURE);
   write(st, 2, F_END);

@@ -2,7 +2,8 @@
 // into the working totals: its heading (number and title), the totals and
 // the activities of H+ and the electron, its temperature, and pH and pe
 // recovered from those activities.  The THOR target starts at 0.
-// Reads STITLE, SAVTOT, SOLTC.  Sets TOT(1..30), THORT, TC, TK, PH, PE.
+// Reads STITLE, SAVTOT, SOLTC, the slot's redox states.  Sets TOT(1..30),
+// THORT, TC, TK, PH, PE, the states of the calculation (redox_mix).
 #include <cmath>
 
 #include "data/ROUTINES.h"
@@ -23,6 +24,8 @@ void SOLN(State& st, I2 ISOL) {
   write(st, 2, F_HEAD, items);
 
   for (int I = 1; I <= kMAXEL; ++I) st.TOT[I] = st.SAVTOT(ISOL, I);
+  // The elements given by their redox states hold them apart.
+  gelvarn::redox_mix(st, ISOL == 1 ? 1.0 : 0.0, ISOL == 2 ? 1.0 : 0.0);
   st.THORT = 0.0;
   st.TC = st.SOLTC[ISOL];
   st.TK = st.TC + 273.16f;

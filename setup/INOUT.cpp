@@ -9,11 +9,57 @@
 // reaction instead.
 // Reads TOT(4..30), IEQ(1..3) as PICK set them, NCOMP, LSP, NPHS, NELMN,
 // LELMN, CELMN, THMN, IOPT(3), NRXN, LRXN, RCOEF, RVAL.
-// Sets IEQ, IEL, KEL2, NEMAX, IN, NSPEC, AR.
+// With redox states held apart (st.rdx.on), the states of the calculation
+// and the state of each species: a species of a state other than the
+// master state takes part when its state has a total and its components
+// but the owner and the electron take part.
+// Sets IEQ, IEL, KEL2, NEMAX, IN, NSPEC, AR, st.rdx (ns, sk, sv, stot, sof).
 #include "data/ROUTINES.h"
+#include "format/format.h"
 
 using gelvarn::phase_row;
 using gelvarn::reaction_row;
+
+namespace {
+
+// The states held apart in this calculation: those of the elements the
+// analysis gave by their states, other than the master state, that have a
+// total; and the state of each species.
+void redox_states(State& st) {
+  Redox& R = st.rdx;
+  gelvarn::redox_table(st);
+  R.ns = 0;
+  for (int K = 4; K <= kMAXEL; ++K) {
+    if (R.on[K] == 0) continue;
+    const int m = gelvarn::master_valence(st, K);
+    for (int v = -kVAL0; v <= kVAL0; ++v) {
+      if (v == m || !(R.cur[K][v + kVAL0] > 0.0)) continue;
+      R.ns = static_cast<I2>(R.ns + 1);
+      R.sk[R.ns] = static_cast<I2>(K);
+      R.sv[R.ns] = static_cast<I2>(v);
+      R.stot[R.ns] = R.cur[K][v + kVAL0];
+    }
+  }
+  for (int I = 1; I <= kMAXSP; ++I) {
+    R.sof[I] = 0;
+    if (I < kNFSP || st.NCOMP[I] == 0) continue;
+    const int K = R.owner[I];
+    if (K < 0) {
+      // No owner: left out where any of its elements is held apart.
+      for (int J = 1; J <= st.NCOMP[I]; ++J) {
+        const int L = st.LSP(I, J);
+        if (L >= 4 && L <= kMAXEL && R.on[L] != 0) R.sof[I] = -1;
+      }
+      continue;
+    }
+    if (K == 0 || R.on[K] == 0 || R.sval[I] == gelvarn::master_valence(st, K)) continue;
+    R.sof[I] = -1;  // a state without a total: the species is not formed
+    for (int S = 1; S <= R.ns; ++S)
+      if (R.sk[S] == K && R.sv[S] == R.sval[I]) R.sof[I] = static_cast<I2>(S);
+  }
+}
+
+}  // namespace
 
 void INOUT(State& st) {
   // Element unknowns: those with a positive total.  Entries 1..3 keep the
@@ -42,18 +88,38 @@ void INOUT(State& st) {
   // calculation in which no species above 30 takes part must neither skip
   // its own master species nor loop over the species of an earlier one.
   st.NSPEC = st.NEMAX;
+  redox_states(st);
   for (int I = kNFSP; I <= kMAXSP; ++I) {
     st.IN[I] = 0;
     if (st.NCOMP[I] == 0) continue;
+    // A species of a state held apart needs its state, not its owner's
+    // master species or the electron; one whose electrons no element takes
+    // cannot stand beside elements held as their states.
+    const Redox& R = st.rdx;
+    const int S = R.sof[I];
+    if (S < 0) continue;
+    const int OWN = S > 0 ? R.sk[S] : 0;
     bool all = true;
-    for (int J = 1; J <= st.NCOMP[I]; ++J)
-      if (st.IN[st.LSP(I, J)] <= 0) {
+    for (int J = 1; J <= st.NCOMP[I]; ++J) {
+      const int L = st.LSP(I, J);
+      if (S > 0 && (L == OWN || L == 2)) continue;
+      if (st.IN[L] <= 0) {
         all = false;
         break;
       }
+    }
     if (!all) continue;
     st.IN[I] = 1;
     st.NSPEC = static_cast<I2>(I);
+  }
+  for (int S = 1; S <= st.rdx.ns; ++S) {
+    bool any = false;
+    for (int I = kNFSP; I <= st.NSPEC && !any; ++I) any = st.IN[I] != 0 && st.rdx.sof[I] == S;
+    if (!any)
+      gelvarn::fail(st, gelvarn::redox_name(st, st.rdx.sk[S], st.rdx.sv[S]) +
+                            " HAS A TOTAL, BUT NONE OF ITS SPECIES CAN FORM IN THIS CALCULATION\n"
+                            "(THEIR OTHER COMPONENTS HAVE NO TOTAL, OR THE DATA HAVE NO SPECIES OF THAT STATE).\n"
+                            "CALCULATION TERMINATED!");
   }
 
   for (int I = 1; I <= kMAXEQ; ++I)

@@ -137,6 +137,43 @@ void check_boundary_elements(State& st) {
   }
 }
 
+// The steps hold the redox states of the solutions apart, so the Newton
+// step cannot move a state other than an element's master state: a mineral
+// whose reaction moves electrons may not hold an element held as its
+// states, nor may the reaction of a phase-boundary step add to such a
+// state.  Option 10 couples the states, and pe distributes them again.
+void check_states(State& st) {
+  const Redox& R = st.rdx;
+  const std::string couple =
+      "\nCOUPLE THE REDOX STATES IN THE STEPS (OPTION 10 = 1), OR GIVE THE ELEMENT AS ONE TOTAL.\n"
+      "CALCULATION TERMINATED!";
+  for (int P = 1; P <= st.NPHS; ++P) {
+    bool redox = false;
+    for (int J = 1; J <= st.NELMN[P]; ++J) redox = redox || (st.LELMN(P, J) == 2 && st.CELMN(P, J) != 0.0f);
+    if (!redox) continue;
+    for (int J = 1; J <= st.NELMN[P]; ++J) {
+      const int K = st.LELMN(P, J);
+      if (K < 4 || R.on[K] == 0) continue;
+      fail(st, "STEP " + std::to_string(st.ISTEP) + ": MINERAL " + name_text(st.MNAME[P]) +
+                   " TAKES PART IN A REDOX REACTION AND HOLDS ELEMENT " + std::to_string(K) + " " +
+                   name_text(st.ENAME[K]) + ",\nWHOSE REDOX STATES ARE HELD APART (" +
+                   gelvarn::redox_states_text(st, K) + ")." + couple);
+    }
+  }
+  if (st.IOPT[3] != 6) return;
+  for (int I = 1; I <= st.NRXN; ++I) {
+    const int K = st.LRXN[I];
+    if (K < 4 || K > kMAXEL || R.on[K] == 0) continue;
+    if (std::lround(static_cast<R8>(st.RVAL[I])) == gelvarn::master_valence(st, K)) continue;
+    fail(st, "STEP " + std::to_string(st.ISTEP) + ": THE REACTION ADDS ELEMENT " + std::to_string(K) + " " +
+                 name_text(st.ENAME[K]) + " WITH VALENCE " + std::to_string(st.RVAL[I]) +
+                 " UP TO A PHASE BOUNDARY,\nBUT ITS REDOX STATES ARE HELD APART (" +
+                 gelvarn::redox_states_text(st, K) + ") AND ONLY ITS MASTER STATE, " +
+                 gelvarn::redox_name(st, K, gelvarn::master_valence(st, K)) + ", CAN FOLLOW THE REACTION." +
+                 couple);
+  }
+}
+
 }  // namespace
 
 void PICK(State& st, I2 ISEL) {
@@ -166,6 +203,11 @@ void PICK(State& st, I2 ISEL) {
       if (st.NEUT != 0 && st.NEUT == st.IALK) fatal(st, F_MSGB);
     }
     st.TOTNEU = 0.0;
+    if (st.NEUT >= 4 && st.rdx.on[st.NEUT] != 0)
+      fail(st, "ELEMENT " + std::to_string(st.NEUT) + " " + name_text(st.ENAME[st.NEUT]) +
+                   " IS TO BE ADJUSTED FOR ELECTRICAL NEUTRALITY, BUT THE ANALYSIS GIVES IT AS ITS\n"
+                   "REDOX STATES, WHICH ARE HELD AS GIVEN.  CHOOSE ANOTHER ELEMENT ON THE NEUTRAL CARD.\n"
+                   "CALCULATION TERMINATED!");
     if (st.NEUT >= 4) {
       st.TOTNEU = st.TOT[st.NEUT];
       if (st.TOT[st.NEUT] <= 0.0) st.TOT[st.NEUT] = 0.001;
@@ -187,6 +229,7 @@ void PICK(State& st, I2 ISEL) {
   st.NEUT = 1;
   st.IALK = 0;
   st.NPHS = st.NMIN;
+  check_states(st);
   if (st.NPHS != 0) {
     st.TOT[3] = 1.0;
     for (int P = 1; P <= st.NPHS; ++P) st.TOT[phase_row(P)] = 0.0;

@@ -14,7 +14,9 @@
 // NEMAX, NEUT, IALK, IOPT(8), NPHS, LKTPH, NELMN, LELMN, CELMN.
 // Sets LM, M, LA of the rescaled masters, ELECT, THOR, ALK, AR, Y(31..),
 // and Z(2): 0 while the final sums are formed (the electron carries no
-// charge in them), -1 on return.
+// charge in them), -1 on return.  With redox states held apart (st.rdx),
+// rescales their masters (sla) toward their totals and sums their species
+// (ssum).
 #include <cmath>
 
 #include "data/ROUTINES.h"
@@ -29,11 +31,40 @@ using gelvarn::write;
 namespace {
 
 // log molality of species I from the current activities: its mass action.
+// A species of a redox state held apart is formed from the state's master:
+// its owner's master species and the electrons give way to it.
 R8 log_molality(const State& st, int I) {
   R8 LM = st.LKT[I] - st.LG[I];
-  for (int J = 1; J <= st.NCOMP[I]; ++J)
-    LM = LM + static_cast<R8>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
-  return LM;
+  const int S = st.rdx.sof[I];
+  if (S <= 0) {
+    for (int J = 1; J <= st.NCOMP[I]; ++J)
+      LM = LM + static_cast<R8>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
+    return LM;
+  }
+  const int OWN = st.rdx.sk[S];
+  for (int J = 1; J <= st.NCOMP[I]; ++J) {
+    const int K = st.LSP(I, J);
+    if (K != OWN && K != 2) LM = LM + static_cast<R8>(st.CSP(I, J)) * st.LA[K];
+  }
+  return LM + static_cast<R8>(st.rdx.ocoef[I]) * st.rdx.sla[S];
+}
+
+// The new log activity of a master (or of a redox state's master) whose
+// species hold CT of the element where TOT is wanted, E of it in species of
+// more than one atom of it.
+R8 rescaled(R8 LA, R8 CT, R8 E, R8 TOT) {
+  if (CT <= 0.0) CT = 1.0e-35;
+  if (E / CT < 1.0e-6 || CT / TOT > 1000.0) {
+    // Simple rescaling: the total is taken to follow the activity.
+    return LA + (std::log10(TOT) - std::log10(CT));
+  }
+  // The mass in species with more than one atom grows with the square of
+  // the factor x on the activity: x is the positive root of P x^2 + Q x = TOT.
+  const R8 P = E;
+  const R8 Q = CT - E;
+  R8 R = Q - std::sqrt(Q * Q + 4.0 * P * TOT);
+  if (R >= 0.0) R = -1.0e-6;
+  return LA + (std::log10(-R) - std::log10(2.0 * P));
 }
 
 // Y(30+P) = ln 10 (log K - log IAP) of every phase; positive when the
@@ -64,18 +95,28 @@ void AQMOD(State& st, I2 N) {
 
   // Two rescaling passes: 1 the masters of positive charge, 2 the others.
   std::array<R8, kMAXEL + 1> E;  // mass of element K in species holding more than one atom of it
+  Redox& RX = st.rdx;
+  std::array<R8, kMAXST + 1> ES;  // the same of each redox state held apart
   for (int PASS = 1; PASS <= 2; ++PASS) {
     E.fill(0.0);
+    for (int S = 1; S <= RX.ns; ++S) RX.ssum[S] = ES[S] = 0.0;
     for (int I = 1; I <= st.NSPEC; ++I) {
       if (st.IN[I] == 0) continue;
       st.LM[I] = log_molality(st, I);
       st.M[I] = ANTLOG(st.LM[I]);
       if (st.M[I] > 10.0 && st.IOPT[8] > 0 && I != 2) write(st, 2, F_LARGE, {I, st.LM[I]});
       if (st.M[I] == 0.0) continue;
+      const int S = RX.sof[I];
+      const int OWN = S > 0 ? RX.sk[S] : 0;
       for (int J = 1; J <= st.NCOMP[I]; ++J) {
         const int K = st.LSP(I, J);
         const R8 C = static_cast<R8>(st.CSP(I, J)) * st.M[I];
         if (K < 4) continue;
+        if (K == OWN) {
+          RX.ssum[S] = RX.ssum[S] + C;  // running computed total of the state
+          if (st.CSP(I, J) > 1.0f) ES[S] = ES[S] + C;
+          continue;
+        }
         st.AR(K, K) = st.AR(K, K) + C;  // running computed total of element K
         if (st.CSP(I, J) > 1.0f) E[K] = E[K] + C;
       }
@@ -84,29 +125,21 @@ void AQMOD(State& st, I2 N) {
       if (st.IEQ[K] == 0) continue;
       const bool alone = K == st.NEUT || K == st.IALK || (PASS == 1 && st.Z[K] <= 0.0f) ||
                          (PASS == 2 && st.Z[K] > 0.0f);
-      if (!alone) {
-        if (st.AR(K, K) <= 0.0) st.AR(K, K) = 1.0e-35;
-        const R8 CT = st.AR(K, K);
-        if (E[K] / CT < 1.0e-6 || CT / st.TOT[K] > 1000.0) {
-          // Simple rescaling: the total is taken to follow the activity.
-          st.LA[K] = st.LA[K] + (std::log10(st.TOT[K]) - std::log10(CT));
-        } else {
-          // The mass in species with more than one atom grows with the
-          // square of the factor x on the activity: x is the positive root
-          // of P x^2 + Q x = TOT.
-          const R8 P = E[K];
-          const R8 Q = CT - E[K];
-          R8 R = Q - std::sqrt(Q * Q + 4.0 * P * st.TOT[K]);
-          if (R >= 0.0) R = -1.0e-6;
-          st.LA[K] = st.LA[K] + (std::log10(-R) - std::log10(2.0 * P));
-        }
-      }
+      if (!alone) st.LA[K] = rescaled(st.LA[K], st.AR(K, K), E[K], st.TOT[K]);
       st.AR(K, K) = 0.0;
+    }
+    // The states held apart, in the pass of their element's master.
+    for (int S = 1; S <= RX.ns; ++S) {
+      const bool cation = st.Z[RX.sk[S]] > 0.0f;
+      if ((PASS == 1) == cation) RX.sla[S] = rescaled(RX.sla[S], RX.ssum[S], ES[S], RX.stot[S]);
     }
   }
 
-  // Final sums, the electron without charge.
+  // Final sums, the electron without charge.  A species of a redox state
+  // held apart counts toward its state, not its owner's row, and its owner
+  // and electrons are no columns of it: it does not depend on them.
   st.Z[2] = 0.0f;
+  for (int S = 1; S <= RX.ns; ++S) RX.ssum[S] = 0.0;
   for (int I = 1; I <= st.NSPEC; ++I) {
     if (st.IN[I] == 0) continue;
     st.LM[I] = log_molality(st, I);
@@ -122,12 +155,16 @@ void AQMOD(State& st, I2 N) {
     }
     if (st.M[I] == 0.0) continue;
     const R8 ZI = st.Z[I], VI = st.V[I], AI = st.ALKSP[I];
+    const int S = RX.sof[I];
+    const int OWN = S > 0 ? RX.sk[S] : 0;
+    if (S > 0) RX.ssum[S] = RX.ssum[S] + static_cast<R8>(RX.ocoef[I]) * st.M[I];
     for (int J = 1; J <= st.NCOMP[I]; ++J) {
       const int K = st.LSP(I, J);
+      if (S > 0 && (K == OWN || K == 2)) continue;
       const R8 C = static_cast<R8>(st.CSP(I, J)) * st.M[I];
       for (int L = 1; L <= st.NCOMP[I]; ++L) {
         const int K2 = st.LSP(I, L);
-        if (K2 >= 4) st.AR(K2, K) = st.AR(K2, K) + C;
+        if (K2 >= 4 && K2 != OWN) st.AR(K2, K) = st.AR(K2, K) + C;
       }
       st.AR(1, K) = st.AR(1, K) + ZI * C;
       st.AR(2, K) = st.AR(2, K) + VI * C;

@@ -9,7 +9,8 @@
 // While MODEL iterates (st.rsc.trap), the iteration limit and a value that
 // is not a finite number are handed over to the rescue instead.
 // Reads ITER, TOT, MU, ELECT, THOR, ALK, AR(K,K), ELECTT, THORT, ALKT, PH,
-// V, IEQ, NEMAX, NEUT, IALK, NPHS, Y(31..), NUNK, IGLIM.
+// V, IEQ, NEMAX, NEUT, IALK, NPHS, Y(31..), NUNK, IGLIM, and the totals and
+// computed totals of the redox states held apart (st.rdx).
 // Sets IMORE, ISKIP, Y(1..3), Y(K) of the unknown elements, DELTA on a skip.
 // Keeps between calls: AWOLD, MUOLD, TOLR (reset in the first iteration).
 #include <algorithm>
@@ -60,6 +61,11 @@ bool check_finite(State& st) {
     if (!isfinite(st.TOT[K])) return not_finite(st, "TOTAL OF " + name_text(st.ENAME[K]));
     if (!isfinite(st.AR(K, K)))
       return not_finite(st, "COMPUTED TOTAL OF " + name_text(st.ENAME[K]));
+  }
+  for (int S = 1; S <= st.rdx.ns; ++S) {
+    const std::string what = gelvarn::redox_name(st, st.rdx.sk[S], st.rdx.sv[S]);
+    if (!isfinite(st.rdx.sla[S])) return not_finite(st, "LOG ACTIVITY OF " + what);
+    if (!isfinite(st.rdx.ssum[S])) return not_finite(st, "COMPUTED TOTAL OF " + what);
   }
   for (int P = 1; P <= st.NPHS; ++P) {
     if (!isfinite(st.Y[phase_row(P)]))
@@ -131,6 +137,13 @@ void CHEK(State& st) {
     if (st.IEQ[K] <= 0 || K == st.NEUT || K == st.IALK) continue;
     if (std::fabs(st.Y[K]) > 1.0e-7 * st.TOT[K]) st.IMORE = 1;
     const R8 RT = st.AR(K, K) / st.TOT[K];
+    if (RT < 1.0 - st.TOLR || RT > 1.0 + st.TOLR) st.ISKIP = 1;
+  }
+  // Each redox state held apart balances as an element does.
+  for (int S = 1; S <= st.rdx.ns; ++S) {
+    const R8 T = st.rdx.stot[S];
+    if (std::fabs(T - st.rdx.ssum[S]) > 1.0e-7 * T) st.IMORE = 1;
+    const R8 RT = st.rdx.ssum[S] / T;
     if (RT < 1.0 - st.TOLR || RT > 1.0 + st.TOLR) st.ISKIP = 1;
   }
 

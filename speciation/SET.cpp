@@ -5,7 +5,9 @@
 // in TOT for the rest of the calculation); species above 30 start at zero
 // molality, so the first activity coefficients see only the masters.
 // Reads TOT, IEQ, NEMAX, NSPEC.  Sets LA(1..3), PE, M(1), M and LA of the
-// unknown masters, M(31..NSPEC), and TOT of an unknown with no total.
+// unknown masters, M(31..NSPEC), TOT of an unknown with no total, and the
+// log activities of the redox states held apart (st.rdx.sla).
+#include <algorithm>
 #include <cmath>
 
 #include "data/ROUTINES.h"
@@ -27,4 +29,21 @@ void SET(State& st) {
     st.LA[K] = std::log10(st.M[K]);
   }
   for (int I = kNFSP; I <= st.NSPEC; ++I) st.M[I] = 0.0;
+  // A redox state held apart starts where its most abundant species, by
+  // its constant and the starting activities, holds a tenth of the state's
+  // total.
+  Redox& R = st.rdx;
+  for (int S = 1; S <= R.ns; ++S) {
+    R8 TOP = -HUGE_VAL;
+    for (int I = kNFSP; I <= st.NSPEC; ++I) {
+      if (st.IN[I] == 0 || R.sof[I] != S) continue;
+      R8 L = st.LKT[I];
+      for (int J = 1; J <= st.NCOMP[I]; ++J) {
+        const int K = st.LSP(I, J);
+        if (K != R.sk[S] && K != 2) L = L + static_cast<R8>(st.CSP(I, J)) * st.LA[K];
+      }
+      TOP = std::max(TOP, L / static_cast<R8>(R.ocoef[I]));
+    }
+    R.sla[S] = std::log10(0.1 * R.stot[S]) - TOP;
+  }
 }
