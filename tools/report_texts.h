@@ -107,6 +107,8 @@ inline constexpr ReportText kReportTexts[] = {
     // A total of 0 or less is written without its logarithm.
     {"TOTNOLOG", " (17X,A8,6X,1PD13.6)", 2},
     {"TOTROW", " (17X,A8,6X,1PD13.6,8X,0PF9.4)", 3},
+    // An element given by its redox states: after its total, each state's.
+    {"TOTSTATE", " (19X,A10,4X,1PD13.6,8X,0PF9.4)", 3},
     {"PURE", " (17X,'PURE WATER')", 0},
     {"DESCHEAD", " (//,24X,'----DESCRIPTION OF SOLUTION----')", 0},
     {"DESC",

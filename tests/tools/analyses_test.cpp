@@ -38,7 +38,9 @@ struct Sol {
   std::string title, options, keyword;
   int count = 0, ialk = 0, units = 0;
   double ph = 0, pe = 0, t = 0, rho = 0;
-  std::map<int, double> c;        // element number -> concentration
+  std::map<int, double> c;        // element number -> concentration (of a total)
+  std::map<std::string, double> state;  // a redox state ("16+6") -> concentration
+  std::map<int, double> any;      // element number -> its total, or the sum of its states
   std::vector<std::string> rest;  // the cards after the concentrations, END included
 };
 
@@ -73,7 +75,13 @@ std::vector<Sol> solutions(const std::string& deck) {
     for (int j = 0; j < s.count; ++j) {
       const std::string& c = l[k + static_cast<std::size_t>(j / 5)];
       const std::size_t at = static_cast<std::size_t>(j % 5) * 15;
-      s.c[std::stoi(c.substr(at, 4))] = std::stod(c.substr(at + 4, 11));
+      const std::string field = c.substr(at, 4);
+      const double x = std::stod(c.substr(at + 4, 11));
+      if (field.find_first_of("+-") == std::string::npos)
+        s.c[std::stoi(field)] = x;
+      else
+        s.state[field.substr(field.find_first_not_of(' '))] = x;
+      s.any[std::stoi(field)] += x;
     }
     k += static_cast<std::size_t>((s.count + 4) / 5);
     while (k < l.size() && l[k] != "END") s.rest.push_back(l[k++]);
@@ -137,8 +145,8 @@ TEST(Analyses, ConversionsByHand) {
     const std::vector<Sol> s = solutions(r.deck);
     ASSERT_EQ(s.size(), 1u) << r.deck;
     const int n = number_of(k.element);
-    ASSERT_EQ(s[0].c.count(n), 1u) << k.header << "\n" << r.deck;
-    EXPECT_NEAR(s[0].c.at(n), k.want, k.tol) << k.header;
+    ASSERT_EQ(s[0].any.count(n), 1u) << k.header << "\n" << r.deck;
+    EXPECT_NEAR(s[0].any.at(n), k.want, k.tol) << k.header;
     EXPECT_EQ(s[0].ialk, k.alkalinity ? n : 0) << k.header;
     EXPECT_EQ(s[0].units, 1) << k.header;  // mmol/L
   }
@@ -175,10 +183,10 @@ TEST(Analyses, TheCardsOfAProblem) {
       "t.csv row 2\n"
       " 7 15 1         7.25       4.5      12.5     1.002\n"
       "   4        1.5   5        0.5   6        2.0   7        0.1  14       1.25\n"
-      "  15        2.5  16       0.75\n"
+      "  15        2.516+6       0.75\n"
       "END\n";
   EXPECT_EQ(r.deck, want);
-  EXPECT_EQ(r.manifest, "problem,sample_id,source_row\r\n1,Well 7,2\r\n");
+  EXPECT_EQ(r.manifest, "problem,sample_id,source_row,warning\r\n1,Well 7,2,\r\n");
   EXPECT_EQ(r.problems, 1);
 }
 
@@ -272,7 +280,7 @@ TEST(Analyses, NothingIsWrittenWhenAnyRowIsInErrorUnlessBadRowsAreSkipped) {
   const gvt::DeckResult s = make(table, o);
   ASSERT_TRUE(s.ok) << joined(s.errors);
   EXPECT_EQ(s.problems, 2);
-  EXPECT_EQ(s.manifest, "problem,sample_id,source_row\r\n1,W1,2\r\n2,W3,4\r\n");
+  EXPECT_EQ(s.manifest, "problem,sample_id,source_row,warning\r\n1,W1,2,\r\n2,W3,4,\r\n");
   const std::string w = joined(s.warnings);
   EXPECT_NE(w.find("t.csv: row 3, column C (\"Ca (mg/L)\"): \"x\" is not a number"),
             std::string::npos)
@@ -285,7 +293,6 @@ TEST(Analyses, BelowDetectionAndNotMeasured) {
   const std::string table =
       "Sample,pH,NO3-N (mg/L),Ca (mg/L),Fe (mg/L)\nW1,7.0,<0.02,nd,n.a.\n"
       "W2,7.0,<0.02,-,\n";
-  const int n = number_of("N");
   struct Case {
     gvt::BelowDetection policy;
     double want;  // mmol/L of N
@@ -302,8 +309,8 @@ TEST(Analyses, BelowDetectionAndNotMeasured) {
       if (k.want == 0) {
         EXPECT_EQ(s.count, 0) << r.deck;  // zero is not written
       } else {
-        ASSERT_EQ(s.c.count(n), 1u) << r.deck;
-        EXPECT_NEAR(s.c.at(n) / k.want, 1, 5e-6);  // six digits at least
+        ASSERT_EQ(s.state.count("17+5"), 1u) << r.deck;  // nitrate: N(V)
+        EXPECT_NEAR(s.state.at("17+5") / k.want, 1, 5e-6);  // six digits at least
       }
     }
   }
@@ -467,7 +474,7 @@ TEST(Analyses, RecordsOfCells) {
 
 // Of two columns for one quantity, the field or dissolved one, else the
 // first; alkalinity before HCO3 and CO3 before total carbon; nitrogen
-// species add.
+// species are states of their own, and a total beside them is checked.
 TEST(Analyses, WhichColumnGivesAQuantity) {
   const gvt::DeckResult r = make(
       "Sample,pH (lab),pH (field),Ca (mg/L),Ca (mmol/L),Alk (meq/L),HCO3 (mg/L),NO3-N (mg/L),"
@@ -477,14 +484,17 @@ TEST(Analyses, WhichColumnGivesAQuantity) {
   EXPECT_EQ(s.ph, 7.2);
   EXPECT_NEAR(s.c.at(number_of("Ca")), 48 / 40.078, 1e-7);
   EXPECT_NEAR(s.c.at(number_of("C")), 3.1, 1e-12);
-  EXPECT_NEAR(s.c.at(number_of("N")), 1.1, 1e-8);
+  EXPECT_EQ(s.c.count(number_of("N")), 0u);
+  EXPECT_NEAR(s.state.at("17+5"), 1.0, 1e-8);
+  EXPECT_NEAR(s.state.at("17-3"), 0.1, 1e-8);
   const std::string w = joined(r.warnings);
   for (const char* want :
        {"column B \"pH (lab)\" left out: column C \"pH (field)\" gives the same",
         "column E \"Ca (mmol/L)\" left out: column D \"Ca (mg/L)\" gives the same",
         "column G \"HCO3 (mg/L)\" left out: column F \"Alk (meq/L)\" gives the carbon as "
         "alkalinity",
-        "column J \"N (mg/L)\" left out: column H \"NO3-N (mg/L)\" gives the NO3 of the element"})
+        "row 2: the N total differs from the sum of its redox states by more than 10 %: the "
+        "states are used"})
     EXPECT_NE(w.find(want), std::string::npos) << want << "\n" << w;
   // HCO3 and CO3 add as alkalinity.
   const gvt::DeckResult c = make("Sample,pH,HCO3 (mmol/L),CO3 (mmol/L)\nW1,8.5,2,0.5\n");
@@ -677,7 +687,8 @@ TEST(Analyses, SampleIdsAsTitles) {
       make("Station,pH,Sample ID,Ca (mg/L)\nS1,7,\"A, 1\",5\nS2,7,\"A, 1\",6\n");
   ASSERT_TRUE(r.ok) << joined(r.errors);
   EXPECT_EQ(solutions(r.deck)[0].title, "A, 1");
-  EXPECT_EQ(r.manifest, "problem,sample_id,source_row\r\n1,\"A, 1\",2\r\n2,\"A, 1\",3\r\n");
+  EXPECT_EQ(r.manifest,
+            "problem,sample_id,source_row,warning\r\n1,\"A, 1\",2,\r\n2,\"A, 1\",3,\r\n");
   const std::string w = joined(r.warnings);
   EXPECT_NE(w.find("column A \"Station\" not used: the sample id is column C \"Sample ID\""),
             std::string::npos)

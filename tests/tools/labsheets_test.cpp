@@ -4,8 +4,9 @@
 // alkalinity as CaCO3 and as HCO3, Eh in mV, density, units in a row of
 // their own) goes through gelvarn-deck, gelvarn and the tables reader, and
 // the pH and every saturation index of its row of summary.csv are those of
-// the report of the deck written by hand (examples/*.out, read by the same
-// reader) within 0.005.
+// the report of the deck written by hand within 0.005: examples/*.inp run
+// with their sulfur held as sulfate ("16+6"), as the tables' sulfate
+// columns give it (read by the same reader).
 //
 // The tables hold the numbers of the hand decks converted by hand (see
 // the note under each): masses with the data file's gram formula weights
@@ -54,6 +55,31 @@ std::vector<std::map<std::string, std::string>> summary_of(const std::string& na
   const gvt::ReadResult rr = gvt::read_report(name, report);
   EXPECT_TRUE(rr.ok) << name << " line " << rr.error_line << ": " << rr.error;
   return csv_rows(gvt::csv_tables(rr.report, charges).at("summary.csv"));
+}
+
+// A deck with the sulfur of its SOLUTION cards given as the S(VI) state:
+// each element field "  16" of a concentration card as "16+6".  Sulfur is
+// element 16 of both shipped data files.
+std::string sulfate_held(const std::string& deck) {
+  std::vector<std::string> l;
+  for (std::size_t a = 0; a < deck.size();) {
+    std::size_t b = deck.find('\n', a);
+    if (b == std::string::npos) b = deck.size() - 1;
+    l.push_back(deck.substr(a, b - a + 1));
+    a = b + 1;
+  }
+  for (std::size_t k = 0; k + 2 < l.size(); ++k) {
+    if (l[k].compare(0, 8, "SOLUTION") != 0) continue;
+    const int count = std::stoi(l[k + 2].substr(0, 2));
+    for (int j = 0; j < count; ++j) {
+      std::string& card = l[k + 3 + static_cast<std::size_t>(j / 5)];
+      const std::size_t at = static_cast<std::size_t>(j % 5) * 15;
+      if (card.compare(at, 4, "  16") == 0) card.replace(at, 4, "16+6");
+    }
+  }
+  std::string out;
+  for (const std::string& x : l) out += x;
+  return out;
 }
 
 // A water of an example: the sample id of the table, and the example's
@@ -129,8 +155,11 @@ TEST(LabSheets, EveryExampleWaterComesBackWithTheSaturationOfItsHandDeck) {
     const std::string name = entry.path().stem().string();
     const std::string thm = name == "minewater" || name == "zincwater" ? "GELVARN-MINE.THM"
                                                                         : "GELVARN.THM";
-    const std::string out = kSource + "/examples/" + name + ".out";
-    examples[name] = summary_of(name + ".out", slurp(out), slurp(kSource + "/" + thm));
+    auto st = std::make_unique<State>();
+    const std::string data = slurp(kSource + "/" + thm);
+    const RunResult hand = run_deck(*st, data, sulfate_held(slurp(entry.path().string())));
+    ASSERT_EQ(hand.status, 0) << name << "\n" << hand.console;
+    examples[name] = summary_of(name + ".out", hand.report, data);
     int solutions = 0;
     for (const auto& row : examples[name]) {
       if (row.at("kind") != "solution") continue;
