@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -434,6 +435,7 @@ void read_valences(const std::string& thm, std::map<int, DataElement>* by_number
       if (std::find(e.valences.begin(), e.valences.end(), v) == e.valences.end())
         e.valences.push_back(v);
     }
+    std::sort(e.valences.begin() + 1, e.valences.end(), std::greater<int>());
   }
 }
 
@@ -1144,8 +1146,10 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       it = entries.lower_bound({n + 1, -1000});
     }
     if (!assumed.empty()) {
-      note_rows(assumed + " given as totals without pe or Eh: their split between redox states "
-                          "rests on the assumed pe " + num(pe) + " (--pe)",
+      const bool one = assumed.find(',') == std::string::npos;
+      note_rows(assumed + (one ? " given as a total without pe or Eh: its split"
+                               : " given as totals without pe or Eh: their split") +
+                    " between redox states rests on the assumed pe " + num(pe) + " (--pe)",
                 rn);
       row_notes.push_back("pe " + num(pe) + " assumed for " + assumed);
     }

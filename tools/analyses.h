@@ -15,7 +15,8 @@ struct DataElement {
   int number = 0;    // 4..30
   float gfw = 0;     // gram formula weight, as gelvarn holds it (4 bytes)
   std::vector<int> valences;  // its redox states in the data file's species: the
-                              // master species' valence first, then the others;
+                              // master species' valence first, then the others
+                              // from the highest down;
                               // fewer than two: the element has one state
 };
 
