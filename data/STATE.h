@@ -156,7 +156,8 @@ struct Tally {
 // logarithms, with the definitions of the ionic strength and of the
 // activity of water.
 inline constexpr int kMAXRU = kMAXEQ + 2;  // unknowns of the rescue
-inline constexpr int kRSUMS = kMAXEL + 8;  // sums of the rescue: elements 4..30, then the rest
+// Sums of the rescue: elements 4..30, eight more, then the redox states held apart.
+inline constexpr int kRSUMS = kMAXEL + 8 + kMAXEL;
 
 struct Rescue {
   // ---- the hand-over from the designed iteration (MODEL) ----
@@ -167,6 +168,7 @@ struct Rescue {
   I2 iters = 0;       // iterations the rescue took; 0 when the calculation converged as designed
   std::array<R8, kMAXEQ + 1> tot0{};   // TOT when MODEL began (after SET)
   R8 thort0 = 0, electt0 = 0;          // THORT and ELECTT when MODEL began
+  std::array<R8, kMAXEL + 1> sla0{};   // log activities of the redox states' masters after SET
 
   // The working values below (RescueWork), made when a calculation first
   // needs the rescue: they are nearly half the size of the state, and a run
@@ -177,8 +179,9 @@ struct Rescue {
 struct RescueWork {
   // ---- the unknowns ----
   int n = 0;                           // number of unknowns
-  std::array<I2, kMAXRU + 1> kind{};   // of unknown u: 1 master, 2 phase, 3 log MU, 4 log a(H2O)
-  std::array<I2, kMAXRU + 1> ref{};    // its master species or phase number
+  std::array<I2, kMAXRU + 1> kind{};   // of unknown u: 1 master, 2 phase, 3 log MU, 4 log a(H2O),
+                                       // 5 a redox state's master
+  std::array<I2, kMAXRU + 1> ref{};    // its master species, phase or redox state number
   std::array<I2, kMAXEL + 1> uof{};    // unknown of master J, 0 when LA(J) is held
   I2 umu = 0, uw = 0;                  // unknowns of log MU and of the log activity of water
   // By unknown u: the point x, a trial point xt, the step dx, the equations
@@ -201,6 +204,7 @@ struct RescueWork {
   // PE and ITER as the designed iteration left them (rescue.cpp saves and
   // puts them back).
   std::array<R8, kMAXSP + 1> sLA{}, sLM{}, sM{}, sLG{};
+  std::array<R8, kMAXEL + 1> ssla{};   // the log activities of the redox states' masters
   std::array<R8, kMAXEQ + 1> sTOT{}, sY{};
   R8 sMU = 0, sELECT = 0, sTHOR = 0, sALK = 0, sTHORT = 0, sELECTT = 0, sPH = 0, sPE = 0;
   I2 sITER = 0;
@@ -248,6 +252,12 @@ struct Redox {
   std::array<R8, kMAXST + 1> stot{};   // its total, mol/kg (INOUT)
   std::array<R8, kMAXST + 1> sla{};    // log activity of its master (SET, AQMOD)
   std::array<R8, kMAXST + 1> ssum{};   // its total computed from the species (AQMOD)
+  // Its column and row of the Newton system, by the convention of AR: the
+  // rows 1..30 of the full numbering against log a of the state's master
+  // (scol), its mass balance against the master columns 1..30 (srow) and
+  // against itself (sdiag) (AQMOD; SOLVE places them after the unknowns).
+  A2<R8, kMAXST, kMAXEL> scol{}, srow{};
+  std::array<R8, kMAXST + 1> sdiag{};
   std::array<I2, kMAXSP + 1> sof{};    // [1..250] state s of species I, 0 when none (INOUT)
 };
 

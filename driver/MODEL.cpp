@@ -24,6 +24,7 @@ void MODEL(State& st) {
   R.tot0 = st.TOT;
   R.thort0 = st.THORT;
   R.electt0 = st.ELECTT;
+  R.sla0 = st.rdx.sla;
   R.fault = 0;
   R.iters = 0;
   R.trap = 1;

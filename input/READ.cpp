@@ -238,7 +238,8 @@ void minerals_block(State& st) {
 
 // The echo of the concentration pairs: the designed one when every pair
 // gives a total; otherwise each element field as it was read, a state as
-// its element number, sign and valence.
+// its element number, sign and valence, one column wider so that a state
+// stands apart from the concentration before it.
 void echo_pairs(State& st, const Format& totals, const Format& states, int NC, const I2* E,
                 const I2* VL, const R8* C) {
   Items out = no_items();
@@ -251,14 +252,14 @@ void echo_pairs(State& st, const Format& totals, const Format& states, int NC, c
     } else {
       if (VL[J] == kNOVAL) {
         if (E[J] >= -999 && E[J] <= 9999) {
-          std::snprintf(T[J].data(), 24, "%4d", E[J]);
+          std::snprintf(T[J].data(), 24, "%5d", E[J]);
         } else {
-          std::snprintf(T[J].data(), 24, "****");  // as I4 writes what it cannot hold
+          std::snprintf(T[J].data(), 24, " ****");  // as I4 writes what it cannot hold
         }
       } else {
-        std::snprintf(T[J].data(), 24, "%2d%c%d", E[J], VL[J] < 0 ? '-' : '+', VL[J] < 0 ? -VL[J] : VL[J]);
+        std::snprintf(T[J].data(), 24, "%3d%c%d", E[J], VL[J] < 0 ? '-' : '+', VL[J] < 0 ? -VL[J] : VL[J]);
       }
-      add(out, Item(T[J].data(), 4));
+      add(out, Item(T[J].data(), 5));
     }
     add(out, Item(C[J]));
   }
@@ -297,7 +298,7 @@ void solution_block(State& st, char col10) {
   static const Format F_PAIRS = format(" ((5(I4,D11.3)))");
   static const Format F_EPAIRS = format(" ((1X,5(I4,1PD11.3)))");
   // The echo of a block that gives redox states: the element field as read.
-  static const Format F_ESTATES = format(" ((1X,5(A4,1PD11.3)))");
+  static const Format F_ESTATES = format(" ((1X,5(A5,1PD10.3)))");
 
   if (col10 != '1' && col10 != '2') {
     // The byte as the message can show it: a control byte (a NUL, a tab)

@@ -13,9 +13,11 @@
 //
 //   unknowns   the log activity of every master species that is an unknown
 //              of the calculation (pH, pe, the elements), the amount of
-//              every phase, log10 of the ionic strength and the log
+//              every phase, the log activity of the master of every redox
+//              state held apart, log10 of the ionic strength and the log
 //              activity of water;
-//   equations  the mass balance of every ordinary element, the charge
+//   equations  the mass balance of every ordinary element and of every
+//              redox state held apart, the charge
 //              balance (pH or the neutrality element), the THOR balance (pe),
 //              the alkalinity (the alkalinity element), the equilibrium of
 //              every phase, and the definitions of the ionic strength and of
@@ -78,10 +80,11 @@ constexpr R8 LN10 = 2.302585092994045684;
 // computed total of each element, then the cations' and anions' charge,
 // the positive and negative valences, the positive and negative
 // alkalinity, the sum of z squared times m and the molality sum.
+// Then the computed total of each redox state held apart, kMS + S.
 enum : int { kZP = kMAXEL + 1, kZN, kVP, kVN, kAP, kAN, kZZ, kMS };
-static_assert(kMS == kRSUMS, "the sums fill RescueWork::sum");
+static_assert(kMS + kMAXST == kRSUMS, "the sums fill RescueWork::sum");
 
-enum : int { kMASTER = 1, kPHASE = 2, kLOGMU = 3, kLOGAW = 4 };
+enum : int { kMASTER = 1, kPHASE = 2, kLOGMU = 3, kLOGAW = 4, kSTATE = 5 };
 
 constexpr R8 kSTEP = 3.0;     // the longest step of a log unknown, in log units
 constexpr int kBUDGET = 20000;  // Newton iterations of one rescue, all starts together
@@ -90,7 +93,8 @@ using Vec = std::array<R8, kMAXRU + 1>;
 
 // ---- the unknowns ----
 
-// The unknowns in order: masters, phases, log MU, log aw.  Masters in the
+// The unknowns in order: masters, phases, the masters of the redox states
+// held apart, log MU, log aw.  Masters in the
 // mask hold (1 pH, 2 pe) are held at their LA (the searches by bisection).
 void number_unknowns(State& st, int hold = 0) {
   RescueWork& R = *st.rsc.work;
@@ -107,6 +111,11 @@ void number_unknowns(State& st, int hold = 0) {
     ++R.n;
     R.kind[R.n] = kPHASE;
     R.ref[R.n] = static_cast<I2>(P);
+  }
+  for (int S = 1; S <= st.rdx.ns; ++S) {
+    ++R.n;
+    R.kind[R.n] = kSTATE;
+    R.ref[R.n] = static_cast<I2>(S);
   }
   R.umu = static_cast<I2>(++R.n);
   R.kind[R.n] = kLOGMU;
@@ -258,12 +267,21 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
       for (int u = 1; u <= n; ++u) R.grad(s, u) = 0.0;
   std::array<int, kMAXCSP + 2> du{};
   std::array<R8, kMAXCSP + 2> dc{};
+  // The unknown of each redox state held apart.
+  std::array<int, kMAXST + 1> us{};
+  for (int u = 1; u <= n; ++u)
+    if (R.kind[u] == kSTATE) us[R.ref[u]] = u;
   for (int I = 1; I <= st.NSPEC; ++I) {
     if (st.IN[I] == 0) continue;
     R8 lm = st.LKT[I] - R.lg[I];
     int nd = 0;
+    // A species of a redox state held apart forms from the state's master
+    // in place of its owner's master species and the electrons.
+    const int RS = st.rdx.sof[I];
+    const int OWN = RS > 0 ? st.rdx.sk[RS] : 0;
     for (int J = 1; J <= st.NCOMP[I]; ++J) {
       const int K = st.LSP(I, J);
+      if (RS > 0 && (K == OWN || K == 2)) continue;
       const R8 c = static_cast<R8>(st.CSP(I, J));
       lm += c * la_at(st, x, K);
       const int u = K == 3 ? R.uw : R.uof[K];
@@ -271,6 +289,12 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
         du[nd] = u;
         dc[nd++] = c;
       }
+    }
+    if (RS > 0) {
+      const R8 c = static_cast<R8>(st.rdx.ocoef[I]);
+      lm += c * x[us[RS]];
+      du[nd] = us[RS];
+      dc[nd++] = c;
     }
     if (R.dlg[I] != 0.0) {
       du[nd] = R.umu;
@@ -285,7 +309,8 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
         for (int k = 0; k < nd; ++k) R.grad(s, du[k]) += w * M * dc[k];
     };
     for (int J = 1; J <= st.NCOMP[I]; ++J)
-      if (st.LSP(I, J) >= 4) add(st.LSP(I, J), static_cast<R8>(st.CSP(I, J)));
+      if (st.LSP(I, J) >= 4 && st.LSP(I, J) != OWN) add(st.LSP(I, J), static_cast<R8>(st.CSP(I, J)));
+    if (RS > 0) add(kMS + RS, static_cast<R8>(st.rdx.ocoef[I]));
     const R8 Z = I == 2 ? 0.0 : static_cast<R8>(st.Z[I]);  // the electron has no charge here
     const R8 V = st.V[I], AK = st.ALKSP[I];
     if (Z > 0.0) add(kZP, Z);
@@ -368,6 +393,15 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
         }
         f[u] = S;
         R.tol[u] = 1.0e-8;
+        break;
+      }
+      case kSTATE: {
+        const int S = R.ref[u];
+        const R8 T = std::max(R.sum[kMS + S], FLOOR);
+        f[u] = std::log10(T) - std::log10(st.rdx.stot[S]);
+        R.tol[u] = 1.0e-13;
+        if (jac)
+          for (int v = 1; v <= n; ++v) R.jac(u, v) = R.grad(kMS + S, v) / T;
         break;
       }
       case kLOGMU: {
@@ -594,6 +628,7 @@ bool start_from_designed(State& st) {
       case kPHASE: R.x[u] = st.TOT[phase_row(R.ref[u])]; break;
       case kLOGMU: R.x[u] = st.MU > 0.0 ? std::log10(st.MU) : -7.0; break;
       case kLOGAW: R.x[u] = st.LA[3]; break;
+      case kSTATE: R.x[u] = st.rdx.sla[R.ref[u]]; break;
     }
     if (!std::isfinite(R.x[u])) return false;
   }
@@ -627,6 +662,7 @@ void start_fresh(State& st) {
       case kPHASE: R.x[u] = st.rsc.tot0[phase_row(J)]; break;
       case kLOGMU: R.x[u] = std::log10(std::clamp(I, 1.0e-8, 10.0)); break;
       case kLOGAW: R.x[u] = std::log10(std::clamp(1.0 - 0.017 * S, 0.32, 1.0)); break;
+      case kSTATE: R.x[u] = st.rsc.sla0[J]; break;
     }
   }
   for (int sweep = 0; sweep < 20; ++sweep) {
@@ -640,8 +676,9 @@ void start_fresh(State& st) {
       // mass, and the log total follows the log activity with a slope of
       // its stoichiometry); the other equations by 2 units at most.
       R8 step = -R.f[u] / d;
-      const bool mass = R.kind[u] == kMASTER && R.ref[u] >= 4 && R.ref[u] != st.NEUT &&
-                        R.ref[u] != st.IALK;
+      const bool mass = (R.kind[u] == kMASTER && R.ref[u] >= 4 && R.ref[u] != st.NEUT &&
+                         R.ref[u] != st.IALK) ||
+                        R.kind[u] == kSTATE;
       if (!mass) step = std::clamp(step, -2.0, 2.0);
       if (std::fabs(step) > 1.0e-3) moved = true;
       R.x[u] += step;
@@ -688,6 +725,7 @@ void take_solution(State& st, const Vec& x) {
     switch (R.kind[u]) {
       case kMASTER: st.LA[R.ref[u]] = x[u]; break;
       case kPHASE: st.TOT[phase_row(R.ref[u])] = x[u]; break;
+      case kSTATE: st.rdx.sla[R.ref[u]] = x[u]; break;
       default: break;
     }
   }
@@ -758,6 +796,7 @@ void keep_designed(State& st) {
   R.sLM = st.LM;
   R.sM = st.M;
   R.sLG = st.LG;
+  R.ssla = st.rdx.sla;
   R.sTOT = st.TOT;
   R.sY = st.Y;
   R.sMU = st.MU;
@@ -777,6 +816,7 @@ void restore_designed(State& st) {
   st.LM = R.sLM;
   st.M = R.sM;
   st.LG = R.sLG;
+  st.rdx.sla = R.ssla;
   st.TOT = R.sTOT;
   st.Y = R.sY;
   st.MU = R.sMU;
@@ -1135,10 +1175,6 @@ void rescue(State& st) {
   keep_designed(st);
   const std::string minerals = dependent_minerals(st);
   if (!minerals.empty()) give_up(st, minerals, false);
-  // Its unknowns are the element masters: a redox state held apart has a
-  // master of its own, which it does not know.
-  if (st.rdx.ns > 0)
-    give_up(st, "THE RESCUE DOES NOT TAKE A CALCULATION WITH REDOX STATES GIVEN SEPARATELY.", false);
 
   number_unknowns(st);
   R.phibest = HUGE_VAL;

@@ -14,6 +14,7 @@
 // ISOL, SAVTOT, NEUT, TOTNEU, SNAME, LM, LA, LG, M, IN, NSPEC, the sums,
 // NPHS, the minerals, IOPT(3), the reaction, the LOOK MIN list, IPRTHM.
 // Sets LM(1..3), LG(2..3), IPRTHM.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -159,6 +160,28 @@ void activity_range(State& st) {
                "; THEIR ACTIVITY COEFFICIENTS ARE UNCERTAIN.");
 }
 
+// The pe at which each redox state held apart would be in equilibrium with
+// its element's master state: the states as given against the pe of the
+// solution, which distributes only the elements given as one total.  A
+// state holds its master at log a = LA(K) - n pe, n the electrons per atom
+// by which it differs from the master state.
+void couples(State& st) {
+  // Right-justified, so that the sign of equality stands under those above.
+  static const Format F_COUPLE = format(" (1X,A37,' = ',F8.4)");
+  const Redox& R = st.rdx;
+  for (int S = 1; S <= R.ns; ++S) {
+    const int K = R.sk[S];
+    if (st.IEQ[K] <= 0) continue;  // no master state to pair with
+    const int m = gelvarn::master_valence(st, K), v = R.sv[S];
+    const R8 PE = (st.LA[K] - R.sla[S]) / static_cast<R8>(m - v);
+    const std::string text = "PE OF THE COUPLE " + gelvarn::redox_name(st, K, std::max(m, v)) + "/" +
+                             gelvarn::redox_name(st, K, std::min(m, v));
+    std::array<char, 38> line{};
+    std::snprintf(line.data(), line.size(), "%37.37s", text.c_str());
+    write(st, 2, F_COUPLE, {Item(line.data(), 37), PE});
+  }
+}
+
 // Section 2: description of the solution and distribution of species.
 // Section 2's format texts at its top, as STEPP's are at its: each routine keeps the texts it
 // writes.
@@ -182,6 +205,7 @@ void description(State& st) {
   if (st.rsc.iters > 0) write(st, 2, F_RESC, {st.rsc.iters});
   if (st.IALK > 0) write(st, 2, F_CARB, {st.SAVTOT(st.ISOL, st.IALK)});
   if (st.NEUT > 1) write(st, 2, F_NEUT, {st.ENAME[st.NEUT], st.TOT[st.NEUT] - st.TOTNEU});
+  couples(st);
   activity_range(st);
   write(st, 2, F_DIST);
 

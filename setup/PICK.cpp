@@ -174,6 +174,14 @@ void check_states(State& st) {
   }
 }
 
+// The Newton system holds the unknowns and the redox states held apart.
+void check_size(State& st) {
+  if (st.NUNK + st.rdx.ns < kMAXEQ) return;
+  fail(st, "THE CALCULATION HAS " + std::to_string(st.NUNK) + " UNKNOWNS AND " + std::to_string(st.rdx.ns) +
+               " REDOX STATES GIVEN SEPARATELY; TOGETHER\nTHEY MAY NOT EXCEED " + std::to_string(kMAXEQ - 1) +
+               ".\nCALCULATION TERMINATED!");
+}
+
 }  // namespace
 
 void PICK(State& st, I2 ISEL) {
@@ -219,6 +227,7 @@ void PICK(State& st, I2 ISEL) {
     st.KMN2 = 0;
     st.NUNK = st.KEL2;
     st.NUNK1 = static_cast<I2>(st.NUNK + 1);
+    check_size(st);
     return;
   }
   if (ISEL != 2) return;
@@ -256,4 +265,5 @@ void PICK(State& st, I2 ISEL) {
     st.NUNK = st.KEL2;
   }
   st.NUNK1 = static_cast<I2>(st.NUNK + 1);
+  check_size(st);
 }

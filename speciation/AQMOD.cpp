@@ -139,7 +139,10 @@ void AQMOD(State& st, I2 N) {
   // held apart counts toward its state, not its owner's row, and its owner
   // and electrons are no columns of it: it does not depend on them.
   st.Z[2] = 0.0f;
-  for (int S = 1; S <= RX.ns; ++S) RX.ssum[S] = 0.0;
+  for (int S = 1; S <= RX.ns; ++S) {
+    RX.ssum[S] = RX.sdiag[S] = 0.0;
+    for (int K = 1; K <= kMAXEL; ++K) RX.scol(S, K) = RX.srow(S, K) = 0.0;
+  }
   for (int I = 1; I <= st.NSPEC; ++I) {
     if (st.IN[I] == 0) continue;
     st.LM[I] = log_molality(st, I);
@@ -157,7 +160,20 @@ void AQMOD(State& st, I2 N) {
     const R8 ZI = st.Z[I], VI = st.V[I], AI = st.ALKSP[I];
     const int S = RX.sof[I];
     const int OWN = S > 0 ? RX.sk[S] : 0;
-    if (S > 0) RX.ssum[S] = RX.ssum[S] + static_cast<R8>(RX.ocoef[I]) * st.M[I];
+    if (S > 0) {
+      const R8 C = static_cast<R8>(RX.ocoef[I]) * st.M[I];
+      RX.ssum[S] = RX.ssum[S] + C;
+      RX.sdiag[S] = RX.sdiag[S] + C;
+      for (int L = 1; L <= st.NCOMP[I]; ++L) {
+        const int K2 = st.LSP(I, L);
+        if (K2 >= 4 && K2 != OWN) RX.scol(S, K2) = RX.scol(S, K2) + C;
+        if (K2 != OWN && K2 != 2)
+          RX.srow(S, K2) = RX.srow(S, K2) + static_cast<R8>(st.CSP(I, L)) * st.M[I];
+      }
+      RX.scol(S, 1) = RX.scol(S, 1) + ZI * C;
+      RX.scol(S, 2) = RX.scol(S, 2) + VI * C;
+      RX.scol(S, 3) = RX.scol(S, 3) + AI * C;
+    }
     for (int J = 1; J <= st.NCOMP[I]; ++J) {
       const int K = st.LSP(I, J);
       if (S > 0 && (K == OWN || K == 2)) continue;

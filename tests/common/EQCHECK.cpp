@@ -53,10 +53,16 @@ struct Checker {
       if (st.IN[I] == 0 || st.NCOMP[I] == 0) continue;
       double rhs = st.LKT[I];
       bool element = false;
+      // A species of a redox state held apart forms from the state's master
+      // in place of its owner's master species and the electrons.
+      const int S = st.rdx.sof[I];
       for (int J = 1; J <= st.NCOMP[I]; ++J) {
-        rhs += static_cast<double>(st.CSP(I, J)) * st.LA[st.LSP(I, J)];
-        element = element || st.LSP(I, J) > 3;
+        const int L = st.LSP(I, J);
+        element = element || L > 3;
+        if (S > 0 && (L == st.rdx.sk[S] || L == 2)) continue;
+        rhs += static_cast<double>(st.CSP(I, J)) * st.LA[L];
       }
+      if (S > 0) rhs += static_cast<double>(st.rdx.ocoef[I]) * st.rdx.sla[S];
       const std::string who = "species " + std::to_string(I) + " " + name_text(st.SNAME[I]);
       const double la = I == 2 || I == 3 ? st.LA[I] : st.LM[I] + st.LG[I];
       near(la, rhs, 1e-9 * std::max(1.0, std::fabs(rhs)), who + ": mass action, log activity");
@@ -76,6 +82,8 @@ struct Checker {
       double T = 0.0;
       for (int I = 1; I <= st.NSPEC; ++I) {
         if (st.IN[I] == 0) continue;
+        // held apart: the species of a state other than the master state
+        if (st.rdx.sof[I] > 0 && st.rdx.sk[st.rdx.sof[I]] == K) continue;
         for (int J = 1; J <= st.NCOMP[I]; ++J)
           if (st.LSP(I, J) == K) T += static_cast<double>(st.CSP(I, J)) * st.M[I];
       }
@@ -85,6 +93,17 @@ struct Checker {
       const bool own = (K == st.NEUT && K >= 2) || K == st.IALK;
       near(T, st.TOT[K], (own ? 1e-5 : 1e-7 * (1.0 + 1e-9)) * std::fabs(st.TOT[K]),
            "mass balance of " + name_text(st.ENAME[K]));
+    }
+  }
+
+  // Each redox state held apart against its total.
+  void states() {
+    for (int S = 1; S <= st.rdx.ns; ++S) {
+      double T = 0.0;
+      for (int I = 1; I <= st.NSPEC; ++I)
+        if (st.IN[I] != 0 && st.rdx.sof[I] == S) T += static_cast<double>(st.rdx.ocoef[I]) * st.M[I];
+      near(T, st.rdx.stot[S], 1e-7 * (1.0 + 1e-9) * st.rdx.stot[S],
+           "mass balance of state " + std::to_string(S) + " of element " + std::to_string(st.rdx.sk[S]));
     }
   }
 
@@ -164,6 +183,7 @@ std::vector<std::string> eq_check(const State& st) {
   c.finite();
   c.mass_action();
   c.mass_balance();
+  c.states();
   c.balances();
   c.activity_model();
   c.minerals();
