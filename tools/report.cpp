@@ -622,7 +622,7 @@ struct Reader {
     // A solution that gives redox states echoes every element field as
     // it was read ("16+6").
     if (count > 0 && !try_stmt(layout(" ((1X,5(I4,1PD11.3)))", 2 * count)))
-      values(" ((1X,5(A4,1PD11.3)))", 2 * count,
+      values(" ((1X,5(A5,1PD10.3)))", 2 * count,
              "the concentrations of solution " + std::to_string(n));
   }
 
@@ -915,6 +915,10 @@ struct Reader {
         d.neutral_element = name_of(f[0][0]);
         d.neutral_added = num(f[0][1]);
       }
+    }
+    // The pe of each redox couple of the states given apart: read past, no
+    // table holds it.
+    while (try_stmt(lay("COUPLE"))) {
     }
     // Each table of the report is read by its own loop, as the others are: the loops share a shape
     // and differ in the layouts and fields they read.
