@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <tuple>
 
 #include "tools/columns.h"
 #include "tools/deck.h"
@@ -72,7 +74,10 @@ std::string row_list(const std::vector<int>& rows) {
     while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
     if (!s.empty()) s += ", ";
     s += std::to_string(rows[k]);
-    if (j > k) s += "-" + std::to_string(rows[j]);
+    if (j > k) {
+      s += '-';
+      s += std::to_string(rows[j]);
+    }
     k = j + 1;
   }
   return s;
@@ -171,6 +176,7 @@ struct Source {
   double per = 1;  // mol of element (eq of alkalinity) per mol of form
   int charge = 0;  // of the ion, for meq
   bool alkalinity = false;
+  bool state = false;  // one redox state of the element (c.valence), not its total
 };
 
 // mmol (meq) of a source's element per litre, kg of solution or kg of water.
@@ -187,11 +193,18 @@ double amount(const Source& s, double value) {
   return 0;
 }
 
-struct Entry {  // one element of one sample
+struct Entry {  // one element, or one redox state of it, of one sample
   const DataElement* el = nullptr;
   double v[3] = {0, 0, 0};  // mmol per litre, per kg of solution, per kg of water
   bool alkalinity = false;
+  bool state = false;  // a redox state, of valence `valence`
+  int valence = 0;
 };
+
+// An entry's amount as one number, mmol per kg of solution taking a kg of
+// water for a kg of solution: good to the salts' mass fraction, which is
+// enough to hold a total against its states.
+double rough(const Entry& e, double rho) { return e.v[0] / rho + e.v[1] + e.v[2]; }
 
 struct DeckUnit {
   int code;  // gelvarn's units code
@@ -250,6 +263,23 @@ bool to_deck(std::vector<Entry>& es, double rho, int code, std::vector<double>* 
     out->push_back(x);
   }
   return true;
+}
+
+constexpr int kTotal = 99;  // the valence key of an element's total
+
+// The elements whose total less the states given is the one state not
+// given: Fe(III) as total iron less Fe(II), As(V) as total arsenic less
+// As(III), as laboratories report them.  Not nitrogen, whose total often
+// holds organic nitrogen, nor sulfur, whose total less sulfate is mostly
+// the error of two methods, not sulfide.
+bool by_difference(const std::string& symbol) {
+  return symbol == "Fe" || symbol == "Mn" || symbol == "As" || symbol == "Cu";
+}
+
+// The name of an entry in messages: "Fe", "Fe(II)".
+std::string entry_name(const Entry& e) {
+  const std::string sym = element_symbol(e.el->name);
+  return e.state ? state_name(sym.empty() ? e.el->name : sym, e.valence) : e.el->name;
 }
 
 constexpr double kFaraday = 96485.33212;  // C/mol, CODATA 2018 (exact in the SI of 2019)
@@ -334,6 +364,83 @@ std::string card_number(double v, int width) {
   return sig(fixed) >= sd ? pad(fixed) : pad(sci);
 }
 
+namespace {
+
+// The redox states of the elements, from the SPECIES blocks of the data
+// file (see read_elements).  Cards that cannot be read are passed over:
+// gelvarn itself says what is wrong with them.
+void read_valences(const std::string& thm, std::map<int, DataElement>* by_number) {
+  struct Sp {
+    double v = 0;                               // operational valence, columns 26-35
+    std::vector<std::pair<int, double>> comps;  // the reaction: master species, coefficient
+  };
+  std::map<int, Sp> species;
+  enum { kOut, kNumber, kFirst, kSecond, kReaction } at = kOut;
+  int number = 0, ncomp = 0;
+  std::size_t a = 0;
+  std::string card;
+  while (next_card(thm, &a, &card)) {
+    switch (at) {
+      case kOut:
+        if (cols(card, 1, 8) == "SPECIES ") at = kNumber;
+        break;
+      case kNumber:
+        if (!card_int(cols(card, 1, 3), &number) || number <= 0 || number > 250) {
+          at = kOut;
+          break;
+        }
+        at = kFirst;
+        break;
+      case kFirst: {
+        Sp& s = species[number];
+        if (!card_int(cols(card, 11, 13), &ncomp) || !card_f3(cols(card, 26, 35), &s.v)) ncomp = 0;
+        s.comps.clear();
+        at = ncomp > 0 ? kSecond : kNumber;
+        break;
+      }
+      case kSecond:
+        at = kReaction;
+        break;
+      case kReaction:
+        for (int k = 0; k < 6 && static_cast<int>(species[number].comps.size()) < ncomp; ++k) {
+          int m = 0;
+          double c = 0;
+          if (!card_int(cols(card, 10 * k + 1, 10 * k + 3), &m) ||
+              !card_f3(cols(card, 10 * k + 4, 10 * k + 10), &c))
+            m = 0;
+          species[number].comps.emplace_back(m, c);
+        }
+        if (static_cast<int>(species[number].comps.size()) >= ncomp) at = kNumber;
+        break;
+    }
+  }
+  for (auto& [k, e] : *by_number) {
+    const auto master = species.find(k);
+    if (master == species.end()) continue;
+    const int vm = static_cast<int>(std::lround(master->second.v));
+    e.valences = {vm};
+    for (const auto& [n, s] : species) {
+      int owner = 0;
+      double c = 0, electrons = 0;
+      for (const auto& [m, x] : s.comps) {
+        if (m == 2) electrons += x;
+        if (m < 4 || m > 30) continue;
+        if (owner != 0 && owner != m) owner = -1;
+        if (owner >= 0) owner = m, c += x;
+      }
+      if (owner != k || electrons == 0 || c <= 0) continue;
+      const double per = electrons / c;
+      if (std::fabs(per - std::round(per)) > 1e-6) continue;
+      const int v = vm - static_cast<int>(std::lround(per));
+      if (std::find(e.valences.begin(), e.valences.end(), v) == e.valences.end())
+        e.valences.push_back(v);
+    }
+    std::sort(e.valences.begin() + 1, e.valences.end(), std::greater<int>());
+  }
+}
+
+}  // namespace
+
 bool read_elements(const std::string& thm, std::vector<DataElement>* elements, std::string* why) {
   elements->clear();
   std::map<int, DataElement> by_number;
@@ -374,6 +481,7 @@ bool read_elements(const std::string& thm, std::vector<DataElement>* elements, s
     *why = "the ELEMENTS block has no end card (element number 0)";
     return false;
   }
+  read_valences(thm, &by_number);
   for (const auto& [n, e] : by_number) elements->push_back(e);
   return true;
 }
@@ -522,10 +630,19 @@ std::string problem_cards(const Sample& s, int code, const std::string& options,
   for (std::size_t j = 0; j < s.entries.size(); ++j) {
     const std::string f = card_number(s.values[j], 11);
     if (f.empty()) {
-      *why = "the " + s.entries[j].el->name + " of the sample does not fit its card field";
+      *why = "the " + entry_name(s.entries[j]) + " of the sample does not fit its card field";
       return "";
     }
-    std::snprintf(buf, sizeof buf, "%4d", s.entries[j].el->number);
+    const Entry& e = s.entries[j];
+    if (e.state) {
+      // A redox state: the element number, its sign and valence, right-justified.
+      char st[16];
+      std::snprintf(st, sizeof st, "%d%c%d", e.el->number, e.valence < 0 ? '-' : '+',
+                    e.valence < 0 ? -e.valence : e.valence);
+      std::snprintf(buf, sizeof buf, "%4s", st);
+    } else {
+      std::snprintf(buf, sizeof buf, "%4d", e.el->number);
+    }
     p += buf + f;
     if (j % 5 == 4 || j + 1 == s.entries.size()) p += "\n";
   }
@@ -717,9 +834,10 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     warn("column " + col_name(eh_col) + " left out: column " + col_name(pe_col) + " gives the pe");
     eh_col = -1;
   }
-  // Constituents, by data-file element and by what of it they give.
-  std::map<std::pair<int, std::string>, std::vector<Source>> groups;
-  std::vector<std::string> absent;
+  // Constituents, by data-file element and by what of it they give: all of
+  // it, one species of its alkalinity, or one redox state.
+  std::map<std::tuple<int, std::string, int>, std::vector<Source>> groups;
+  std::vector<std::string> absent, no_state;
   for (int k = 0; k < ncol; ++k) {
     Column c = cs[k];
     if (c.what != Quantity::constituent) continue;
@@ -730,9 +848,21 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       absent.push_back(col_name(k) + " (" + c.symbol + ")");
       continue;
     }
+    if (c.state) {
+      // A state the data file's species do not have cannot be given; an
+      // element of one state in the data file takes its form as its total.
+      const std::vector<int>& vs = s.el->valences;
+      if (vs.size() < 2 && (vs.empty() || vs.front() == c.valence)) {
+        c.state = false;
+      } else if (std::find(vs.begin(), vs.end(), c.valence) == vs.end()) {
+        no_state.push_back(col_name(k) + " (" + state_name(c.symbol, c.valence) + ")");
+        continue;
+      }
+    }
+    s.state = c.state;
     s.alkalinity = c.species == "ALK" || c.species == "HCO3" || c.species == "CO3";
     s.per = per_form(c.symbol, c.species, c.form);
-    s.charge = ion_charge(c.symbol, c.species);
+    s.charge = c.state ? state_charge(c.symbol, c.valence) : ion_charge(c.symbol, c.species);
     s.fw = formula_weight(c.form);
     // The data file's weight where it is that of the same form (SO4 for
     // its S, HCO3 for its C): a mass then converts as gelvarn converts it.
@@ -756,7 +886,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       continue;
     }
     s.c = c;
-    groups[{s.el->number, c.species}].push_back(s);
+    groups[{s.el->number, c.state ? std::string() : c.species, c.state ? c.valence : kTotal}]
+        .push_back(s);
   }
   if (!absent.empty()) {
     std::string list;
@@ -766,32 +897,38 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     else
       warn("columns left out, the data file has no element for them: " + list);
   }
+  if (!no_state.empty()) {
+    std::string list;
+    for (const std::string& a : no_state) list += (list.empty() ? "" : ", ") + a;
+    if (o.strict)
+      error("the data file has no species of the redox state of columns " + list);
+    else
+      warn("columns left out, the data file has no species of their redox state: " + list);
+  }
   for (const std::string& e : header_errors) error(e);
   if (!res.errors.empty()) return res;
-  // One column for each quantity; the species of an element that add.
+  // One column for each quantity: a redox state is a quantity of its own,
+  // and so is the element's total, which the states take the place of
+  // (row by row, below).  The alkalinity takes the place of the carbon.
   std::vector<Source> used;
   {
     std::map<int, std::vector<std::string>> kinds;
-    for (const auto& [k, list] : groups) kinds[k.first].push_back(k.second);
+    for (const auto& [k, list] : groups) kinds[std::get<0>(k)].push_back(std::get<1>(k));
     for (auto& [k, list] : groups) {
-      const std::vector<std::string>& ks = kinds[k.first];
+      const std::vector<std::string>& ks = kinds[std::get<0>(k)];
       auto has = [&](const char* s) { return std::find(ks.begin(), ks.end(), s) != ks.end(); };
-      const std::string& sp = k.second;
+      const std::string& sp = std::get<1>(k);
       std::string over;  // the kind that takes the place of this one
       if (sp != "ALK" && has("ALK") && (sp == "HCO3" || sp == "CO3" || sp.empty()) &&
           list.front().c.symbol == "C")
         over = "ALK";
       else if (sp.empty() && (has("HCO3") || has("CO3")) && list.front().c.symbol == "C")
         over = has("HCO3") ? "HCO3" : "CO3";
-      else if (sp.empty() && (has("NO3") || has("NO2") || has("NH4")))
-        over = has("NO3") ? "NO3" : has("NO2") ? "NO2" : "NH4";
       if (!over.empty()) {
-        const int by = groups[{k.first, over}].front().col;
+        const int by = groups[{std::get<0>(k), over, kTotal}].front().col;
         for (const Source& s : list)
           warn("column " + col_name(s.col) + " left out: column " + col_name(by) +
-               (over == "ALK" || over == "HCO3" || over == "CO3"
-                    ? " gives the carbon as alkalinity"
-                    : " gives the " + over + " of the element"));
+               " gives the carbon as alkalinity");
         continue;
       }
       std::size_t best = 0;
@@ -830,7 +967,18 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   std::vector<int> bad_rows, no_t, no_pe, no_rho, hot;
   double eh_most = 0;  // the largest |Eh| of the table, in the header's unit
   std::map<std::string, std::vector<int>> ids;
-  std::string deck, manifest = "problem,sample_id,source_row\r\n";
+  std::string deck, manifest = "problem,sample_id,source_row,warning\r\n";
+  // What the tool assumed or took for some rows, each text once with its rows.
+  std::vector<std::pair<std::string, std::vector<int>>> noted_rows;
+  auto note_rows = [&](const std::string& text, int row) {
+    for (auto& [t, rs] : noted_rows)
+      if (t == text) {
+        rs.push_back(row);
+        return;
+      }
+    noted_rows.push_back({text, {row}});
+  };
+  std::string manifest_notes;  // the row's notes, for its manifest line
   std::string base = file;
   if (base.find_last_of("/\\") != std::string::npos)
     base = base.substr(base.find_last_of("/\\") + 1);
@@ -868,6 +1016,7 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       return c.kind == CellKind::number;
     };
     double ph = 0, t = o.temperature, pe = o.pe, rho = 1.0, v = 0;
+    bool pe_measured = false;  // the row's own pe or Eh
     if (value(ph_col, "pH", &ph)) {
       if (ph < -2 || ph > 16) bad(ph_col, "pH " + trim_cell(cell(ph_col)) + " is outside -2 to 16");
     } else if (read_cell(cell(ph_col), o.decimal_comma).kind == CellKind::missing) {
@@ -886,12 +1035,13 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     }
     if (pe_col >= 0) {
       if (value(pe_col, "pe", &v))
-        pe = v;
+        pe = v, pe_measured = true;
       else if (read_cell(cell(pe_col), o.decimal_comma).kind == CellKind::missing)
         no_pe.push_back(rn);
     } else if (eh_col >= 0) {
       if (value(eh_col, "Eh", &v)) {
         pe = pe_of_eh(v * cs[eh_col].scale, t);
+        pe_measured = true;
         eh_most = std::max(eh_most, std::fabs(v));
       } else if (read_cell(cell(eh_col), o.decimal_comma).kind == CellKind::missing)
         no_pe.push_back(rn);
@@ -906,8 +1056,9 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
         no_rho.push_back(rn);
       }
     }
-    // The elements.
-    std::map<int, Entry> entries;
+    // The elements, and the redox states given: by element, its total
+    // first, then its states from the highest valence down.
+    std::map<std::pair<int, int>, Entry> entries;
     for (const Source& s : used) {
       const Cell c = read_cell(cell(s.col), o.decimal_comma);
       if (c.kind == CellKind::missing) continue;
@@ -922,21 +1073,103 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       double x = c.v;
       if (c.kind == CellKind::below)
         x = o.below == BelowDetection::zero ? 0 : o.below == BelowDetection::half ? c.v / 2 : c.v;
-      Entry& e = entries[s.el->number];
+      Entry& e = entries[{s.el->number, s.state ? -s.c.valence : -kTotal}];
       e.el = s.el;
       e.alkalinity = e.alkalinity || s.alkalinity;
+      e.state = s.state;
+      e.valence = s.state ? s.c.valence : 0;
       e.v[static_cast<int>(s.c.unit.basis)] += amount(s, x);
+    }
+    // An element given by its states is held as them.  A total beside them
+    // is checked against their sum, or, for the elements that laboratories
+    // report so (by_difference) and where it leaves one state of the data
+    // file not given, gives that state as the difference.  An element given
+    // as a total alone, in more than one state of the data file, is split
+    // by the pe: without the row's own pe or Eh, the assumed one.
+    std::vector<std::string> row_notes;  // for the manifest and the solution title
+    std::string assumed;                 // the elements split by the assumed pe
+    for (auto it = entries.begin(); it != entries.end();) {
+      const int n = it->first.first;
+      auto end = it;
+      while (end != entries.end() && end->first.first == n) ++end;
+      Entry* total = it->second.state ? nullptr : &it->second;
+      const DataElement* el = it->second.el;
+      const std::string sym = element_symbol(el->name).empty() ? el->name : element_symbol(el->name);
+      std::vector<int> given;
+      Entry sum;
+      for (auto j = it; j != end; ++j)
+        if (j->second.state) {
+          given.push_back(j->second.valence);
+          for (int b = 0; b < 3; ++b) sum.v[b] += j->second.v[b];
+        }
+      if (given.empty()) {
+        if (!pe_measured && total != nullptr && el->valences.size() > 1 && rough(*total, rho) > 0)
+          assumed += (assumed.empty() ? "" : ", ") + el->name;
+        it = end;
+        continue;
+      }
+      if (total != nullptr) {
+        std::vector<int> missing;
+        for (int val : el->valences)
+          if (std::find(given.begin(), given.end(), val) == given.end()) missing.push_back(val);
+        const double T = rough(*total, rho), S = rough(sum, rho);
+        if (by_difference(sym) && missing.size() == 1 && T - S >= 0) {
+          Entry d;
+          d.el = el;
+          d.state = true;
+          d.valence = missing.front();
+          // In the one basis of the total and the states where they share
+          // one, else per kg of solution.
+          int basis = -1;
+          for (int b = 0; b < 3; ++b)
+            if (total->v[b] != 0 || sum.v[b] != 0) basis = basis == -1 ? b : 3;
+          if (basis >= 0 && basis < 3)
+            d.v[basis] = total->v[basis] - sum.v[basis];
+          else
+            d.v[1] = T - S;
+          const std::string text = state_name(sym, d.valence) + " taken as the " + el->name +
+                                   " total less the states given";
+          note_rows(text, rn);
+          row_notes.push_back(state_name(sym, d.valence) + " = " + el->name + " total - states");
+          entries[{n, -d.valence}] = d;
+        } else if (std::fabs(T - S) > 0.1 * S) {
+          const int off = S > 0 ? static_cast<int>(std::lround(100 * std::fabs(T - S) / S)) : 100;
+          note_rows("the " + el->name +
+                        " total differs from the sum of its redox states by more than 10 %: "
+                        "the states are used",
+                    rn);
+          row_notes.push_back(el->name + " total " + std::to_string(off) +
+                              (S > 0 ? " %" : "+ %") + " off its states");
+        }
+        entries.erase(it);
+      }
+      it = entries.lower_bound({n + 1, -1000});
+    }
+    if (!assumed.empty()) {
+      const bool one = assumed.find(',') == std::string::npos;
+      note_rows(assumed + (one ? " given as a total without pe or Eh: its split"
+                               : " given as totals without pe or Eh: their split") +
+                    " between redox states rests on the assumed pe " + num(pe) + " (--pe)",
+                rn);
+      row_notes.push_back("pe " + num(pe) + " assumed for " + assumed);
     }
     Sample smp;
     smp.id = id;
-    smp.title = base + " row " + std::to_string(rn);
-    if (smp.title.size() > 80) smp.title = "row " + std::to_string(rn);
+    // The title says what the tool assumed or took for the sample, so that
+    // the report says it too (gelvarn-tables: summary.csv, warning).
+    std::string noted;
+    for (const std::string& w : row_notes) noted += (noted.empty() ? "" : "; ") + w;
+    const std::string warned = noted.empty() ? "" : " WARNING: " + noted;
+    smp.title = base + " row " + std::to_string(rn) + warned;
+    if (smp.title.size() > 80) smp.title = "row " + std::to_string(rn) + warned;
+    if (smp.title.size() > 80) smp.title.resize(80);
     smp.ph = ph;
     smp.pe = pe;
     smp.t = t;
     smp.rho = rho;
     for (const auto& [n, e] : entries)
       if (e.v[0] + e.v[1] + e.v[2] > 0) smp.entries.push_back(e);
+    manifest_notes = noted;
     if (errs.empty() && !to_deck(smp.entries, rho, du.code, &smp.values))
       errs.push_back(file + ": row " + std::to_string(rn) +
                      ": the constituents add up to a million ppm or more: no water is left");
@@ -955,8 +1188,8 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     ++res.problems;
     deck += p;
     ids[id].push_back(rn);
-    manifest +=
-        std::to_string(res.problems) + "," + csv_field(id) + "," + std::to_string(rn) + "\r\n";
+    manifest += std::to_string(res.problems) + "," + csv_field(id) + "," + std::to_string(rn) +
+                "," + csv_field(manifest_notes) + "\r\n";
   }
   if (!row_errors.empty() && !o.skip_bad_rows) {
     res.errors.insert(res.errors.end(), row_errors.begin(), row_errors.end());
@@ -973,6 +1206,7 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   if (pe_col < 0 && eh_col < 0) warn("no pe or Eh column: pe " + num(o.pe) + " taken (--pe)");
   if (!no_pe.empty()) warn(rows_named(no_pe) + ": no pe or Eh: pe " + num(o.pe) + " taken (--pe)");
   if (!no_rho.empty()) warn(rows_named(no_rho) + ": no density: 1 taken");
+  for (const auto& [text, rs] : noted_rows) warn(rows_named(rs) + ": " + text);
   if (!hot.empty())
     warn(rows_named(hot) + ": above 100 C, beyond the range the shipped data file is made for");
   // An Eh column without a unit is in mV; values that all look like volts

@@ -14,10 +14,18 @@ struct DataElement {
   std::string name;  // columns 1-8, blanks dropped
   int number = 0;    // 4..30
   float gfw = 0;     // gram formula weight, as gelvarn holds it (4 bytes)
+  std::vector<int> valences;  // its redox states in the data file's species: the
+                              // master species' valence first, then the others
+                              // from the highest down;
+                              // fewer than two: the element has one state
 };
 
 // The elements of a data file, by the card layout gelvarn reads them with;
-// a later card for a number replaces an earlier one.  False, with the
+// a later card for a number replaces an earlier one.  Their redox states
+// come from the SPECIES blocks: a species whose reaction holds the master
+// species of one element (besides H+, e- and H2O) and moves n electrons per
+// atom of it is of the state whose valence is the master's valence less n
+// (Fe+3 = Fe+2 - e-: Fe(III); HS- = SO4-2 + 9H+ + 8e- - 4H2O: S(-II)).  False, with the
 // reason in why, when the file has no ELEMENTS block or a card gelvarn
 // could not read.
 bool read_elements(const std::string& thm, std::vector<DataElement>* elements, std::string* why);

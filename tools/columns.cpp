@@ -99,6 +99,35 @@ std::string lower(const std::string& s) {
   return t;
 }
 
+// The redox states that the tool reads columns of, with the charge of the
+// ion each is counted as in meq (0: none of a single charge).  A data file
+// may offer fewer; analyses.cpp holds the columns against it.
+struct Redox {
+  const char* symbol;
+  int valence;
+  int charge;
+};
+const Redox kRedox[] = {
+    {"N", 5, 1},   {"N", 3, 1},   {"N", -3, 1},  // nitrate, nitrite, ammonium
+    {"S", 6, 2},   {"S", -2, 2},                 // sulfate, sulfide (S-2)
+    {"Fe", 2, 2},  {"Fe", 3, 3},  {"Mn", 2, 2},  {"Mn", 3, 3},
+    {"Cu", 2, 2},  {"Cu", 1, 1},  {"As", 5, 0},  {"As", 3, 0},  // arsenate, arsenite
+};
+
+const Redox* find_redox(const std::string& symbol, int valence) {
+  for (const Redox& r : kRedox)
+    if (symbol == r.symbol && valence == r.valence) return &r;
+  return nullptr;
+}
+
+bool has_redox(const std::string& symbol) {
+  for (const Redox& r : kRedox)
+    if (symbol == r.symbol) return true;
+  return false;
+}
+
+constexpr int kTotal = 99;  // Alias::valence of a name that gives the whole element
+
 // A quantity a name stands for.
 struct Alias {
   const char* keys;  // folded, without blanks, '-', '_', '.', '+'; "|" between keys
@@ -107,6 +136,7 @@ struct Alias {
   const char* symbol;
   const char* species;
   const char* form;
+  int valence = kTotal;  // a redox form: the element's valence in it
 };
 
 const Alias kAliases[] = {
@@ -139,18 +169,30 @@ const Alias kAliases[] = {
     {"alk|alkalinity|alkalinitat|alcalinite|alcalinidad|talk|malk|malkalinity|"
      "ks43|tac|titrealcalimetriquecomplet",
      Quantity::constituent, 0, "C", "ALK", ""},
-    {"so4|sulfate|sulphate|sulfat|sulfato", Quantity::constituent, 0, "S", "", "SO4"},
-    {"so4s|sulfates|sulphates", Quantity::constituent, 0, "S", "", "S"},
-    {"no3|nitrate|nitrates|nitrat|nitrato", Quantity::constituent, 0, "N", "NO3", "NO3"},
-    {"nitrateplusnitrite|no3no2", Quantity::constituent, 0, "N", "NO3", "NO3"},
+    // The redox forms: each names one state of its element (the element's
+    // own name or symbol gives its total).
+    {"so4|sulfate|sulphate|sulfat|sulfato", Quantity::constituent, 0, "S", "", "SO4", 6},
+    {"so4s|sulfates|sulphates", Quantity::constituent, 0, "S", "", "S", 6},
+    {"sulfide|sulphide|sulfid|sulfides|sulphides|sulfure|sulfures|sulfuro|hydrogensulfide|"
+     "dissolvedsulfide|totalsulfide",
+     Quantity::constituent, 0, "S", "", "S", -2},
+    {"h2s", Quantity::constituent, 0, "S", "", "H2S", -2},
+    {"hs", Quantity::constituent, 0, "S", "", "HS", -2},
+    {"no3|nitrate|nitrates|nitrat|nitrato", Quantity::constituent, 0, "N", "NO3", "NO3", 5},
+    {"nitrateplusnitrite|no3no2", Quantity::constituent, 0, "N", "NO3", "NO3", 5},
     {"no3n|nno3|nitraten|nitratenitrogen|nitratn|nitratstickstoff|no3no2n|noxn|nitratenitriten",
-     Quantity::constituent, 0, "N", "NO3", "N"},
-    {"no2|nitrite|nitrites|nitrit|nitrito", Quantity::constituent, 0, "N", "NO2", "NO2"},
-    {"no2n|nno2|nitriten|nitritenitrogen|nitritn", Quantity::constituent, 0, "N", "NO2", "N"},
-    {"nh4|ammonium|amonio", Quantity::constituent, 0, "N", "NH4", "NH4"},
-    {"nh4n|nnh4|ammoniumn|ammoniumstickstoff|ammonian|ammonianitrogen|nh3n|nnh3", Quantity::constituent, 0, "N", "NH4",
-     "N"},
-    {"nh3|ammonia", Quantity::constituent, 0, "N", "NH4", "NH3"},
+     Quantity::constituent, 0, "N", "NO3", "N", 5},
+    {"no2|nitrite|nitrites|nitrit|nitrito", Quantity::constituent, 0, "N", "NO2", "NO2", 3},
+    {"no2n|nno2|nitriten|nitritenitrogen|nitritn", Quantity::constituent, 0, "N", "NO2", "N", 3},
+    {"nh4|ammonium|amonio", Quantity::constituent, 0, "N", "NH4", "NH4", -3},
+    {"nh4n|nnh4|ammoniumn|ammoniumstickstoff|ammonian|ammonianitrogen|nh3n|nnh3",
+     Quantity::constituent, 0, "N", "NH4", "N", -3},
+    {"nh3|ammonia", Quantity::constituent, 0, "N", "NH4", "NH3", -3},
+    {"ferrous|ferrousiron|fe2", Quantity::constituent, 0, "Fe", "", "Fe", 2},
+    {"ferric|ferriciron|fe3", Quantity::constituent, 0, "Fe", "", "Fe", 3},
+    {"manganous", Quantity::constituent, 0, "Mn", "", "Mn", 2},
+    {"arsenite|arsenitearsenic", Quantity::constituent, 0, "As", "", "As", 3},
+    {"arsenate|arsenatearsenic", Quantity::constituent, 0, "As", "", "As", 5},
     {"po4|phosphate|phosphates|orthophosphate|orthophosphates|phosphat|orthophosphat|fosfato", Quantity::constituent, 0, "P",
      "", "PO4"},
     {"po4p|ppo4|orthop|phosphatep|phosphatp|orthophosphatep|srp", Quantity::constituent, 0, "P", "", "P"},
@@ -300,6 +342,32 @@ bool is_charge(const std::string& w) {
   return true;
 }
 
+// The value of a charge that is_charge accepts: "2+" and "+2" 2, "++" 2,
+// "-" -1, "2-" -2.
+int charge_value(const std::string& w) {
+  int digits = 0, signs = 0, sign = 0;
+  for (char c : w) {
+    if (c >= '0' && c <= '9') digits = digits * 10 + (c - '0');
+    if (c == '+' || c == '-') ++signs, sign = c == '+' ? 1 : -1;
+  }
+  return sign * (digits > 0 ? digits : signs);
+}
+
+// The valence a Roman numeral names, with an optional sign ("ii" 2, "-ii"
+// -2, "iii" 3, "v" 5, "vi" 6), as in Fe(II), As(V), S(-II); false for
+// another word.
+bool roman(const std::string& w, int* v) {
+  static const char* kNumerals[] = {"i", "ii", "iii", "iv", "v", "vi", "vii"};
+  const bool minus = !w.empty() && w[0] == '-';
+  const std::string k = (minus || (!w.empty() && w[0] == '+')) ? w.substr(1) : w;
+  for (int n = 0; n < 7; ++n)
+    if (k == kNumerals[n]) {
+      *v = minus ? -(n + 1) : n + 1;
+      return true;
+    }
+  return false;
+}
+
 // Forms that an "as" may name, by their folded text.
 struct FormName {
   const char* key;
@@ -308,7 +376,7 @@ struct FormName {
 const FormName kForms[] = {{"caco3", "CaCO3"}, {"hco3", "HCO3"},    {"co3", "CO3"},
                            {"so4", "SO4"},     {"no3", "NO3"},      {"no2", "NO2"},
                            {"nh4", "NH4"},     {"nh3", "NH3"},      {"po4", "PO4"},
-                           {"sio2", "SiO2"},   {"h4sio4", "H4SiO4"}};
+                           {"sio2", "SiO2"},   {"h4sio4", "H4SiO4"}, {"h2s", "H2S"}};
 
 // The form a qualifier names ("caco3" -> "CaCO3", "n" -> "N"), "" if none.
 // bare: a word standing alone, where only the usual forms count.
@@ -514,6 +582,8 @@ bool lookup(const std::string& name, const std::vector<std::string>& extra, Colu
       c->symbol = a->second->symbol;
       c->species = a->second->species;
       c->form = a->second->form;
+      c->state = a->second->valence != kTotal;
+      c->valence = c->state ? a->second->valence : 0;
       return true;
     }
     if (const auto e = keys.element.find(k); e != keys.element.end()) {
@@ -532,12 +602,27 @@ bool lookup(const std::string& name, const std::vector<std::string>& extra, Colu
   // "Sulfates" is the French for sulfate (as SO4); its key is that of
   // "Sulfate-S" and "Sulfate S", sulfate counted as sulfur.
   if (name == "sulfates" || name == "sulphates") return find("so4");
-  if (find(key(name))) return true;
   // A charge written after the name: Ca2+, SO4--, SO4-2, NH4+, PO4 3-.
+  // After the symbol of an element of more than one redox state it names
+  // the state: Fe2+, Fe+++, Mn2+, Cu+, S2- (a charge no state has, Fe4+,
+  // is no name).
+  auto charged = [&]() {
+    if (c->state || c->form != c->symbol || !has_redox(c->symbol)) return true;
+    std::size_t e = name.size();
+    while (e > 0 && std::strchr("0123456789+- ", name[e - 1]) != nullptr) --e;
+    const std::string all = trim(name.substr(e));
+    // A sign standing apart is a dash ("Fe - total"), no charge.
+    if (all.empty() || (all.size() == 1 && name[e] == ' ')) return true;
+    if (!is_charge(all) || find_redox(c->symbol, charge_value(all)) == nullptr) return false;
+    c->state = true;
+    c->valence = charge_value(all);
+    return true;
+  };
+  if (find(key(name))) return charged();
   for (std::size_t cut = name.size(); cut-- > 1;) {
     const std::string tail = trim(name.substr(cut));
     if (!is_charge(tail)) continue;
-    if (find(key(name.substr(0, cut)))) return true;
+    if (find(key(name.substr(0, cut)))) return charged();
   }
   return false;
 }
@@ -596,6 +681,18 @@ int ion_charge(const std::string& symbol, const std::string& species) {
   if (symbol == "S") return 2;  // sulfate
   const Element* e = find_symbol(symbol);
   return e ? (e->charge < 0 ? -e->charge : e->charge) : 0;
+}
+
+int state_charge(const std::string& symbol, int valence) {
+  const Redox* r = find_redox(symbol, valence);
+  return r ? r->charge : 0;
+}
+
+std::string state_name(const std::string& symbol, int valence) {
+  static const char* kNumerals[] = {"0", "I", "II", "III", "IV", "V", "VI", "VII", "VIII"};
+  const int n = valence < 0 ? -valence : valence;
+  return symbol + "(" + (valence < 0 ? "-" : "") +
+         (n <= 8 ? std::string(kNumerals[n]) : std::to_string(n)) + ")";
 }
 
 std::string element_symbol(const std::string& name) {
@@ -740,8 +837,10 @@ Column recognise_column(const std::string& header, const std::vector<std::string
     for (std::size_t n = 3; n >= 1 && !peeled; --n) {
       if (w.size() <= n) continue;
       const std::string tail = join(w, w.size() - n, w.size(), "");
+      int v = 0;
       if (any_unit(tail) || (n == 1 && (decoration(tail) >= 0 || !form_of(tail, true).empty() ||
-                                        is_charge(tail) || is_eh_reference(tail)))) {
+                                        is_charge(tail) || is_eh_reference(tail) ||
+                                        roman(tail, &v)))) {
         parts.push_back(join(w, w.size() - n, w.size(), " "));
         w.resize(w.size() - n);
         peeled = true;
@@ -841,7 +940,26 @@ Column recognise_column(const std::string& header, const std::vector<std::string
         if (d != 1) c.prefer = d;
         continue;
       }
-      if (is_charge(t[k]) && c.what == Quantity::constituent) continue;
+      // A state after the element's name or symbol: Fe(II), As (V), S(-II),
+      // Fe (2+).  After a redox form's own name (SO4 (2-)) a charge only
+      // repeats the ion's.
+      int v = 0;
+      const bool numeral = c.what == Quantity::constituent && roman(t[k], &v);
+      if (numeral || (is_charge(t[k]) && c.what == Quantity::constituent)) {
+        if (!numeral) v = charge_value(t[k]);
+        if (numeral || (has_redox(c.symbol) && c.form == c.symbol && c.species.empty() &&
+                        t[k].size() > 1)) {
+          if (find_redox(c.symbol, v) == nullptr)
+            return fail(c.symbol + " has no redox state " + (v > 0 ? "+" : "") +
+                        std::to_string(v) + " that the tool reads");
+          if (c.state && c.valence != v)
+            return fail("two redox states, " + state_name(c.symbol, c.valence) + " and " +
+                        state_name(c.symbol, v));
+          c.state = true;
+          c.valence = v;
+        }
+        continue;
+      }
       if (c.what == Quantity::eh && is_eh_reference(t[k]))
         return fail("an Eh against \"" + t[k] +
                     "\", not the standard hydrogen electrode (convert it to Eh vs SHE)");
@@ -857,6 +975,14 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       if (c.what == Quantity::constituent && lookup(t[k], extra, &same) &&
           same.what == Quantity::constituent && same.symbol == c.symbol &&
           same.species == c.species) {
+        // "Iron (Fe2+)": the state the symbol names; "Sulfide (S2-)": the same.
+        if (same.state && c.state && same.valence != c.valence)
+          return fail("two redox states, " + state_name(c.symbol, c.valence) + " and " +
+                      state_name(c.symbol, same.valence));
+        if (same.state && !c.state) {
+          c.state = true;
+          c.valence = same.valence;
+        }
         if (same.form != c.form) {
           if (!form.empty() && form != same.form)
             return fail("two forms, " + form + " and " + same.form);

@@ -33,6 +33,9 @@ struct Column {
                           // (nitrogen species), "ALK", "HCO3", "CO3" (alkalinity)
   std::string form;       // what a mass or amount is of: "Ca", "SO4", "N", "CaCO3";
                           // "" for an alkalinity that names none
+  bool state = false;     // the header names one redox form of the element (Fe2+,
+                          // Fe(III), NO3, NH4, SO4, S2-, As(V)), not its total
+  int valence = 0;        // state: the element's valence in that form (+2, -3, +6, -2)
   bool has_unit = false;  // the header gives a unit
   Unit unit;
   // temperature: deg C = value * scale + offset; Eh: volts = value * scale;
@@ -63,6 +66,14 @@ double per_form(const std::string& symbol, const std::string& species, const std
 // The charge of the ion as which a constituent is counted in meq (0 when
 // the ion has no single charge, as iron or phosphate).
 int ion_charge(const std::string& symbol, const std::string& species);
+
+// The charge of the ion as which one redox state of an element is counted
+// in meq: Fe(II) 2, Fe(III) 3, SO4 2, NO3 1; 0 for a state without one
+// ion of a single charge (arsenite, arsenate).
+int state_charge(const std::string& symbol, int valence);
+
+// A redox state as messages and titles name it: "Fe(II)", "N(-III)", "S(VI)".
+std::string state_name(const std::string& symbol, int valence);
 
 // The element symbol of an element symbol or name ("ca", "Calcium"), ""
 // when the tool knows no such element.

@@ -32,7 +32,7 @@ int usage() {
                "  analyses, units in the headers): to DECK, or to the standard output.\n"
                "  -o DECK                 the deck; the manifest goes beside it, DECK's name\n"
                "                          with .manifest.csv in place of its extension\n"
-               "  --manifest FILE         the manifest (problem, sample_id, source_row)\n"
+               "  --manifest FILE         the manifest (problem, sample_id, source_row, warning)\n"
                "  --data FILE             the data file whose ELEMENTS the deck uses (default\n"
                "                          ./GELVARN.THM, else the one shipped with gelvarn)\n"
                "  --sep C                 the cell separator: , ; or tab (default: found)\n"

@@ -619,7 +619,11 @@ struct Reader {
     expect(lay("SOLCARD"), "the SOLUTION card echo", &f);
     const int count = to_int(f[0][0]);
     if (n >= 1 && n <= 2) ialks[n] = to_int(f[0][1]);
-    values(" ((1X,5(I4,1PD11.3)))", 2 * count, "the concentrations of solution " + std::to_string(n));
+    // A solution that gives redox states echoes every element field as
+    // it was read ("16+6").
+    if (count > 0 && !try_stmt(layout(" ((1X,5(I4,1PD11.3)))", 2 * count)))
+      values(" ((1X,5(A5,1PD10.3)))", 2 * count,
+             "the concentrations of solution " + std::to_string(n));
   }
 
   void echo_elements() {
@@ -849,7 +853,9 @@ struct Reader {
       if (eof()) break;
       const int line = line_no();
       std::vector<std::string> g;
-      const bool with_log = match(lay("TOTROW").recs[0], L[i], &g);
+      // A redox state's line is a row of its own, named as printed: Fe(II).
+      const bool with_log = (rows > 0 && match(lay("TOTSTATE").recs[0], L[i], &g)) ||
+                            match(lay("TOTROW").recs[0], L[i], &g);
       if (!with_log && !match(lay("TOTNOLOG").recs[0], L[i], &g)) {
         table_ends("a row of the totals \" (17X,A8,6X,1PD13.6,8X,0PF9.4)\"");
         break;
@@ -909,6 +915,10 @@ struct Reader {
         d.neutral_element = name_of(f[0][0]);
         d.neutral_added = num(f[0][1]);
       }
+    }
+    // The pe of each redox couple of the states given apart: read past, no
+    // table holds it.
+    while (try_stmt(lay("COUPLE"))) {
     }
     // Each table of the report is read by its own loop, as the others are: the loops share a shape
     // and differ in the layouts and fields they read.

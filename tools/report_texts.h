@@ -107,12 +107,16 @@ inline constexpr ReportText kReportTexts[] = {
     // A total of 0 or less is written without its logarithm.
     {"TOTNOLOG", " (17X,A8,6X,1PD13.6)", 2},
     {"TOTROW", " (17X,A8,6X,1PD13.6,8X,0PF9.4)", 3},
+    // An element given by its redox states: after its total, each state's.
+    {"TOTSTATE", " (19X,A10,4X,1PD13.6,8X,0PF9.4)", 3},
     {"PURE", " (17X,'PURE WATER')", 0},
     {"DESCHEAD", " (//,24X,'----DESCRIPTION OF SOLUTION----')", 0},
     {"DESC",
      " (/35X,'PH = ',F8.4/35X,'PE = ',F8.4/25X,'ACTIVITY H2O = ', F8.4/23X,'IONIC STRENGTH = ',F8.4/26X,'TEMPERATURE = ',F8.4/19X,'ELECTRICAL BALANCE = ',1PD12.4/33X,'THOR = ',D12.4/21X,'TOTAL ALKALINITY = ',D12.4/27X,'ITERATIONS = ',I3)", 9},
     {"CARBON", " (25X,'TOTAL CARBON = ',1PD12.4)", 1},
     {"ADDED", " (12X,'MOLES OF ',A8,' ADDED = ',D12.4)", 2},
+    // The pe of each redox couple of the states a solution gives apart.
+    {"COUPLE", " (1X,A37,' = ',F8.4)", 2},
     {"SPHEAD",
      " (///,28X,23('-')/28X,'DISTRIBUTION OF SPECIES'/28X,23('-')//1X,'I',3X,'SPECIES',5X,'MOLALITY',3X,'LOG MOL',4X,'ACTIVITY',3X,'LOG ACT',5X,'GAMMA',5X,'LOG GAM'/)", 0},
     {"SPROW", " (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)", 8},

@@ -53,6 +53,16 @@ J jnum(const std::string& t) {
 }
 #endif
 
+// What the title of an initial solution says was assumed for it: the text
+// after "WARNING: " (gelvarn-deck writes there the pe it assumed to split an
+// element between its redox states, and the totals it held against their
+// states).
+std::string title_warning(const Calc& c) {
+  if (c.kind != "solution") return "";
+  const std::size_t at = c.solution_title.find("WARNING: ");
+  return at == std::string::npos ? "" : rtrim(c.solution_title.substr(at + 9));
+}
+
 }  // namespace
 
 bool read_charges(const std::string& thm, Charges* charges, std::string* why) {
@@ -190,7 +200,7 @@ const std::vector<std::string>& summary_columns() {
   static const std::vector<std::string> c = {
       "problem", "sample_id", "kind", "number", "status", "ph", "pe", "temperature_c",
       "ionic_strength_mol_per_kgw", "electrical_balance_eq_per_kgw",
-      "charge_balance_error_percent", "log10_pco2_atm"};
+      "charge_balance_error_percent", "log10_pco2_atm", "warning"};
   return c;
 }
 
@@ -234,7 +244,7 @@ std::vector<SummaryRow> summary_rows(Summary& s, const Problem& p) {
       }
     r.cells.insert(r.cells.end(), {text_of(d.ph), text_of(d.pe), text_of(d.temperature),
                                    text_of(d.ionic_strength), text_of(d.electrical_balance), cbe,
-                                   pco2});
+                                   pco2, title_warning(c)});
     for (const LookRow& l : c.lookmin) {
       auto at = s.column.find(l.phase);
       if (at == s.column.end()) {
@@ -284,6 +294,7 @@ std::string summary_hold(const SummaryRow& r, const Summary& s, bool json) {
     const std::string& v = r.cells[k];
     if (k == 0 || k == 3) o[names[k]] = std::atol(v.c_str());
     else if (k == 1 || k == 2 || k == 4) o[names[k]] = v;
+    else if (names[k] == "warning") o[names[k]] = v.empty() ? J(nullptr) : J(v);
     else o[names[k]] = jnum(v);
   }
   for (std::size_t k = 0; k < r.si.size() && k < s.minerals.size(); ++k)

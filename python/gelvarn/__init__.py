@@ -152,7 +152,7 @@ def _readable(path):
 _TEXT = {"report", "status", "message", "problem_title", "options", "lacked", "kind",
          "solution_title", "neutral_element", "step_type", "boundary_mineral", "stage",
          "element", "species", "sum", "phase", "component", "text", "sample_id",
-         "boundary_mark"}
+         "boundary_mark", "warning"}
 _INT = re.compile(r"[+-]?\d+\Z")
 
 

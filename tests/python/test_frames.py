@@ -56,10 +56,10 @@ def check_table(name, table, want):
             assert same_cell(cell, row[column]), (name, k, column, cell, row[column])
 
 
-def check_all(summary, tables, want):
+def check_all(summary, tables, want, table=WELLS):
     assert sorted(tables) == sorted(want)
     assert summary is tables["summary"]
-    assert len(rows_of(summary)[0]) == len(dict_rows(WELLS))  # one row per sample
+    assert len(rows_of(summary)[0]) == len(dict_rows(table))  # one row per sample
     for name in want:
         check_table(name, tables[name], want[name])
 
@@ -199,3 +199,24 @@ def test_strict_refuses_a_column_not_recognised():
 def test_a_missing_table_is_an_os_error():
     with pytest.raises(FileNotFoundError):
         gelvarn.speciate(pathlib.Path("no/such/table.csv"))
+
+
+def test_the_redox_forms_of_a_sheet_are_states_and_its_assumed_pe_is_said(tmp_path):
+    # Nitrate, nitrite, ammonium, Fe2+, Fe3+ and sulfide held as measured;
+    # the row without Eh has only its manganese split by the assumed pe,
+    # said as gelvarn-deck says it and in the summary's warning column.
+    sheet = SRC / "tests" / "tools" / "data" / "lab_redox.csv"
+    want = command_line(sheet, tmp_path, [])
+    with pytest.warns(UserWarning) as said:
+        summary, tables = gelvarn.speciate(str(sheet))
+    check_all(summary, tables, want, sheet)
+    lines = [str(w.message) for w in said]
+    assert ("gelvarn-deck: warning: {}: row 4: Mn given as a total without pe or Eh: its split "
+            "between redox states rests on the assumed pe 4 (--pe)".format(sheet)) in lines
+    rows = summary.to_dict("records") if hasattr(summary, "to_dict") else summary
+    assert [r["warning"] or "" for r in rows] == ["", "", "pe 4 assumed for Mn"]
+    totals = tables["totals"]
+    totals = totals.to_dict("records") if hasattr(totals, "to_dict") else totals
+    states = [t["element"] for t in totals if t["sample_id"] == "RED-1"]
+    assert states[states.index("Fe"):states.index("Fe") + 3] == ["Fe", "Fe(III)", "Fe(II)"]
+    assert "S(-II)" in states and "N(-III)" in states and "N(V)" not in states

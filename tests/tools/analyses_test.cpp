@@ -35,10 +35,12 @@ int number_of(const std::string& name) {
 
 // One SOLUTION 1 of a deck, read back by its card layout.
 struct Sol {
-  std::string title, options, keyword;
+  std::string title, options, keyword, solution_title;
   int count = 0, ialk = 0, units = 0;
   double ph = 0, pe = 0, t = 0, rho = 0;
-  std::map<int, double> c;        // element number -> concentration
+  std::map<int, double> c;        // element number -> concentration (of a total)
+  std::map<std::string, double> state;  // a redox state ("16+6") -> concentration
+  std::map<int, double> any;      // element number -> its total, or the sum of its states
   std::vector<std::string> rest;  // the cards after the concentrations, END included
 };
 
@@ -61,6 +63,7 @@ std::vector<Sol> solutions(const std::string& deck) {
     s.title = l[k];
     s.options = l[k + 1];
     s.keyword = l[k + 2];
+    s.solution_title = l[k + 3];
     const std::string& card = l[k + 4];
     s.count = std::stoi(cols(card, 1, 2));
     s.ialk = std::stoi(cols(card, 3, 5));
@@ -73,7 +76,13 @@ std::vector<Sol> solutions(const std::string& deck) {
     for (int j = 0; j < s.count; ++j) {
       const std::string& c = l[k + static_cast<std::size_t>(j / 5)];
       const std::size_t at = static_cast<std::size_t>(j % 5) * 15;
-      s.c[std::stoi(c.substr(at, 4))] = std::stod(c.substr(at + 4, 11));
+      const std::string field = c.substr(at, 4);
+      const double x = std::stod(c.substr(at + 4, 11));
+      if (field.find_first_of("+-") == std::string::npos)
+        s.c[std::stoi(field)] = x;
+      else
+        s.state[field.substr(field.find_first_not_of(' '))] = x;
+      s.any[std::stoi(field)] += x;
     }
     k += static_cast<std::size_t>((s.count + 4) / 5);
     while (k < l.size() && l[k] != "END") s.rest.push_back(l[k++]);
@@ -137,8 +146,8 @@ TEST(Analyses, ConversionsByHand) {
     const std::vector<Sol> s = solutions(r.deck);
     ASSERT_EQ(s.size(), 1u) << r.deck;
     const int n = number_of(k.element);
-    ASSERT_EQ(s[0].c.count(n), 1u) << k.header << "\n" << r.deck;
-    EXPECT_NEAR(s[0].c.at(n), k.want, k.tol) << k.header;
+    ASSERT_EQ(s[0].any.count(n), 1u) << k.header << "\n" << r.deck;
+    EXPECT_NEAR(s[0].any.at(n), k.want, k.tol) << k.header;
     EXPECT_EQ(s[0].ialk, k.alkalinity ? n : 0) << k.header;
     EXPECT_EQ(s[0].units, 1) << k.header;  // mmol/L
   }
@@ -175,10 +184,10 @@ TEST(Analyses, TheCardsOfAProblem) {
       "t.csv row 2\n"
       " 7 15 1         7.25       4.5      12.5     1.002\n"
       "   4        1.5   5        0.5   6        2.0   7        0.1  14       1.25\n"
-      "  15        2.5  16       0.75\n"
+      "  15        2.516+6       0.75\n"
       "END\n";
   EXPECT_EQ(r.deck, want);
-  EXPECT_EQ(r.manifest, "problem,sample_id,source_row\r\n1,Well 7,2\r\n");
+  EXPECT_EQ(r.manifest, "problem,sample_id,source_row,warning\r\n1,Well 7,2,\r\n");
   EXPECT_EQ(r.problems, 1);
 }
 
@@ -272,7 +281,7 @@ TEST(Analyses, NothingIsWrittenWhenAnyRowIsInErrorUnlessBadRowsAreSkipped) {
   const gvt::DeckResult s = make(table, o);
   ASSERT_TRUE(s.ok) << joined(s.errors);
   EXPECT_EQ(s.problems, 2);
-  EXPECT_EQ(s.manifest, "problem,sample_id,source_row\r\n1,W1,2\r\n2,W3,4\r\n");
+  EXPECT_EQ(s.manifest, "problem,sample_id,source_row,warning\r\n1,W1,2,\r\n2,W3,4,\r\n");
   const std::string w = joined(s.warnings);
   EXPECT_NE(w.find("t.csv: row 3, column C (\"Ca (mg/L)\"): \"x\" is not a number"),
             std::string::npos)
@@ -285,7 +294,6 @@ TEST(Analyses, BelowDetectionAndNotMeasured) {
   const std::string table =
       "Sample,pH,NO3-N (mg/L),Ca (mg/L),Fe (mg/L)\nW1,7.0,<0.02,nd,n.a.\n"
       "W2,7.0,<0.02,-,\n";
-  const int n = number_of("N");
   struct Case {
     gvt::BelowDetection policy;
     double want;  // mmol/L of N
@@ -302,8 +310,8 @@ TEST(Analyses, BelowDetectionAndNotMeasured) {
       if (k.want == 0) {
         EXPECT_EQ(s.count, 0) << r.deck;  // zero is not written
       } else {
-        ASSERT_EQ(s.c.count(n), 1u) << r.deck;
-        EXPECT_NEAR(s.c.at(n) / k.want, 1, 5e-6);  // six digits at least
+        ASSERT_EQ(s.state.count("17+5"), 1u) << r.deck;  // nitrate: N(V)
+        EXPECT_NEAR(s.state.at("17+5") / k.want, 1, 5e-6);  // six digits at least
       }
     }
   }
@@ -467,7 +475,7 @@ TEST(Analyses, RecordsOfCells) {
 
 // Of two columns for one quantity, the field or dissolved one, else the
 // first; alkalinity before HCO3 and CO3 before total carbon; nitrogen
-// species add.
+// species are states of their own, and a total beside them is checked.
 TEST(Analyses, WhichColumnGivesAQuantity) {
   const gvt::DeckResult r = make(
       "Sample,pH (lab),pH (field),Ca (mg/L),Ca (mmol/L),Alk (meq/L),HCO3 (mg/L),NO3-N (mg/L),"
@@ -477,14 +485,17 @@ TEST(Analyses, WhichColumnGivesAQuantity) {
   EXPECT_EQ(s.ph, 7.2);
   EXPECT_NEAR(s.c.at(number_of("Ca")), 48 / 40.078, 1e-7);
   EXPECT_NEAR(s.c.at(number_of("C")), 3.1, 1e-12);
-  EXPECT_NEAR(s.c.at(number_of("N")), 1.1, 1e-8);
+  EXPECT_EQ(s.c.count(number_of("N")), 0u);
+  EXPECT_NEAR(s.state.at("17+5"), 1.0, 1e-8);
+  EXPECT_NEAR(s.state.at("17-3"), 0.1, 1e-8);
   const std::string w = joined(r.warnings);
   for (const char* want :
        {"column B \"pH (lab)\" left out: column C \"pH (field)\" gives the same",
         "column E \"Ca (mmol/L)\" left out: column D \"Ca (mg/L)\" gives the same",
         "column G \"HCO3 (mg/L)\" left out: column F \"Alk (meq/L)\" gives the carbon as "
         "alkalinity",
-        "column J \"N (mg/L)\" left out: column H \"NO3-N (mg/L)\" gives the NO3 of the element"})
+        "row 2: the N total differs from the sum of its redox states by more than 10 %: the "
+        "states are used"})
     EXPECT_NE(w.find(want), std::string::npos) << want << "\n" << w;
   // HCO3 and CO3 add as alkalinity.
   const gvt::DeckResult c = make("Sample,pH,HCO3 (mmol/L),CO3 (mmol/L)\nW1,8.5,2,0.5\n");
@@ -677,7 +688,8 @@ TEST(Analyses, SampleIdsAsTitles) {
       make("Station,pH,Sample ID,Ca (mg/L)\nS1,7,\"A, 1\",5\nS2,7,\"A, 1\",6\n");
   ASSERT_TRUE(r.ok) << joined(r.errors);
   EXPECT_EQ(solutions(r.deck)[0].title, "A, 1");
-  EXPECT_EQ(r.manifest, "problem,sample_id,source_row\r\n1,\"A, 1\",2\r\n2,\"A, 1\",3\r\n");
+  EXPECT_EQ(r.manifest,
+            "problem,sample_id,source_row,warning\r\n1,\"A, 1\",2,\r\n2,\"A, 1\",3,\r\n");
   const std::string w = joined(r.warnings);
   EXPECT_NE(w.find("column A \"Station\" not used: the sample id is column C \"Sample ID\""),
             std::string::npos)
@@ -771,3 +783,228 @@ TEST(Analyses, TablesPiecedTogetherAtRandom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cards of the redox sheet's problems, by hand (mmol/L: mg/L over the
+// data file's weights, Fe 55.845, S 32.06 as S2- and 96.06 as SO4, N
+// 14.007 as N; Mn µg/L over 54.938; alkalinity as CaCO3 over 50.043; pe of
+// Eh -150 mV at 11.5 C = -0.150 F / (RT ln 10) = -2.6558).  Fe(III) stands
+// before Fe(II), each state after its element's total, by valence down.
+const char* kRedoxDeck =
+    "RED-1\n"
+    "0000000000 0 0\n"
+    "SOLUTION 1\n"
+    "lab_redox.csv row 2\n"
+    "13 15 1         7.05 -2.655776      11.5       1.0\n"
+    "   4 2.12086436   5 0.57601316   6 1.08742933   7 0.08184562 8+3 8.95335E-4\n"
+    " 8+2 0.04297609   9 0.00546070  14 0.84619075  15 5.0956177716+6 0.41640642\n"
+    "16-2 0.0024953217+3 7.13929E-417-3 0.06425359\n"
+    "END\n"
+    "OX-1\n"
+    "0000000000 0 0\n"
+    "SOLUTION 1\n"
+    "lab_redox.csv row 3\n"
+    " 9 15 1          7.6 7.4808512       9.8       1.0\n"
+    "   4 1.49708073   5 0.37029417   6 0.78294912   7 0.05371119  14 0.62053989\n"
+    "  15 2.6976800016+6 0.3643556217+5 0.6068394417+3 0.00142786\n"
+    "END\n"
+    "NOEH-1\n"
+    "0000000000 0 0\n"
+    "SOLUTION 1\n"
+    "lab_redox.csv row 4 WARNING: pe 4 assumed for Mn\n"
+    "12 15 1          7.2       4.0      12.0       1.0\n"
+    "   4 1.74659418   5 0.45258177   6 1.30491519   7 0.10230702 8+2 0.00358134\n"
+    "   9 9.10117E-4  14 0.98722254  15 3.4969925916+6 0.5205080317+5 0.42835725\n"
+    "17+3 0.0035696417-3 0.02141786\n"
+    "END\n";
+
+}  // namespace
+
+// A laboratory sheet of nitrate, nitrite, ammonium, Fe2+, Fe3+ and sulfide
+// (tests/tools/data/lab_redox.csv): each form its own state, below
+// detection and not measured as for any element; the row without Eh needs
+// no pe for its measured forms, only for its manganese total.
+TEST(Analyses, TheRedoxFormsOfASheetAreWrittenAsStates) {
+  gvt::DeckOptions o;
+  o.table_name = "lab_redox.csv";
+  const gvt::DeckResult r = gvt::make_deck(
+      slurp(std::string(GELVARN_TOOLS_TEST_DIR) + "/data/lab_redox.csv"), shipped(), o);
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  EXPECT_EQ(r.deck, kRedoxDeck);
+  EXPECT_EQ(joined(r.warnings),
+            "lab_redox.csv: row 4: no pe or Eh: pe 4 taken (--pe)\n"
+            "lab_redox.csv: row 4: Mn given as a total without pe or Eh: its split between "
+            "redox states rests on the assumed pe 4 (--pe)\n");
+  EXPECT_EQ(r.manifest,
+            "problem,sample_id,source_row,warning\r\n1,RED-1,2,\r\n2,OX-1,3,\r\n"
+            "3,NOEH-1,4,pe 4 assumed for Mn\r\n");
+}
+
+// The data file's states, as the deck offers them: N +5 +3 -3, Fe +2 +3,
+// S +6 -2, As +5 +3, Mn +2 +3, Cu +2 +1 in the shipped file; none for an
+// element of one state.
+TEST(Analyses, TheRedoxStatesOfTheDataFile) {
+  const std::map<std::string, std::vector<int>> kWant = {
+      {"N", {5, 3, -3}}, {"Fe", {2, 3}}, {"S", {6, -2}}, {"As", {5, 3}},
+      {"Mn", {2, 3}},    {"Cu", {2, 1}}, {"Ca", {2}},    {"Cl", {-1}}};
+  for (const gvt::DataElement& e : shipped()) {
+    const auto w = kWant.find(e.name);
+    if (w != kWant.end()) EXPECT_EQ(e.valences, w->second) << e.name;
+    else EXPECT_LE(e.valences.size(), 1u) << e.name;
+  }
+  // A data file whose iron has no Fe(III) species: Fe2+ is its total, Fe3+
+  // cannot be given.
+  std::vector<gvt::DataElement> els;
+  std::string why;
+  ASSERT_TRUE(gvt::read_elements("ELEMENTS\nCa         4       40.078\nFe         8       55.845\n"
+                                 "           0\nSPECIES\n  8\nFe+2        100     2.000     2.000"
+                                 "\n     0.000     0.000\n  8  1.000\n  0\nEND\n",
+                                 &els, &why))
+      << why;
+  gvt::DeckOptions o;
+  o.table_name = "t.csv";
+  const gvt::DeckResult r =
+      gvt::make_deck("Sample,pH,Fe2+ (mmol/L),Fe3+ (mmol/L)\nW1,7,0.5,0.1\n", els, o);
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  EXPECT_EQ(solutions(r.deck)[0].c.at(8), 0.5);
+  EXPECT_TRUE(solutions(r.deck)[0].state.empty());
+  EXPECT_NE(joined(r.warnings).find("columns left out, the data file has no species of their "
+                                    "redox state: D \"Fe3+ (mmol/L)\" (Fe(III))"),
+            std::string::npos)
+      << joined(r.warnings);
+  o.strict = true;
+  EXPECT_FALSE(gvt::make_deck("Sample,pH,Fe2+ (mmol/L),Fe3+ (mmol/L)\nW1,7,0.5,0.1\n", els, o).ok);
+}
+
+// Columns of one state are one quantity (the first, or the field one, is
+// used); columns of different states are never the same.
+TEST(Analyses, OneColumnForEachStateAndNoneForTwoStates) {
+  const gvt::DeckResult r = make(
+      "Sample,pH,Eh (mV),NO3 (mg/L),NO3-N (mg/L),Fe2+ (mmol/L),Fe(II) (mmol/L),Fe3+ (mmol/L),"
+      "SO4 (mmol/L),S2- (mmol/L)\nW1,7,100,62.004,99,0.3,9,0.2,1.5,0.01\n");
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  const Sol s = solutions(r.deck)[0];
+  EXPECT_NEAR(s.state.at("17+5"), 1.0, 5e-6);  // 62.004 mg/L as NO3, column D
+  EXPECT_EQ(s.state.at("8+2"), 0.3);
+  EXPECT_EQ(s.state.at("8+3"), 0.2);
+  EXPECT_EQ(s.state.at("16+6"), 1.5);
+  EXPECT_EQ(s.state.at("16-2"), 0.01);
+  EXPECT_TRUE(s.c.empty());
+  EXPECT_EQ(joined(r.warnings),
+            "t.csv: column G \"Fe(II) (mmol/L)\" left out: column F \"Fe2+ (mmol/L)\" gives the "
+            "same\n"
+            "t.csv: column E \"NO3-N (mg/L)\" left out: column D \"NO3 (mg/L)\" gives the same\n"
+            "t.csv: no temperature column: 25 C taken (--temperature)\n");
+}
+
+// A total beside its states: the states are used.  For iron (and Mn, As,
+// Cu) the one state of the data file not given is the total less the
+// states, when that is not negative; otherwise, and for N and S, the total
+// is held against the states' sum, with a warning beyond 10 %.
+TEST(Analyses, ATotalBesideItsStates) {
+  struct Case {
+    const char* table;  // after "Sample,pH,Eh (mV),"
+    std::map<std::string, double> states;
+    const char* warning;  // "" none
+    const char* manifest;
+  };
+  const Case kCases[] = {
+      {"Fe (mmol/L),Fe2+ (mmol/L)\nW1,7,100,1.0,0.7\n",
+       {{"8+2", 0.7}, {"8+3", 0.3}},
+       "row 2: Fe(III) taken as the Fe total less the states given",
+       "Fe(III) = Fe total - states"},
+      {"Fe (mmol/L),Fe3+ (mmol/L)\nW1,7,100,1.0,0.25\n",
+       {{"8+2", 0.75}, {"8+3", 0.25}},
+       "row 2: Fe(II) taken as the Fe total less the states given",
+       "Fe(II) = Fe total - states"},
+      {"Fe (mmol/L),Fe2+ (mmol/L),Fe3+ (mmol/L)\nW1,7,100,1.05,0.7,0.3\n",
+       {{"8+2", 0.7}, {"8+3", 0.3}}, "", ""},
+      {"Fe (mmol/L),Fe2+ (mmol/L),Fe3+ (mmol/L)\nW1,7,100,1.5,0.7,0.3\n",
+       {{"8+2", 0.7}, {"8+3", 0.3}},
+       "row 2: the Fe total differs from the sum of its redox states by more than 10 %: the "
+       "states are used",
+       "Fe total 50 % off its states"},
+      {"Fe (mmol/L),Fe2+ (mmol/L)\nW1,7,100,0.5,0.7\n",  // Fe(II) above the total
+       {{"8+2", 0.7}},
+       "row 2: the Fe total differs from the sum of its redox states by more than 10 %: the "
+       "states are used",
+       "Fe total 29 % off its states"},
+      {"S (mmol/L),SO4 (mmol/L)\nW1,7,100,1.3,1.0\n",  // sulfide is not S less sulfate
+       {{"16+6", 1.0}},
+       "row 2: the S total differs from the sum of its redox states by more than 10 %: the "
+       "states are used",
+       "S total 30 % off its states"},
+      {"N (mmol/L),NO3-N (mmol/L),NH4-N (mmol/L)\nW1,7,100,1.05,0.9,0.1\n",
+       {{"17+5", 0.9}, {"17-3", 0.1}}, "", ""},
+      // A state not measured in a row: the total alone, as given.
+      {"Fe (mmol/L),Fe2+ (mmol/L)\nW1,7,100,1.0,nd\n", {}, "", ""},
+  };
+  for (const Case& k : kCases) {
+    const gvt::DeckResult r = make(std::string("Sample,pH,Eh (mV),") + k.table);
+    ASSERT_TRUE(r.ok) << k.table << joined(r.errors);
+    const Sol s = solutions(r.deck)[0];
+    ASSERT_EQ(s.state.size(), k.states.size()) << k.table << r.deck;
+    for (const auto& [f, v] : k.states) EXPECT_NEAR(s.state.at(f), v, 1e-9) << k.table << f;
+    EXPECT_EQ(s.c.count(number_of(k.table[0] == 'F' ? "Fe" : k.table[0] == 'S' ? "S" : "N")),
+              k.states.empty() ? 1u : 0u)
+        << k.table << r.deck;
+    const std::string w = joined(r.warnings);
+    if (k.warning[0] != 0)
+      EXPECT_NE(w.find(k.warning), std::string::npos) << k.table << w;
+    else
+      EXPECT_EQ(w, "t.csv: no temperature column: 25 C taken (--temperature)\n") << k.table;
+    EXPECT_EQ(r.manifest, std::string("problem,sample_id,source_row,warning\r\n1,W1,2,") +
+                              k.manifest + "\r\n")
+        << k.table;
+    EXPECT_EQ(s.solution_title, std::string("t.csv row 2") + (k.manifest[0] ? " WARNING: " : "") +
+                           k.manifest)
+        << k.table;
+  }
+}
+
+// Without pe or Eh, an element given as a total that has more than one
+// state in the data file is split by the assumed pe, and each place the
+// sample's warnings go says so; its measured forms need no pe.
+TEST(Analyses, TheAssumedPeIsNamedForEachElementItSplits) {
+  struct Case {
+    const char* table;
+    const char* warning;   // the line of the elements split, "" none
+    const char* manifest;  // the sample's warning cell
+  };
+  const Case kCases[] = {
+      {"Sample,pH,Ca (mg/L),Fe (mg/L),N (mg/L),Cu (µg/L)\nW1,7,40,1,2,5\n",
+       "t.csv: row 2: Fe, N, Cu given as totals without pe or Eh: their split between redox "
+       "states rests on the assumed pe 4 (--pe)\n",
+       "pe 4 assumed for Fe, N, Cu"},
+      {"Sample,pH,Ca (mg/L),NO3-N (mg/L),NH4-N (mg/L),SO4 (mg/L)\nW1,7,40,2,0.5,30\n", "", ""},
+      {"Sample,pH,Eh (mV),Ca (mg/L),Fe (mg/L)\nW1,7,,40,1\nW2,7,250,40,1\n",
+       "t.csv: row 2: Fe given as a total without pe or Eh: its split between redox states rests "
+       "on the assumed pe 4 (--pe)\n",
+       "pe 4 assumed for Fe"},
+      {"Sample,pH,Ca (mg/L),Fe (mg/L)\nW1,7,40,0\n", "", ""},  // no iron to split
+  };
+  for (const Case& k : kCases) {
+    const gvt::DeckResult r = make(k.table);
+    ASSERT_TRUE(r.ok) << k.table << joined(r.errors);
+    const std::string w = joined(r.warnings);
+    if (k.warning[0] != 0)
+      EXPECT_NE(w.find(k.warning), std::string::npos) << k.table << w;
+    else
+      EXPECT_EQ(w.find("assumed"), std::string::npos) << k.table << w;
+    std::istringstream m(r.manifest);
+    std::string line;
+    std::getline(m, line);
+    std::getline(m, line);
+    const std::string cell =
+        k.manifest[0] == 0 ? "" : std::string(k.manifest).find(',') != std::string::npos
+                                      ? "\"" + std::string(k.manifest) + "\""
+                                      : k.manifest;
+    EXPECT_EQ(line, "1,W1,2," + cell + "\r") << k.table;
+  }
+  gvt::DeckOptions o;
+  o.pe = -2.5;
+  EXPECT_NE(joined(make("Sample,pH,Fe (mg/L)\nW1,7,1\n", o).warnings)
+                .find("rests on the assumed pe -2.5 (--pe)"),
+            std::string::npos);
+}

@@ -245,7 +245,6 @@ const HeaderCase kHeaders[] = {
     {"Ca (ICP)", Quantity::unknown},
     {"Ca (mg/L) (mmol/L)", Quantity::unknown},
     {"SN", Quantity::unknown},
-    {"Sulfide (mg/L)", Quantity::unknown},
     {"CO2 (mg/L)", Quantity::unknown},
     {"NO3 (mg/L as P)", Quantity::unknown},
     {"Fe (meq/L as CaCO3) (x)", Quantity::unknown},
@@ -269,6 +268,93 @@ TEST(Columns, HeadersAsLaboratoriesWriteThem) {
     }
     EXPECT_EQ(c.prefer, h.prefer) << h.header;
   }
+}
+
+// The redox forms as laboratories write them: each names one state of its
+// element, which the deck gives apart; a column that names the element is
+// its total.
+TEST(Columns, RedoxFormsNameTheirStateAndElementsTheirTotal) {
+  struct Case {
+    const char* header;
+    const char* symbol;
+    bool state;
+    int valence;
+    const char* form;  // what a mass is of
+  };
+  const Case kCases[] = {
+      {"Fe2+ (mg/L)", "Fe", true, 2, "Fe"},
+      {"Fe(II) [mg/L]", "Fe", true, 2, "Fe"},
+      {"Fe (II) mg/L", "Fe", true, 2, "Fe"},
+      {"Fe II", "Fe", true, 2, "Fe"},
+      {"Fe++", "Fe", true, 2, "Fe"},
+      {"Fe+2 (µg/L)", "Fe", true, 2, "Fe"},
+      {"Ferrous iron (mg/L)", "Fe", true, 2, "Fe"},
+      {"Iron (Fe2+) mg/L", "Fe", true, 2, "Fe"},
+      {"Fe3+", "Fe", true, 3, "Fe"},
+      {"Fe+++", "Fe", true, 3, "Fe"},
+      {"Fe(III) (mg/L)", "Fe", true, 3, "Fe"},
+      {"Ferric (mg/L)", "Fe", true, 3, "Fe"},
+      {"NO3 (mg/L)", "N", true, 5, "NO3"},
+      {"NO3- (mg/L)", "N", true, 5, "NO3"},
+      {"NO3-N (mg/L)", "N", true, 5, "N"},
+      {"Nitrate as N (mg/L)", "N", true, 5, "N"},
+      {"NO2 (mg/L)", "N", true, 3, "NO2"},
+      {"NO2-N (mg/L)", "N", true, 3, "N"},
+      {"Nitrite (mg/L)", "N", true, 3, "NO2"},
+      {"NH4 (mg/L)", "N", true, -3, "NH4"},
+      {"NH4+ (mg/L)", "N", true, -3, "NH4"},
+      {"NH4-N (mg/L)", "N", true, -3, "N"},
+      {"Ammonium (mg/L as N)", "N", true, -3, "N"},
+      {"SO4 (mg/L)", "S", true, 6, "SO4"},
+      {"SO4-S (mg/L)", "S", true, 6, "S"},
+      {"Sulfate (mg/L)", "S", true, 6, "SO4"},
+      {"S2- (mg/L)", "S", true, -2, "S"},
+      {"S-- (mg/L)", "S", true, -2, "S"},
+      {"H2S (mg/L)", "S", true, -2, "H2S"},
+      {"HS- (mg/L)", "S", true, -2, "HS"},
+      {"Sulfide (mg/L)", "S", true, -2, "S"},
+      {"Sulfide as H2S (mg/L)", "S", true, -2, "H2S"},
+      {"S(-II) (mg/L)", "S", true, -2, "S"},
+      {"As(III) (µg/L)", "As", true, 3, "As"},
+      {"As(V) (µg/L)", "As", true, 5, "As"},
+      {"Arsenite (µg/L)", "As", true, 3, "As"},
+      {"Arsenate (µg/L)", "As", true, 5, "As"},
+      {"Mn(II) (µg/L)", "Mn", true, 2, "Mn"},
+      {"Mn2+ (µg/L)", "Mn", true, 2, "Mn"},
+      {"Cu+ (µg/L)", "Cu", true, 1, "Cu"},
+      {"Cu(II) (µg/L)", "Cu", true, 2, "Cu"},
+      // The element: its total.
+      {"Fe (mg/L)", "Fe", false, 0, "Fe"},
+      {"Fe total (mg/L)", "Fe", false, 0, "Fe"},
+      {"Fe - total (mg/L)", "Fe", false, 0, "Fe"},
+      {"Iron (mg/L)", "Fe", false, 0, "Fe"},
+      {"N (mg/L)", "N", false, 0, "N"},
+      {"Nitrogen (mg/L)", "N", false, 0, "N"},
+      {"S (mg/L)", "S", false, 0, "S"},
+      {"As (µg/L)", "As", false, 0, "As"},
+      {"Mn (µg/L)", "Mn", false, 0, "Mn"},
+      // A charge after an element of one state is only its charge.
+      {"Ca2+ (mg/L)", "Ca", false, 0, "Ca"},
+      {"Zn2+ (µg/L)", "Zn", false, 0, "Zn"},
+  };
+  for (const Case& k : kCases) {
+    const gvt::Column c = gvt::recognise_column(k.header);
+    ASSERT_EQ(static_cast<int>(c.what), static_cast<int>(C)) << k.header << ": " << c.why;
+    EXPECT_EQ(c.symbol, k.symbol) << k.header;
+    EXPECT_EQ(c.state, k.state) << k.header;
+    EXPECT_EQ(c.valence, k.valence) << k.header;
+    EXPECT_EQ(c.form, k.form) << k.header;
+  }
+  // A state that no form has, or two states in one header.
+  for (const char* h : {"Fe4+ (mg/L)", "Fe(IV) (mg/L)", "Fe2+ (III)", "Ca (II) (mg/L)"})
+    EXPECT_EQ(static_cast<int>(gvt::recognise_column(h).what), static_cast<int>(Quantity::unknown))
+        << h;
+  EXPECT_EQ(gvt::state_name("Fe", 3), "Fe(III)");
+  EXPECT_EQ(gvt::state_name("N", -3), "N(-III)");
+  EXPECT_EQ(gvt::state_name("S", 6), "S(VI)");
+  EXPECT_EQ(gvt::state_charge("Fe", 3), 3);
+  EXPECT_EQ(gvt::state_charge("S", -2), 2);
+  EXPECT_EQ(gvt::state_charge("As", 5), 0);  // arsenate: H2AsO4-, HAsO4-2, no single charge
 }
 
 TEST(Columns, SampleIdsRankSampleBeforeIdBeforeStationBeforeWell) {

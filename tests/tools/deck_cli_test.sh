@@ -10,14 +10,19 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 deck="$bin/tools/gelvarn-deck"
 
-# The worked example: a deck, its manifest beside it, two warnings.
+# The worked example: a deck, its manifest beside it, three warnings: the
+# columns left out, the pe taken for two rows, and the iron and manganese
+# those rows split by it.
 cp "$src/examples/wells.csv" "$work/wells.csv"
 (cd "$work" && "$deck" wells.csv -o wells.inp 2> warn.txt) || fail "wells.csv: exit $?"
-[ "$(wc -l < "$work/warn.txt")" = 2 ] || fail "warnings: $(cat "$work/warn.txt")"
+[ "$(wc -l < "$work/warn.txt")" = 3 ] || fail "warnings: $(cat "$work/warn.txt")"
 grep -q '^gelvarn-deck: warning: wells.csv: columns not recognised, left out: B "Date", C "Lab code"$' \
   "$work/warn.txt" || fail "warning of the unknown columns: $(cat "$work/warn.txt")"
+grep -q '^gelvarn-deck: warning: wells.csv: rows 19, 21: Fe, Mn given as totals without pe or Eh: .* the assumed pe 4 (--pe)$' \
+  "$work/warn.txt" || fail "warning of the assumed pe: $(cat "$work/warn.txt")"
 [ "$(wc -l < "$work/wells.manifest.csv")" = 21 ] || fail "manifest: $(cat "$work/wells.manifest.csv")"
-head -n 2 "$work/wells.manifest.csv" | tr -d '\r' | tail -n 1 | grep -qx '1,BH-01,2' || fail "manifest row"
+head -n 2 "$work/wells.manifest.csv" | tr -d '\r' | tail -n 1 | grep -qx '1,BH-01,2,' || fail "manifest row"
+grep -q '^18,PW-2,19,"pe 4 assumed for Fe, Mn"' "$work/wells.manifest.csv" || fail "manifest warning"
 # The deck as kept (element numbers and weights of the shipped data file).
 cmp "$work/wells.inp" "$src/tests/tools/data/wells.inp" || fail "wells.inp differs from the kept deck"
 # The same deck on the standard output.
@@ -34,7 +39,7 @@ grep -q 'DONE!' "$work/console.txt" || fail "gelvarn console: $(cat "$work/conso
 grep -q '^1,BH-01,solution,' "$work/t/description.csv" || fail "problem title is not the sample id"
 # The way back: one row per sample in summary.csv, keyed by its id.
 [ "$(wc -l < "$work/t/summary.csv")" = 21 ] || fail "summary.csv: $(cat "$work/t/summary.csv")"
-grep -q '^1,BH-01,solution,1,computed,7.2100,7.2515,11.8000,0.0092,-8.5281E-06,-0.067,-1.7944,0.0278,' \
+grep -q '^1,BH-01,solution,1,computed,7.2100,7.2515,11.8000,0.0092,-8.5332E-06,-0.067,-1.7944,,0.0278,' \
   "$work/t/summary.csv" || fail "summary.csv row of BH-01: $(head -n 2 "$work/t/summary.csv")"
 sed -n 2p "$work/t/lookmin.csv" | tr -d '\r' | grep -q '^1,BH-01,solution,1,Calcite,.*,BH-01$' ||
   fail "lookmin.csv does not end in the sample id"

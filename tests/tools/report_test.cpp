@@ -546,3 +546,41 @@ TEST(Tables, AStreamedReportHoldsOneProblemAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A solution given by its redox states: the echo of its pairs shows each
+// element field as read, and the totals list each state under its element.
+TEST(Report, TheRedoxStatesOfASolutionAreRowsOfTheTotals) {
+  const std::string deck =
+      "IRON AS ITS STATES\n"
+      "0000000000 0 0\n"
+      "SOLUTION 1\n"
+      "FE(II) AND FE(III) APART, CHLORIDE\n"
+      " 4  0 1          6.5       2.0      25.0       1.0\n"
+      "   4        1.0 8+2        0.2 8+3       0.05  14        2.5\n"
+      "END\n";
+  auto st = std::make_unique<State>();
+  const RunResult run = run_deck(*st, slurp(shipped_thm_path()), deck);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const gvt::ReadResult rr = gvt::read_report("iron.out", run.report);
+  ASSERT_TRUE(rr.ok) << rr.error_line << ": " << rr.error;
+  ASSERT_EQ(rr.report.problems.size(), 1u);
+  const gvt::Calc& c = rr.report.problems[0].calcs.at(0);
+  EXPECT_EQ(c.status, "computed");
+  std::vector<std::string> names;
+  std::map<std::string, double> m;
+  for (const gvt::TotalRow& t : c.totals) {
+    names.push_back(t.element);
+    m[t.element] = std::stod(t.molality.text);
+    EXPECT_TRUE(t.log_molality.present) << t.element;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Ca", "Fe", "Fe(III)", "Fe(II)", "Cl"}));
+  EXPECT_NEAR(m["Fe"], m["Fe(II)"] + m["Fe(III)"], 2e-6 * m["Fe"]);
+  EXPECT_NEAR(m["Fe(II)"] / m["Fe(III)"], 4.0, 1e-5);
+  // The tables hold them as the report prints them.
+  const std::string totals = gvt::csv_tables(rr.report).at("totals.csv");
+  EXPECT_NE(totals.find(",input,Fe(III),"), std::string::npos) << totals;
+}
+
+}  // namespace

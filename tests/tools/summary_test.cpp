@@ -208,6 +208,8 @@ TEST(Summary, TheMineralColumnsAreThoseOfTheWholeRun) {
   run[1].calcs = {calc("solution", 1, "computed", {look("Gypsum", "-1.2000"),
                                                    look("Calcite", "-0.3000")}),
                   calc("step", 1, "failed", {look("Halite", "-5.0000")})};
+  // What gelvarn-deck assumed for a sample, in its solution's title.
+  run[1].calcs[0].solution_title = "t.csv row 3 WARNING: pe 4 assumed for Fe, N      ";
   run[2].number = 3;
   run[2].title = "W3";
   run[2].calcs = {calc("solution", 1, "computed", {look("Halite", "-7.0000")})};
@@ -223,12 +225,13 @@ TEST(Summary, TheMineralColumnsAreThoseOfTheWholeRun) {
   for (const std::string& h : csv_held) table += gvt::summary_finish(h, csv, false);
   EXPECT_EQ(table,
             "problem,sample_id,kind,number,status,ph,pe,temperature_c,ionic_strength_mol_per_kgw,"
-            "electrical_balance_eq_per_kgw,charge_balance_error_percent,log10_pco2_atm,"
+            "electrical_balance_eq_per_kgw,charge_balance_error_percent,log10_pco2_atm,warning,"
             "si_Calcite,si_CO2(g),si_Gypsum,si_Halite\r\n"
-            "1,\"W, 1\",solution,1,computed,7.0000,,,,,,-2.5000,0.1000,-2.5000,,\r\n"
-            "2,W2,solution,1,computed,7.0000,,,,,,,-0.3000,,-1.2000,\r\n"
-            "2,W2,step,1,failed,,,,,,,,,,,\r\n"
-            "3,W3,solution,1,computed,7.0000,,,,,,,,,,-7.0000\r\n");
+            "1,\"W, 1\",solution,1,computed,7.0000,,,,,,-2.5000,,0.1000,-2.5000,,\r\n"
+            "2,W2,solution,1,computed,7.0000,,,,,,,\"pe 4 assumed for Fe, N\",-0.3000,,-1.2000,"
+            "\r\n"
+            "2,W2,step,1,failed,,,,,,,,,,,,\r\n"
+            "3,W3,solution,1,computed,7.0000,,,,,,,,,,,-7.0000\r\n");
   std::string doc = "[";
   for (const std::string& h : json_held) {
     if (doc.size() > 1) doc += ',';
@@ -242,7 +245,9 @@ TEST(Summary, TheMineralColumnsAreThoseOfTheWholeRun) {
   EXPECT_TRUE(j[2]["ph"].is_null());
   EXPECT_EQ(j[2]["status"], "failed");
   EXPECT_EQ(j[3]["si_Halite"].get<double>(), -7.0);
-  for (const auto& row : j) EXPECT_EQ(row.size(), 16u);
+  EXPECT_TRUE(j[0]["warning"].is_null());
+  EXPECT_EQ(j[1]["warning"], "pe 4 assumed for Fe, N");
+  for (const auto& row : j) EXPECT_EQ(row.size(), 17u);
   EXPECT_EQ(gvt::summary_finish("not held", csv, false), "");
 }
 

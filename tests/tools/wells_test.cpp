@@ -76,7 +76,9 @@ TEST(Wells, TheWorkedExampleComputesWithoutAMessage) {
   // What the table holds that is no part of the deck, said once each.
   EXPECT_EQ(joined(d.warnings),
             "wells.csv: columns not recognised, left out: B \"Date\", C \"Lab code\"\n"
-            "wells.csv: rows 19, 21: no pe or Eh: pe 4 taken (--pe)\n");
+            "wells.csv: rows 19, 21: no pe or Eh: pe 4 taken (--pe)\n"
+            "wells.csv: rows 19, 21: Fe, Mn given as totals without pe or Eh: their split "
+            "between redox states rests on the assumed pe 4 (--pe)\n");
   const gvt::Report rep = run(d.deck);
   EXPECT_EQ(rep.status, "complete") << rep.message;
   EXPECT_TRUE(rep.messages.empty()) << rep.messages.front().text;
@@ -86,7 +88,7 @@ TEST(Wells, TheWorkedExampleComputesWithoutAMessage) {
   std::istringstream m(d.manifest);
   std::string line;
   std::getline(m, line);
-  EXPECT_EQ(line, "problem,sample_id,source_row\r");
+  EXPECT_EQ(line, "problem,sample_id,source_row,warning\r");
   while (std::getline(m, line)) {
     const std::size_t a = line.find(','), b = line.find(',', a + 1);
     ids.push_back(line.substr(a + 1, b - a - 1));
@@ -387,7 +389,8 @@ TEST(Wells, EverySampleComesBackInTheSummary) {
       if (std::find(first_met.begin(), first_met.end(), "si_" + m) == first_met.end())
         first_met.push_back("si_" + m);
   const std::vector<std::string> header = parse_csv(tables.at("summary.csv"))[0];
-  EXPECT_EQ(std::vector<std::string>(header.begin() + 12, header.end()), first_met);
+  EXPECT_EQ(header[12], "warning");
+  EXPECT_EQ(std::vector<std::string>(header.begin() + 13, header.end()), first_met);
   EXPECT_EQ(rows[0].at("si_Siderite"), "");
   EXPECT_NE(rows[1].at("si_Siderite"), "");
 
