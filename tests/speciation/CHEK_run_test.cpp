@@ -6,9 +6,9 @@
 // down from GAMMA's cap of 10 by its step limit, and a test of the
 // balances alone stops the calculation at the pass where that limit lets
 // go, with the ionic strength (and the activity coefficients) of the pass
-// before: 3.5 where the species give 0.002, after 8 to 10 passes against
-// 17 to 19 beside the band.  Away from the band the ionic strength lagged
-// its species by 28 %.
+// before: 2.9 to 4.2 where the species give 0.002, after 8 to 10 passes
+// against 15 to 19 beside the band.  Away from the band the ionic strength
+// lagged its species by 12 to 51 %.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -106,7 +106,7 @@ TEST(CHEK_run, TheDiluteWaterPrintsTheIonicStrengthOfItsSpecies) {
 
 TEST(CHEK_run, EveryPointOfAPhPeGridAgreesWithItsSpecies) {
   // pH 6.6 to 7.6 by 0.02, pe -6.5 to -5.5 by 0.01, N 1e-6 molal: 5151
-  // waters, 61 of them in the two bands (8 to 10 passes, MU near 3.9).
+  // waters, 61 of them in the two bands (9 or 10 passes, MU 2.9 to 4.2).
   std::string deck;
   int points = 0;
   for (int i = 0; i <= 50; ++i)
@@ -124,7 +124,7 @@ TEST(CHEK_run, EveryPointOfAPhPeGridAgreesWithItsSpecies) {
   }
   EXPECT_EQ(faults, 0);
   // The bands no longer stop early: the ionic strength follows the
-  // ammonium down in the passes it needs (16 at the fewest, measured).
+  // ammonium down in the passes it needs (17 at the fewest, measured).
   EXPECT_GE(fewest, 15);
 }
 
