@@ -5,16 +5,20 @@
 // is not worth forming in this iteration (the activity of water or the
 // ionic strength moved too much, or some computed total is outside the
 // ratio tolerance of its given total), in which case every correction is
-// set to zero.  Past 200 iterations the run ends after a partial report.
+// set to zero.  A state whose ionic strength or activity of water is not
+// that of its own species (GAMMA formed them from the molalities of the
+// pass before) is not converged either.  Past 200 iterations the run ends
+// after a partial report.
 // While MODEL iterates (st.rsc.trap), the iteration limit and a value that
 // is not a finite number are handed over to the rescue instead.
 // Reads ITER, TOT, MU, ELECT, THOR, ALK, AR(K,K), ELECTT, THORT, ALKT, PH,
-// V, IEQ, NEMAX, NEUT, IALK, NPHS, Y(31..), NUNK, IGLIM, and the totals and
-// computed totals of the redox states held apart (st.rdx).
+// V, IEQ, NEMAX, NEUT, IALK, NPHS, Y(31..), NUNK, IGLIM, M, Z, IN, NSPEC, and
+// the totals and computed totals of the redox states held apart (st.rdx).
 // Sets IMORE, ISKIP, Y(1..3), Y(K) of the unknown elements, DELTA on a skip.
 // Keeps between calls: AWOLD, MUOLD, TOLR (reset in the first iteration).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "data/ROUTINES.h"
@@ -74,6 +78,48 @@ bool check_finite(State& st) {
       return not_finite(st, "AMOUNT OF MINERAL " + name_text(st.MNAME[P]));
   }
   return true;
+}
+
+// The ionic strength and the activity of water of an iteration are GAMMA's,
+// formed from the molalities of the pass before; the molalities the report
+// prints are those AQMOD has just formed.  In a converged state the two
+// agree: the ionic strength within TOLMU of that of its species, plus,
+// where the pH or an element follows the charge balance, what the last
+// Newton step moves it by.  That step changes the molality of H+ (or of
+// the ion of the neutrality element) by about the charge residual of the
+// pass before, which lies within a decade or so of the charge tolerance TE
+// when the test passes: up to 20 TE in the molality of a singly charged
+// ion, 10 TE in the ionic strength (0.1 molal HCl at pH 1 converges with
+// its MU 5.7 TE = 4.7e-4 of itself behind its species).  A state whose MU
+// still carries the step limit of GAMMA, or the molalities of a pass whose
+// redox couples had not settled, is off by 1e-3 and far more.
+constexpr R8 TOLMU = 1.0e-5;
+
+// Whether the ionic strength and the activity of water of this iteration
+// are those of the species that AQMOD has just distributed: GAMMA's sums
+// formed again from the current molalities, with its cap of 10 on MU and
+// its floor on the activity of water, so that like is compared with like
+// (the step limits of GAMMA are not applied: they hold a value back, which
+// IGLIM already reports).  TQ is the charge tolerance where the charge
+// balance is an equation, 0 otherwise.  The activity of water is held in
+// single precision: it may differ by what the allowed change of the
+// molality sum moves it, 0.017 (TOLMU S + 20 TQ), plus one unit in the
+// last place of an R4 (the sum may lie on an edge of the rounding).
+bool follows_species(const State& st, R8 TQ) {
+  R8 S = st.M[1];  // H+ with charge 1, as in GAMMA
+  R8 MU = st.M[1];
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0) continue;
+    const R8 ZI = st.Z[I];
+    S = S + st.M[I];
+    MU = MU + st.M[I] * ZI * ZI;
+  }
+  MU = std::min(0.5 * MU, 10.0);
+  if (std::fabs(st.MU - MU) > TOLMU * MU + 10.0 * TQ) return false;
+  const R4 AW = (S > 40.0) ? 0.32f : static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
+  const R8 TAW = static_cast<R8>(0.017f) * (TOLMU * S + 20.0 * TQ) +
+                 static_cast<R8>(std::numeric_limits<R4>::epsilon()) * static_cast<R8>(AW);
+  return std::fabs(st.TOT[3] - static_cast<R8>(AW)) <= TAW;
 }
 
 }  // namespace
@@ -166,6 +212,12 @@ void CHEK(State& st) {
   // ionic strength or of the molality sum held back are no equilibrium (a
   // concentrated brine would stop with half its ionic strength): iterate on.
   if (st.IGLIM != 0) st.IMORE = 1;
+  // Nor are they when this iteration's activity coefficients were formed
+  // at an ionic strength its species do not have: the balances can close
+  // at once under them (pH and pe given, every total met by the
+  // rescaling), and the report would print MU, the activity of water and
+  // the activity coefficients of another state.
+  if (!follows_species(st, st.NEUT > 0 ? TE : 0.0)) st.IMORE = 1;
   if (st.ITER < 5) st.IMORE = 1;
   if (st.IMORE != 0 && st.ISKIP != 0)
     for (int K = 1; K <= st.NUNK; ++K) st.DELTA[K] = 0.0;

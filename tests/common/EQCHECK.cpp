@@ -137,12 +137,20 @@ struct Checker {
       MU += st.M[I] * Z * Z;
     }
     MU = std::min(0.5 * MU, 10.0);
-    // The ionic strength is that of the molalities at the start of the last
-    // iteration; the last pH correction, made under the charge tolerance
-    // (wide at low pH), moves it by up to about 1e-4 relative.
-    near(st.MU, MU, 1e-3 * MU + 1e-12, "ionic strength from the molalities");
-    const double AW = S > 40.0 ? 0.32 : 1.0 - static_cast<double>(0.017f) * S;
-    near(st.TOT[3], AW, 2e-6 + 2e-5 * S, "activity of water from the molality sum");
+    // The convergence test holds the ionic strength to 1e-5 of that of the
+    // molalities, and, where the pH or an element follows the charge
+    // balance, ten charge tolerances more: the last correction, made under
+    // that tolerance (wide far from pH 7), moves H+ after the ionic strength
+    // was formed.  The activity of water, a 4-byte real, within what the
+    // same change of the molality sum makes, and one unit of its last place.
+    const double TE =
+        st.NEUT > 0 ? std::pow(10.0, std::fabs(st.PH - 7.0)) * 1.0e-11 : 0.0;
+    near(st.MU, MU, (1e-5 * MU + 10.0 * TE) * (1.0 + 1e-9), "ionic strength from the molalities");
+    const double AW = S > 40.0 ? 0.32 : static_cast<double>(static_cast<float>(
+                                            1.0 - static_cast<double>(0.017f) * S));
+    near(st.TOT[3], AW,
+         static_cast<double>(0.017f) * (1e-5 * S + 20.0 * TE) * (1.0 + 1e-9) + 1.2e-7 * AW,
+         "activity of water from the molality sum");
     near(st.LA[3], std::log10(st.TOT[3]), 1e-6, "log activity of water");
 
     const double sq = std::sqrt(st.MU), A = st.DHA, B = st.DHB;

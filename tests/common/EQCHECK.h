@@ -6,9 +6,10 @@
 // balance of every element unknown (1.0e-7 relative; the elements adjusted
 // for neutrality or given as alkalinity follow their own equations and are
 // held to a looser 1.0e-5); charge balance (with neutrality), alkalinity
-// (when given), THOR (when pe is an unknown); ionic strength, activity of
-// water and activity coefficients recomputed from the molalities; the
-// saturation of every mineral held at equilibrium.
+// (when given), THOR (when pe is an unknown); ionic strength and activity
+// of water recomputed from the molalities (to the tolerances of the
+// convergence test), the activity coefficients from the ionic strength;
+// the saturation of every mineral held at equilibrium.
 #pragma once
 
 #include <string>

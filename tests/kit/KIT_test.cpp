@@ -141,12 +141,10 @@ TEST(Kit, AFewHundredWatersConvergeOrSayWhy) {
       }
     }
   }
-  // Solutions that converge as designed are left as they are, and the
-  // check finds one whose ionic strength still lags its molalities when
-  // the designed test stops at the fifth iteration: known, kept in view.
-  EXPECT_EQ(join(designed),
-            "d5048 solution: ionic strength from the molalities: 0.002185526995 against 0.002178550721 "
-            "(tolerance 2.178551721e-06)\n");
+  // Every solution converged as designed passes the check too: its ionic
+  // strength is that of its molalities (d5048 once stopped at its fifth
+  // iteration with the ionic strength of the fourth, 3.2e-3 above).
+  EXPECT_TRUE(designed.empty()) << join(designed);
   // Measured on these waters with the 25 elements of the data file: 236 of
   // 240 converge (the others lie outside the stability field of water, or
   // the rescue fails), some by the rescue.

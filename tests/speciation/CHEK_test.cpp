@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,15 +17,37 @@
 
 namespace {
 
-// A calculation in balance: elements 4 (cation) and 5, pH 7, water 1.
-std::unique_ptr<State> balanced(I2 iter) {
+// The ionic strength and activity of water of the species of st, as
+// GAMMA forms them (H+ counted with charge 1, MU capped at 10, the
+// activity of water a 4-byte real floored at 0.32).
+void own_mu_aw(State& st) {
+  R8 S = st.M[1], MU = st.M[1];
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    S += st.M[I];
+    MU += st.M[I] * st.Z[I] * st.Z[I];
+  }
+  st.MU = std::min(0.5 * MU, 10.0);
+  st.TOT[3] = S > 40.0 ? 0.32f : static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
+}
+
+// A calculation in balance: elements 4 (cation) and 5, pH 7; the species
+// H+, CA+2 0.02 and CL- 0.04 molal (times scale), the ionic strength and
+// the activity of water theirs.
+std::unique_ptr<State> balanced(I2 iter, R8 scale = 1.0) {
   auto st = std::make_unique<State>();
   st->ITER = iter;
   st->PH = 7.0;
-  st->TOT[3] = 1.0;
-  st->MU = 0.1;
-  st->MUOLD = 0.1;
-  st->AWOLD = 1.0;
+  st->NSPEC = 5;
+  st->IN[4] = st->IN[5] = 1;
+  st->Z[1] = 1.0f;
+  st->Z[4] = 2.0f;
+  st->Z[5] = -1.0f;
+  st->M[1] = 1.0e-7;
+  st->M[4] = 0.02 * scale;
+  st->M[5] = 0.04 * scale;
+  own_mu_aw(*st);
+  st->MUOLD = st->MU;
+  st->AWOLD = st->TOT[3];
   st->TOLR = 0.2;
   st->NEMAX = 5;
   st->IEQ[4] = 1;
@@ -181,6 +204,56 @@ TEST(CHEK, AHeldBackIonicStrengthIsNoConvergence) {
   st->IGLIM = 1;
   CHEK(*st);
   EXPECT_EQ(st->IMORE, 1);
+}
+
+struct Own {
+  const char* what;
+  R8 scale;     // of the molalities of the fixture
+  R8 ph;
+  I2 neut;
+  R8 mu, aw;    // the ionic strength and activity of water of the iteration
+                // (0: those of the species)
+  I2 more;
+};
+// Iteration 6, every balance met: only the ionic strength and the activity
+// of water against the species (MU 0.06000005, aw 0.99898, from a
+// molality sum of 0.0600001).
+const Own kOwn[] = {
+    {"MU and aw of the species", 1.0, 7.0, 0, 0, 0, 0},
+    {"MU 0.9e-5 above its species", 1.0, 7.0, 0, 0.06000005 * (1 + 0.9e-5), 0, 0},
+    {"MU 1.1e-5 above its species", 1.0, 7.0, 0, 0.06000005 * (1 + 1.1e-5), 0, 1},
+    {"MU 2 % below its species", 1.0, 7.0, 0, 0.06000005 * 0.98, 0, 1},
+    {"MU 3.9 held from a pass far from the species", 1.0, 7.0, 0, 3.9, 0, 1},
+    // pH from the charge balance: 10 charge tolerances more, 1e-5 at pH 1.
+    {"MU 5e-5 above, pH 1 from the charge balance", 1.0, 1.0, 1, 0.06005005, 0, 0},
+    {"MU 1.1e-4 above, pH 1 from the charge balance", 1.0, 1.0, 1, 0.06011005, 0, 1},
+    {"MU 5e-5 above, pH 1 given", 1.0, 1.0, 0, 0.06005005, 0, 1},
+    {"MU 5e-5 above, pH 7 from the charge balance", 1.0, 7.0, 1, 0.06005005, 0, 1},
+    // The activity of water is a 4-byte real: one unit of its last place
+    // is the rounding, 1e-5 is another molality sum.
+    {"aw one unit of the last place below", 1.0, 7.0, 0, 0, 0.99898f - 6.0e-8f, 0},
+    {"aw 1e-5 below", 1.0, 7.0, 0, 0, 0.99897f, 1},
+    {"aw 1.0 in a solution of 0.06 molal", 1.0, 7.0, 0, 0, 1.0, 1},
+    // GAMMA's cap and floor hold for the species' values too.
+    {"species of MU 12: MU capped at 10", 200.0, 7.0, 0, 0, 0, 0},
+    {"molality sum 60: aw floored at 0.32", 1000.0, 7.0, 0, 0, 0, 0},
+    {"molality sum 60, aw 0.33", 1000.0, 7.0, 0, 0, 0.33, 1},
+};
+
+TEST(CHEK, TheIonicStrengthAndWaterActivityAreThoseOfTheSpecies) {
+  for (const Own& c : kOwn) {
+    auto st = balanced(6, c.scale);
+    st->PH = c.ph;
+    st->NEUT = c.neut;
+    if (c.mu > 0) st->MU = c.mu;
+    if (c.aw > 0) st->TOT[3] = c.aw;
+    st->MUOLD = st->MU;
+    st->AWOLD = st->TOT[3];
+    st->ELECTT = st->ELECT;
+    CHEK(*st);
+    EXPECT_EQ(st->IMORE, c.more) << c.what << ": MU " << st->MU << ", aw " << st->TOT[3];
+    EXPECT_EQ(st->ISKIP, 0) << c.what;  // no reason to skip the Newton step
+  }
 }
 
 // Runs CHEK until the stop, with the console and the report in memory;
