@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "tools/columns.h"
+#include "tools/summary.h"
 #include "tools/deck.h"
 #include "tools/fields.h"
 #include "tools/sheet.h"
@@ -367,62 +368,24 @@ std::string card_number(double v, int width) {
 namespace {
 
 // The redox states of the elements, from the SPECIES blocks of the data
-// file (see read_elements).  Cards that cannot be read are passed over:
-// gelvarn itself says what is wrong with them.
+// file (see read_elements).  A data file whose cards cannot be read offers
+// none: gelvarn itself says what is wrong with them.
 void read_valences(const std::string& thm, std::map<int, DataElement>* by_number) {
-  struct Sp {
-    double v = 0;                               // operational valence, columns 26-35
-    std::vector<std::pair<int, double>> comps;  // the reaction: master species, coefficient
-  };
-  std::map<int, Sp> species;
-  enum { kOut, kNumber, kFirst, kSecond, kReaction } at = kOut;
-  int number = 0, ncomp = 0;
-  std::size_t a = 0;
-  std::string card;
-  while (next_card(thm, &a, &card)) {
-    switch (at) {
-      case kOut:
-        if (cols(card, 1, 8) == "SPECIES ") at = kNumber;
-        break;
-      case kNumber:
-        if (!card_int(cols(card, 1, 3), &number) || number <= 0 || number > 250) {
-          at = kOut;
-          break;
-        }
-        at = kFirst;
-        break;
-      case kFirst: {
-        Sp& s = species[number];
-        if (!card_int(cols(card, 11, 13), &ncomp) || !card_f3(cols(card, 26, 35), &s.v)) ncomp = 0;
-        s.comps.clear();
-        at = ncomp > 0 ? kSecond : kNumber;
-        break;
-      }
-      case kSecond:
-        at = kReaction;
-        break;
-      case kReaction:
-        for (int k = 0; k < 6 && static_cast<int>(species[number].comps.size()) < ncomp; ++k) {
-          int m = 0;
-          double c = 0;
-          if (!card_int(cols(card, 10 * k + 1, 10 * k + 3), &m) ||
-              !card_f3(cols(card, 10 * k + 4, 10 * k + 10), &c))
-            m = 0;
-          species[number].comps.emplace_back(m, c);
-        }
-        if (static_cast<int>(species[number].comps.size()) >= ncomp) at = kNumber;
-        break;
-    }
-  }
+  Charges all;
+  std::string why;
+  if (!read_charges(thm, &all, &why)) return;
+  std::map<int, const SpeciesCharge*> species;
+  for (std::size_t n = 1; n < all.size(); ++n)
+    if (all[n].known) species[static_cast<int>(n)] = &all[n];
   for (auto& [k, e] : *by_number) {
     const auto master = species.find(k);
     if (master == species.end()) continue;
-    const int vm = static_cast<int>(std::lround(master->second.v));
+    const int vm = static_cast<int>(std::lround(master->second->v));
     e.valences = {vm};
     for (const auto& [n, s] : species) {
       int owner = 0;
       double c = 0, electrons = 0;
-      for (const auto& [m, x] : s.comps) {
+      for (const auto& [m, x] : s->comps) {
         if (m == 2) electrons += x;
         if (m < 4 || m > 30) continue;
         if (owner != 0 && owner != m) owner = -1;

@@ -74,7 +74,7 @@ bool read_charges(const std::string& thm, Charges* charges, std::string* why) {
   // card, and for a species with a reaction its log K card and its
   // reaction cards (six components to a card).
   enum { kOut, kNumber, kFirst, kSecond, kReaction } at = kOut;
-  int number = 0, left = 0;
+  int number = 0, ncomp = 0;
   std::string card;
   while (next_card(thm, &a, &card)) {
     ++line;
@@ -99,24 +99,40 @@ bool read_charges(const std::string& thm, Charges* charges, std::string* why) {
         break;
       case kFirst: {
         SpeciesCharge& s = (*charges)[static_cast<std::size_t>(number)];
-        int ncomp = 0;
-        if (!card_int(cols(card, 11, 13), &ncomp) || !card_f3(cols(card, 16, 25), &s.z)) {
+        ncomp = 0;
+        if (!card_int(cols(card, 11, 13), &ncomp) || !card_f3(cols(card, 16, 25), &s.z) ||
+            !card_f3(cols(card, 26, 35), &s.v)) {
           *why = where + "the first card of species " + std::to_string(number) +
                  " is one gelvarn cannot read";
           return false;
         }
         s.known = true;
         s.name = rtrim(cols(card, 1, 8));
-        left = ncomp > 0 ? (ncomp + 5) / 6 : 0;
+        s.comps.clear();
         at = ncomp > 0 ? kSecond : kNumber;
         break;
       }
       case kSecond:
         at = kReaction;
         break;
-      case kReaction:
-        if (--left == 0) at = kNumber;
+      case kReaction: {
+        // Six components to a card, each a master species in I3 and its
+        // coefficient in F7.3.
+        SpeciesCharge& s = (*charges)[static_cast<std::size_t>(number)];
+        for (int k = 0; k < 6 && static_cast<int>(s.comps.size()) < ncomp; ++k) {
+          int m = 0;
+          double c = 0;
+          if (!card_int(cols(card, 10 * k + 1, 10 * k + 3), &m) ||
+              !card_f3(cols(card, 10 * k + 4, 10 * k + 10), &c)) {
+            *why = where + "a reaction card of species " + std::to_string(number) +
+                   " is one gelvarn cannot read";
+            return false;
+          }
+          s.comps.emplace_back(m, c);
+        }
+        if (static_cast<int>(s.comps.size()) >= ncomp) at = kNumber;
         break;
+      }
     }
   }
   if (!any) {

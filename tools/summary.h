@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/report.h"
@@ -27,11 +28,13 @@ struct SpeciesCharge {
   bool known = false;
   std::string name;   // columns 1-8, trailing blanks dropped
   double z = 0;       // Z, columns 16-25
+  double v = 0;       // operational valence, columns 26-35
+  std::vector<std::pair<int, double>> comps;  // the reaction: master species, coefficient
 };
 using Charges = std::vector<SpeciesCharge>;  // [1..250]; empty: no data file
 
-// The charges of the SPECIES blocks of a data file (a later card for a
-// number replaces an earlier one).  False, with the reason in why, when the
+// The charges, valences and reactions of the SPECIES blocks of a data file
+// (a later card for a number replaces an earlier one).  False, with the reason in why, when the
 // file has no SPECIES block or a card gelvarn could not read.
 bool read_charges(const std::string& thm, Charges* charges, std::string* why);
 
