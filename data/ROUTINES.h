@@ -73,6 +73,10 @@ bool thm_search(State& st, std::string& path, std::string& why);
 // newton/
 void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
+// speciation/GAMMA.cpp: the molality sum S and the sum of m z^2 (H+ with
+// charge 1) of the species in use, and the activity of water at S
+void molality_sums(const State& st, R8& S, R8& Q);
+R4 water_activity(R8 S);
 // setup/redox.cpp: redox states given separately
 I2 master_valence(const State& st, int K);   // operational valence of K's master species
 void redox_table(State& st);                 // the state of every species (st.rdx.owner, sval)

@@ -106,17 +106,11 @@ constexpr R8 TOLMU = 1.0e-5;
 // molality sum moves it, 0.017 (TOLMU S + 20 TQ), plus one unit in the
 // last place of an R4 (the sum may lie on an edge of the rounding).
 bool follows_species(const State& st, R8 TQ) {
-  R8 S = st.M[1];  // H+ with charge 1, as in GAMMA
-  R8 MU = st.M[1];
-  for (int I = 4; I <= st.NSPEC; ++I) {
-    if (st.IN[I] == 0) continue;
-    const R8 ZI = st.Z[I];
-    S = S + st.M[I];
-    MU = MU + st.M[I] * ZI * ZI;
-  }
+  R8 S = 0, MU = 0;
+  gelvarn::molality_sums(st, S, MU);
   MU = std::min(0.5 * MU, 10.0);
   if (std::fabs(st.MU - MU) > TOLMU * MU + 10.0 * TQ) return false;
-  const R4 AW = (S > 40.0) ? 0.32f : static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
+  const R4 AW = gelvarn::water_activity(S);
   const R8 TAW = static_cast<R8>(0.017f) * (TOLMU * S + 20.0 * TQ) +
                  static_cast<R8>(std::numeric_limits<R4>::epsilon()) * static_cast<R8>(AW);
   return std::fabs(st.TOT[3] - static_cast<R8>(AW)) <= TAW;

@@ -8,21 +8,38 @@
 // Reads M, Z, IN, AION, IGAM, GAMA, GAMB, DHA, DHB, IOPT(6), ITER, NSPEC.
 // Sets MU, LG (1..3 and the species in use), LA(3), TOT(3), IGLIM.
 // Keeps between calls: the molality sum (st.SOLD).
+// Also gelvarn::molality_sums and water_activity, the sums and the activity
+// of water as GAMMA forms them, which the convergence test forms again.
 #include <algorithm>
 #include <cmath>
 
 #include "data/ROUTINES.h"
 
-void GAMMA(State& st) {
-  const R8 MUOLD = st.MU;
-  R8 S = st.M[1];  // H+ counts with charge 1 whatever Z(1) holds
-  R8 MU = st.M[1];
+namespace gelvarn {
+
+void molality_sums(const State& st, R8& S, R8& Q) {
+  S = st.M[1];  // H+ counts with charge 1 whatever Z(1) holds
+  Q = st.M[1];
   for (int I = 4; I <= st.NSPEC; ++I) {
     if (st.IN[I] == 0) continue;
     const R8 ZI = st.Z[I];
     S = S + st.M[I];
-    MU = MU + st.M[I] * ZI * ZI;
+    Q = Q + st.M[I] * ZI * ZI;
   }
+}
+
+R4 water_activity(R8 S) {
+  // Held in single precision; 0.017 is a 4-byte constant.
+  if (S > 40.0) return 0.32f;
+  return static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
+}
+
+}  // namespace gelvarn
+
+void GAMMA(State& st) {
+  const R8 MUOLD = st.MU;
+  R8 S = 0, MU = 0;
+  gelvarn::molality_sums(st, S, MU);
   // While a limit holds a value back, the activity of water or the
   // activity coefficients are not those of the molalities: the calculation
   // cannot be converged in this iteration (IGLIM, read by CHEK).
@@ -41,9 +58,7 @@ void GAMMA(State& st) {
   st.MU = MU;
   const R8 SQ = std::sqrt(MU);
 
-  // Water activity is held in single precision; 0.017 is a 4-byte constant.
-  R4 AW = static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
-  if (S > 40.0) AW = 0.32f;
+  const R4 AW = gelvarn::water_activity(S);
   st.LA[3] = std::log10(AW);  // single-precision logarithm
   st.TOT[3] = AW;
 
