@@ -70,6 +70,9 @@ std::string thm_path(State& st);      // the data file to read
 // The search behind thm_path, without settling or stopping: true with the
 // path found, or false with the message that says why none can be read.
 bool thm_search(State& st, std::string& path, std::string& why);
+// The name the data file was given, which the report's heading shows: --data
+// as typed, else GELVARN_THM's value, else GELVARN.THM (the default search).
+std::string thm_given(const State& st);
 // newton/
 void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over

@@ -220,10 +220,16 @@ TEST(RunArgs, VersionSaysWhenTheDataFileCannotBeRead) {
   EXPECT_EQ(c.out.substr(0, 8), "gelvarn ");
   EXPECT_NE(c.err.find("GELVARN.THM"), std::string::npos) << c.err;
   EXPECT_NE(c.err.find("directory"), std::string::npos) << c.err;
-  const Call d = run({"--version", "--data", "nosuch.thm"});
+  // A path is taken as given; a bare name is also looked for among the shipped data files.
+  const Call d = run({"--version", "--data", "./nosuch.thm"});
   EXPECT_EQ(d.status, 1);
-  EXPECT_NE(d.err.find("nosuch.thm cannot be read: No such file or directory"), std::string::npos)
+  EXPECT_NE(d.err.find("/nosuch.thm cannot be read: No such file or directory"), std::string::npos)
       << d.err;
+  const Call e = run({"--version", "--data", "nosuch.thm"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find("THE DATA FILE nosuch.thm NAMED WITH --data WAS NOT FOUND."),
+            std::string::npos)
+      << e.err;
 }
 
 TEST(RunArgs, UsageErrorsNameTheFaultShowTheUsageAndGiveStatus64) {
@@ -279,7 +285,8 @@ TEST(RunArgs, MissingFilesAreNamedWithStatusOne) {
   s.put("deck.inp", kDeck);
   const struct { std::vector<std::string> args; const char* says; } cases[] = {
       {{"missing.inp"}, "CANNOT OPEN THE INPUT FILE missing.inp: No such file or directory"},
-      {{"-d", "nosuch.thm", "deck.inp"}, "CANNOT OPEN THE DATA FILE nosuch.thm: No such file"},
+      {{"-d", "./nosuch.thm", "deck.inp"}, "CANNOT OPEN THE DATA FILE ./nosuch.thm: No such file"},
+      {{"-d", "nosuch.thm", "deck.inp"}, "THE DATA FILE nosuch.thm NAMED WITH --data WAS NOT FOUND."},
       {{"deck.inp", "no/such/dir.rep"}, "CANNOT OPEN THE REPORT FILE no/such/dir.rep"},
       {{"-d", ".", "deck.inp"}, "CANNOT OPEN THE DATA FILE .: Is a directory"},
       // A FIFO is refused at once, never waited on.

@@ -387,7 +387,9 @@ TEST(Wells, EverySampleComesBackInTheSummary) {
       if (std::find(first_met.begin(), first_met.end(), "si_" + m) == first_met.end())
         first_met.push_back("si_" + m);
   const std::vector<std::string> header = parse_csv(tables.at("summary.csv"))[0];
-  EXPECT_EQ(std::vector<std::string>(header.begin() + 12, header.end()), first_met);
+  EXPECT_EQ(std::vector<std::string>(header.begin() + 12, header.end() - 3), first_met);
+  EXPECT_EQ(std::vector<std::string>(header.end() - 3, header.end()),
+            (std::vector<std::string>{"data_file", "data_found", "data_sha256"}));
   EXPECT_EQ(rows[0].at("si_Siderite"), "");
   EXPECT_NE(rows[1].at("si_Siderite"), "");
 
