@@ -48,6 +48,11 @@ namespace gelvarn {
 int run(State& st);                   // entry: MAIN until the stop; the exit status
 void note_line(State& st, long line); // a report line the console summary names
 void summary(State& st);              // the console summary before DONE! (when any)
+// driver/look_hint.cpp: the elements of a solution that no LOOK MIN mineral
+// holds (after SOLN), and the one-line hint at the end that names another
+// shipped data file listing minerals of them.
+void look_gap(State& st);
+void look_hint(State& st);
 int end_status(const State& st);      // exit status of the normal end: 0, 2 or 3
 void failed_problem(State& st);       // keep going: the current problem failed
 // The command line (driver/run_args.cpp): no arguments, the console dialog;

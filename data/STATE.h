@@ -148,6 +148,8 @@ struct Tally {
   int warnings = 0;   // warning lines: slips, implied decimal points, ionic strength
   int nlines = 0;     // report lines noted (all of them counted, the first kept)
   std::array<long, kTALLYLINES> lines{};  // report lines of the first notes
+  std::array<I2, kMAXEL + 1> no_look{};   // [4..30] 1: a solution gave the element and no
+                                          // mineral of the LOOK MIN list held it (look_gap)
 };
 
 // The rescue of a calculation that the designed iteration does not bring to

@@ -972,6 +972,7 @@ void READ(State& st, I2 ISEL) {
     // what the run met, and the status that says it.
     if (!readf(st, 1, F_TITLE, title_targets(st.TITLE), true) || blank_rest(st, 1)) {
       summary(st);
+      gelvarn::look_hint(st);
       write(st, 0, F_DONE);
       stop(st, end_status(st));
     }

@@ -270,6 +270,8 @@ constexpr std::size_t kOverlapBytes = 16384;
 // and the listing are written into memory.  data_name is the name the
 // report's heading gives the data file.  With summary, the summary table
 // is made from the report too.
+std::string module_dir();  // below
+
 Outcome compute(const std::string& deck, bool deck_is_path, const std::string& data,
                 bool data_is_path, const std::string& data_name, bool keep_going, bool summary) {
   Outcome o;
@@ -312,6 +314,17 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   io.thm_name = data_is_path ? data : "<data>";
   io.thm_given = data_name;
   io.given_thm = thm_in.fp;
+  // The program's place, from which the hint at the end finds the other shipped data files: beside
+  // the installed copy (PREFIX/bin), or for the module of a build tree the build tree itself.
+  {
+    const std::string here = module_dir();
+    const fs::path installed = fs::path(here) / GELVARN_PY_TO_THM;
+    std::error_code ec;
+    if (!here.empty() && fs::exists(installed, ec))
+      io.exe = (installed.parent_path() / ".." / ".." / "bin" / "gelvarn").lexically_normal().string();
+    else
+      io.exe = std::string(GELVARN_PY_BUILD) + "/gelvarn";
+  }
   st->OUTNAME = "<report>";
   io.given_rep = rep.w;
   io.lst_name = "<listing>";

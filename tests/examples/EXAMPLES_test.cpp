@@ -39,7 +39,15 @@ struct Example {
   int beyond = 0;     // solutions whose ionic strength lies beyond the range of
                       // the activity equations of some species (a warning each)
   const char* data = nullptr;  // a shipped data file other than GELVARN.THM, by its name
+  const char* hint = "";       // the console's hint before DONE!: the elements of the deck
+                               // that the other shipped data file has LOOK MIN minerals of
 };
+
+// The mine-water data file lists no mineral of Na or Cl; GELVARN.THM lists halite and
+// mirabilite, and halite and sylvite.
+const char* const kMineHint =
+    " HINT: NO MINERAL OF THE LOOK MIN LIST HOLDS Na, Cl (DATA FILE GELVARN-MINE.THM); "
+    "GELVARN.THM LISTS 2 OF Na, 2 OF Cl (--data GELVARN.THM).\n";
 
 // One row per example; the count of calculations makes sure that the check
 // below has really seen every solution and step.
@@ -55,8 +63,8 @@ const Example kExamples[] = {
     {"boundary", 2},   // CO2 stripped to calcite saturation
     {"heating", 9},    // a hard water heated in 8 steps at calcite equilibrium
     {"ironredox", 11}, // O2 into a ferrous water, ferrihydrite precipitating
-    {"minewater", 1, 0, "GELVARN-MINE.THM"},  // acid mine drainage at pH 3
-    {"zincwater", 1, 0, "GELVARN-MINE.THM"},  // Zn carbonate complexes, smithsonite
+    {"minewater", 1, 0, "GELVARN-MINE.THM", kMineHint},  // acid mine drainage at pH 3
+    {"zincwater", 1, 0, "GELVARN-MINE.THM", kMineHint},  // Zn carbonate complexes, smithsonite
 };
 
 // Named in the test log by its deck.
@@ -167,7 +175,9 @@ TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
   EXPECT_EQ(beyond, ex.beyond) << ex.name;
   // The shipped data file and the decks raise no other warning.
   if (ex.beyond == 0) {
-    EXPECT_NE(r.console.find("please wait... DONE!\n"), std::string::npos) << r.console;
+    const std::string end = *ex.hint ? std::string("please wait...\n") + ex.hint + " DONE!\n"
+                                     : std::string("please wait... DONE!\n");
+    EXPECT_NE(r.console.find(end), std::string::npos) << r.console;
   }
   if (ex.beyond > 0) {
     std::string counted = std::to_string(ex.beyond);
@@ -204,7 +214,7 @@ TEST_P(ExampleRun, CommandLineGivesTheSameReport) {
   EXPECT_EQ(o, "");
   // Standard error holds DONE!, after the summary line when the run warned.
   if (ex.beyond == 0) {
-    EXPECT_EQ(e, " DONE!\n");
+    EXPECT_EQ(e, std::string(ex.hint) + " DONE!\n");
   } else {
     std::string counted = " ";
     counted += std::to_string(ex.beyond);
