@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <cstdio>
+#include <string_view>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,110 +55,129 @@ void elements_of(const State& st, int L, std::array<bool, kMAXEL + 1>& held) {
   }
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.remove_suffix(1);
   const std::size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a);
+  return a == std::string_view::npos ? std::string_view() : s.substr(a);
 }
 
 // The integer in columns [from, from + w) of a card (1-based from); false
 // when they hold something else.  Blank columns read as 0, as READ reads them.
-bool field(const std::string& card, std::size_t from, std::size_t w, int& v) {
-  std::string f = from - 1 < card.size() ? card.substr(from - 1, w) : std::string();
-  f = trimmed(f);
+bool field(std::string_view card, std::size_t from, std::size_t w, int& v) {
+  const std::string_view f = trimmed(from - 1 < card.size() ? card.substr(from - 1, w) : std::string_view());
   v = 0;
   if (f.empty()) return true;
   const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
   return r.ec == std::errc() && r.ptr == f.data() + f.size();
 }
 
-// What look_hint needs of a data file: its element names, and for each LOOK
-// MIN mineral the names of the elements its reaction holds.
+// What look_hint needs of a data file: for each element (by number) its
+// name and the number of LOOK MIN minerals whose reaction holds it.  Fixed
+// arrays, so that reading a file allocates little.
 struct Shipped {
-  std::map<std::string, std::set<std::string>> minerals_of;  // element name -> its minerals
+  std::array<std::string, kMAXEL + 1> name{};   // ELEMENTS: the element of each number
+  std::array<int, kMAXEL + 1> minerals{};       // LOOK MIN minerals that hold it
 };
 
 // Reads the cards of a data file as READ lays them out; false when a card
 // does not parse.
 bool read_shipped(const std::string& path, Shipped& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<std::string> cards;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    cards.push_back(line);
+  // The file in one read, its cards as views into it.
+  std::string text;
+  {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
   }
-  std::map<int, std::string> element;              // number -> name
-  std::map<int, std::vector<int>> components;      // species -> master species
-  std::vector<std::pair<std::string, std::vector<int>>> looks;
+  std::vector<std::string_view> cards;
+  cards.reserve(1200);
+  for (std::size_t a = 0; a < text.size();) {
+    std::size_t e = text.find('\n', a);
+    if (e == std::string::npos) e = text.size();
+    std::size_t n = e - a;
+    if (n > 0 && text[a + n - 1] == '\r') --n;
+    cards.emplace_back(text.data() + a, n);
+    a = e + 1;
+  }
+  // The master species (4..30) of each species' reaction, and the LOOK MIN list as it stands.
+  std::array<std::array<I2, kMAXCSP>, kMAXSP + 1> comp{};
+  std::array<std::array<I2, kMAXCMN>, kMAXLK + 1> look{};
+  std::array<int, kMAXLK + 1> nlook{};
+  int NL = 0;
+  auto key = [&](std::size_t i) { return trimmed(cards[i].substr(0, 8)); };
   std::size_t k = 0;
-  auto key = [&](std::size_t i) { return cards[i].substr(0, std::min<std::size_t>(8, cards[i].size())); };
   while (k < cards.size()) {
-    const std::string kw = trimmed(key(k++));
+    const std::string_view kw = key(k++);
     if (kw == "END") break;
     if (kw == "ELEMENTS") {
       for (int n = 0; k < cards.size(); ++k) {
         if (!field(cards[k], 11, 2, n)) return false;
         if (n == 0) { ++k; break; }
-        element[n] = trimmed(cards[k].substr(0, 8));
+        if (n >= 1 && n <= kMAXEL) out.name[static_cast<std::size_t>(n)] = std::string(trimmed(cards[k].substr(0, 8)));
       }
     } else if (kw == "SPECIES") {
       for (int I = 0; k < cards.size();) {
         if (!field(cards[k++], 1, 3, I)) return false;
         if (I == 0) break;
         int NC = 0;
-        if (k + 2 >= cards.size() || !field(cards[k], 11, 3, NC) || NC < 0 || NC > kMAXCSP) return false;
-        std::vector<int> comp;
+        if (I < 1 || I > kMAXSP || k + 2 >= cards.size() || !field(cards[k], 11, 3, NC) || NC < 0 ||
+            NC > kMAXCSP)
+          return false;
+        auto& c = comp[static_cast<std::size_t>(I)];
+        c.fill(0);
         for (int J = 0; J < NC; ++J) {
           int M = 0;
           if (!field(cards[k + 2], 1 + 10 * static_cast<std::size_t>(J), 3, M)) return false;
-          comp.push_back(M);
+          c[static_cast<std::size_t>(J)] = static_cast<I2>(M);
         }
-        components[I] = comp;
         k += 3;
       }
     } else if (kw == "LOOK MIN") {
       while (k < cards.size()) {
-        const std::string nm = trimmed(cards[k].substr(0, std::min<std::size_t>(8, cards[k].size())));
+        const std::string_view nm = trimmed(cards[k].substr(0, 8));
         int NC = 0, IAN = 0;
         if (!field(cards[k], 11, 2, NC) || !field(cards[k], 51, 1, IAN)) return false;
         ++k;
         if (nm == "DELETE") {
-          looks.clear();
+          NL = 0;
           continue;
         }
         if (NC == 0) break;
-        if (NC < 0 || NC > kMAXCMN) return false;
-        std::vector<int> sp;
+        if (NC < 0 || NC > kMAXCMN || NL == kMAXLK) return false;
+        ++NL;
+        auto& l = look[static_cast<std::size_t>(NL)];
+        nlook[static_cast<std::size_t>(NL)] = NC;
         for (int J = 0; J < NC; ++J) {
           int L = 0;
           const std::size_t card = k + static_cast<std::size_t>(J / 5);
           if (card >= cards.size() || !field(cards[card], 1 + 15 * static_cast<std::size_t>(J % 5), 4, L))
             return false;
-          sp.push_back(L);
+          l[static_cast<std::size_t>(J)] = static_cast<I2>(L);
         }
         k += static_cast<std::size_t>((NC + 4) / 5) + (IAN == 1 ? 1 : 0);
-        looks.emplace_back(nm, sp);
       }
     } else if (kw == "SUMS") {
       // Not needed: passed over to the next keyword.
-      while (k < cards.size() && trimmed(key(k)) != "END" && trimmed(key(k)) != "LOOK MIN" &&
-             trimmed(key(k)) != "ELEMENTS" && trimmed(key(k)) != "SPECIES")
+      while (k < cards.size() && key(k) != "END" && key(k) != "LOOK MIN" && key(k) != "ELEMENTS" &&
+             key(k) != "SPECIES")
         ++k;
     } else if (!kw.empty()) {
       return false;
     }
   }
-  for (const auto& [name, sp] : looks) {
-    std::set<int> held;
-    for (int L : sp) {
-      if (L >= 4 && L <= kMAXEL) held.insert(L);
-      if (L > kMAXEL)
-        for (int M : components[L])
-          if (M >= 4 && M <= kMAXEL) held.insert(M);
+  for (int I = 1; I <= NL; ++I) {
+    std::array<bool, kMAXEL + 1> held{};
+    for (int J = 0; J < nlook[static_cast<std::size_t>(I)]; ++J) {
+      const int L = look[static_cast<std::size_t>(I)][static_cast<std::size_t>(J)];
+      if (L >= 4 && L <= kMAXEL) held[static_cast<std::size_t>(L)] = true;
+      if (L > kMAXEL && L <= kMAXSP)
+        for (I2 M : comp[static_cast<std::size_t>(L)])
+          if (M >= 4 && M <= kMAXEL) held[static_cast<std::size_t>(M)] = true;
     }
-    for (int M : held)
-      if (element.count(M)) out.minerals_of[element[M]].insert(name);
+    for (int M = 4; M <= kMAXEL; ++M)
+      if (held[static_cast<std::size_t>(M)]) ++out.minerals[static_cast<std::size_t>(M)];
   }
   return true;
 }
@@ -224,7 +243,7 @@ void look_hint(State& st) {
   std::vector<std::string> gaps;
   for (int K = 4; K <= kMAXEL; ++K)
     if (st.tally.no_look[K] != 0) {
-      const std::string name = trimmed(std::string(st.ENAME[K].begin(), st.ENAME[K].end()));
+      const std::string name(trimmed(std::string_view(st.ENAME[K].data(), st.ENAME[K].size())));
       if (!name.empty()) gaps.push_back(name);
     }
   if (gaps.empty()) return;
@@ -234,10 +253,12 @@ void look_hint(State& st) {
     if (!read_shipped(p.string(), s)) continue;
     std::string none, listed;
     for (const std::string& e : gaps) {
-      const auto m = s.minerals_of.find(e);
-      if (m == s.minerals_of.end()) continue;
+      int n = 0;
+      for (int M = 4; M <= kMAXEL; ++M)
+        if (s.name[static_cast<std::size_t>(M)] == e) n = s.minerals[static_cast<std::size_t>(M)];
+      if (n == 0) continue;
       none += (none.empty() ? "" : ", ") + e;
-      listed += (listed.empty() ? "" : ", ") + std::to_string(m->second.size()) + " OF " + e;
+      listed += (listed.empty() ? "" : ", ") + std::to_string(n) + " OF " + e;
     }
     if (none.empty()) continue;
     const std::string name = p.filename().string();
