@@ -395,6 +395,69 @@ TEST(RunArgs, DataFilePlacesInOrder) {
   }
 }
 
+// --data NAME: as given here; a bare name not here, the shipped file of that name beside the
+// program, else the source tree's; a path is never looked for elsewhere.  The heading names the
+// file as it was given.
+TEST(RunArgs, DataNamedByItsNameIsFoundAmongTheShippedFiles) {
+  WorkDir s;
+  s.put("deck.inp", kDeck);
+  s.put("opt/bin/gelvarn", "");
+  s.put("opt/share/gelvarn/MINE.THM", "END\n");
+  s.put("sub/MINE.THM", "END\n");
+  const std::string inst = s.dir + "/opt/share/gelvarn/MINE.THM";
+  const struct {
+    const char* data;
+    bool here, installed;  // MINE.THM in the current directory; the program installed in opt
+    std::string want;      // the file read ("" the run stops)
+  } cases[] = {
+      {"MINE.THM", true, true, "MINE.THM"},                        // here first
+      {"MINE.THM", false, true, inst},                             // beside the program
+      {"GELVARN-MINE.THM", false, false, kSource + "/GELVARN-MINE.THM"},  // the source tree
+      {"sub/MINE.THM", false, true, "sub/MINE.THM"},               // a path, as given
+      {"./MINE.THM", false, true, ""},                             // a path: not looked for
+      {"NONE.THM", false, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove("MINE.THM", ec);
+    if (c.here) s.put("MINE.THM", "END\n");
+    auto st = std::make_unique<State>();
+    if (c.installed) st->io.exe = s.dir + "/opt/bin/gelvarn";
+    const Call r = run(*st, {"-d", c.data, "deck.inp"});
+    if (c.want.empty()) {
+      EXPECT_EQ(r.status, 1) << c.data;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.data << r.err;
+    EXPECT_EQ(st->io.thm_name, c.want) << c.data;
+    EXPECT_NE(slurp("deck.out").find("THERMODYNAMIC DATA READ FROM THE FILE NAMED " +
+                                     std::string(c.data) + ".\n"),
+              std::string::npos)
+        << c.data;
+  }
+  auto st = std::make_unique<State>();
+  st->io.exe = s.dir + "/opt/bin/gelvarn";
+  const Call r = run(*st, {"-d", "NONE.THM", "deck.inp"});
+  for (const std::string& place :
+       {s.dir + "/NONE.THM (the current directory): No such file",
+        s.dir + "/opt/share/gelvarn/NONE.THM (installed beside the program): No such file",
+        std::string("the source tree's data files: not looked at")})
+    EXPECT_NE(r.err.find(place), std::string::npos) << place << "\n" << r.err;
+}
+
+// A name longer than the 23 columns the heading's line has left is written whole.
+TEST(RunArgs, ALongDataFileNameIsWrittenWholeInTheHeading) {
+  WorkDir s;
+  s.put("deck.inp", kDeck);
+  const std::string name = "a/data/file/of/a/rather/long/path/MY-OWN.THM";
+  s.put(name, "END\n");
+  auto st = std::make_unique<State>();
+  ASSERT_EQ(run(*st, {"-d", name, "deck.inp"}).status, 0);
+  EXPECT_NE(slurp("deck.out").find("\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED " +
+                                   name + ".\n"),
+            std::string::npos);
+}
+
 TEST(RunArgs, ProgramInItsBuildTreeReadsTheSourceTreeCopy) {
   WorkDir s;
   s.put("deck.inp", kDeck);
