@@ -48,6 +48,11 @@ namespace gelvarn {
 int run(State& st);                   // entry: MAIN until the stop; the exit status
 void note_line(State& st, long line); // a report line the console summary names
 void summary(State& st);              // the console summary before DONE! (when any)
+// driver/look_hint.cpp: the elements of a solution that no LOOK MIN mineral
+// holds (after SOLN), and the one-line hint at the end that names another
+// shipped data file listing minerals of them.
+void look_gap(State& st);
+void look_hint(State& st);
 int end_status(const State& st);      // exit status of the normal end: 0, 2 or 3
 void failed_problem(State& st);       // keep going: the current problem failed
 // The command line (driver/run_args.cpp): no arguments, the console dialog;
@@ -70,6 +75,9 @@ std::string thm_path(State& st);      // the data file to read
 // The search behind thm_path, without settling or stopping: true with the
 // path found, or false with the message that says why none can be read.
 bool thm_search(State& st, std::string& path, std::string& why);
+// The name the data file was given, which the report's heading shows: --data
+// as typed, else GELVARN_THM's value, else GELVARN.THM (the default search).
+std::string thm_given(const State& st);
 // newton/
 void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over

@@ -99,6 +99,9 @@ struct IO {
   std::string thm_env;   // GELVARN_THM as the entry found it ("" when not set)
   std::string exe;       // the program's own path ("" : /proc/self/exe)
   std::string thm_name;  // the data file as settled by thm_path, once per run
+  std::string thm_given; // the data file by the name it was given, for the report's heading:
+                         // --data as typed, GELVARN_THM's value, GELVARN.THM when searched
+                         // for (thm_path, with thm_name; a caller that settles thm_name)
   // Streams a caller inside the same process opened for the units itself
   // (the Python module runs with its deck, data file, report and listing in
   // memory).  A unit whose stream is given is connected to it under the
@@ -145,6 +148,8 @@ struct Tally {
   int warnings = 0;   // warning lines: slips, implied decimal points, ionic strength
   int nlines = 0;     // report lines noted (all of them counted, the first kept)
   std::array<long, kTALLYLINES> lines{};  // report lines of the first notes
+  std::array<I2, kMAXEL + 1> no_look{};   // [4..30] 1: a solution gave the element and no
+                                          // mineral of the LOOK MIN list held it (look_gap)
 };
 
 // The rescue of a calculation that the designed iteration does not bring to

@@ -66,6 +66,7 @@ void compute(State& st) {
     st.ISOL = ISOL;
     if (st.ISOLN[ISOL] == 0) continue;
     SOLN(st, ISOL);
+    gelvarn::look_gap(st);  // an element no LOOK MIN mineral holds, for the hint at the end
     st.NEUT = st.IOPT[2];
     if (st.IOPT[2] >= 2) st.NEUT = 0;  // first pass without neutrality
     PICK(st, 1);

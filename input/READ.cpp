@@ -1045,7 +1045,7 @@ bool keyword_loop(State& st, long opt_line) {
 // report line is found by its words where it is written.
 void READ(State& st, I2 ISEL) {
   static const Format F_THM =
-      format(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.')");
+      format(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED ',A,'.')");
   static const Format F_TITLE = format("(20A4)");
   static const Format F_OPT = format(" (10I1,2I2,6X,F10.5)");
   static const Format F_ETITLE = format(" (//1X,20A4)");
@@ -1054,7 +1054,13 @@ void READ(State& st, I2 ISEL) {
 
   if (ISEL == 2) {
     open_unit(st, 3, thm_path(st));
-    write(st, 2, F_THM);
+    // The file by the name it was given (GELVARN.THM when the program found it by itself), in a
+    // field as long as the name: a long name makes a long line, never a cut name.  A control
+    // character of the name is written as '?', so that the heading stays one line.
+    std::string given = st.io.thm_given.empty() ? st.io.thm_name : st.io.thm_given;
+    for (char& c : given)
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    write(st, 2, F_THM, {Item(given.data(), static_cast<int>(given.size()))});
     st.IFILE = 1;
     st.IUNIT = 3;
     keyword_loop(st, 0);
@@ -1077,6 +1083,7 @@ void READ(State& st, I2 ISEL) {
     // what the run met, and the status that says it.
     if (!readf(st, 1, F_TITLE, title_targets(st.TITLE), true) || blank_rest(st, 1)) {
       summary(st);
+      gelvarn::look_hint(st);
       write(st, 0, F_DONE);
       stop(st, end_status(st));
     }

@@ -3,7 +3,11 @@
 // so that the file opened is the file that was looked at (a report written
 // meanwhile under the same name is never taken for it).  The places, in
 // order:
-//   1. the file named with --data (st.io.thm_path), taken as given;
+//   1. the file named with --data (st.io.thm_path), taken as given; a bare
+//      name (no '/') that is not in the current directory is then looked
+//      for among the shipped data files, in the share directory beside the
+//      program and in the source tree (places 4 and 5), so that
+//      --data GELVARN-MINE.THM works from any directory;
 //   2. the file named by the environment variable GELVARN_THM;
 //   3. GELVARN.THM in the current directory;
 //   4. the copy installed beside the program, ../share/gelvarn/GELVARN.THM
@@ -13,7 +17,9 @@
 // read as a file (a dangling or looping symbolic link, a FIFO, a directory,
 // no permission) the run stops with a message naming it and the reason; it
 // is never passed over for the next place.  When no place holds a file,
-// the message lists every place and why it failed.
+// the message lists every place and why it failed.  The report's heading
+// names the file by the name it was given (st.io.thm_given), not by the
+// place it was found.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,15 +117,61 @@ bool in_build_tree(const fs::path& dir) {
   return true;
 }
 
+// The source tree's copy of a shipped data file ("" when the program was not
+// built with one).
+std::string source_copy(const std::string& name) {
+  const std::string src = GELVARN_THM_SOURCE;
+  if (src.empty()) return {};
+  return (fs::path(src).parent_path() / name).lexically_normal().string();
+}
+
+// --data NAME: as given; a bare name not in the current directory among the
+// shipped data files.  An entry that exists where it is looked for is the
+// data file, as for the default search.
+bool named_search(State& st, std::string& path, std::string& why) {
+  const std::string& name = st.io.thm_path;
+  std::string reason;
+  if (name.find('/') != std::string::npos || look(name, reason) != Entry::NONE) {
+    path = name;  // a path, or an entry here: opened as given, the open says why it cannot be
+    return true;
+  }
+  std::string list = "   " + absolute(name) + " (the current directory): " + reason + "\n";
+  const fs::path dir = exe_dir(st);
+  if (dir.empty()) {
+    list += "   the data files installed beside the program: the program's own path is unknown\n";
+  } else {
+    const std::string inst = (dir / ".." / "share" / "gelvarn" / name).lexically_normal();
+    switch (look(inst, reason)) {
+      case Entry::FILE: path = inst; return true;
+      case Entry::BAD:
+        why = "THE INSTALLED DATA FILE " + inst + " CANNOT BE READ: " + reason + ".";
+        return false;
+      case Entry::NONE: list += "   " + inst + " (installed beside the program): " + reason + "\n"; break;
+    }
+  }
+  const std::string src = source_copy(name);
+  if (src.empty() || !in_build_tree(dir)) {
+    list += "   the source tree's data files: not looked at, the program does not run from its build tree\n";
+  } else {
+    switch (look(src, reason)) {
+      case Entry::FILE: path = src; return true;
+      case Entry::BAD:
+        why = "THE SOURCE TREE'S DATA FILE " + src + " CANNOT BE READ: " + reason + ".";
+        return false;
+      case Entry::NONE: list += "   " + src + " (the source tree): " + reason + "\n"; break;
+    }
+  }
+  why = "THE DATA FILE " + name + " NAMED WITH --data WAS NOT FOUND.  THE PLACES LOOKED AT, IN ORDER:\n" +
+        list + "NAME IT BY ITS PATH, OR BY THE NAME OF A SHIPPED DATA FILE (GELVARN.THM, GELVARN-MINE.THM).";
+  return false;
+}
+
 }  // namespace
 
 bool thm_search(State& st, std::string& path, std::string& why) {
   path.clear();
   why.clear();
-  if (!st.io.thm_path.empty()) {
-    path = st.io.thm_path;
-    return true;
-  }
+  if (!st.io.thm_path.empty()) return named_search(st, path, why);
   std::string reason;
   if (!st.io.thm_env.empty()) {
     if (look(st.io.thm_env, reason) == Entry::FILE) {
@@ -173,11 +225,18 @@ bool thm_search(State& st, std::string& path, std::string& why) {
   return false;
 }
 
+std::string thm_given(const State& st) {
+  if (!st.io.thm_path.empty()) return st.io.thm_path;
+  if (!st.io.thm_env.empty()) return st.io.thm_env;
+  return "GELVARN.THM";
+}
+
 std::string thm_path(State& st) {
   if (!st.io.thm_name.empty()) return st.io.thm_name;
   std::string path, why;
   if (!thm_search(st, path, why)) fail(st, why);
   st.io.thm_name = path;
+  st.io.thm_given = thm_given(st);
   return path;
 }
 

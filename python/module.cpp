@@ -57,6 +57,7 @@ struct Outcome {
   int ending = kFiles;
   std::string report, console, listing;
   std::string thm;           // the data file's text, when read from its path
+  std::string data_sha256;   // the SHA-256 of the data file's text, as read
   std::string report_name;   // the report as the command line names it (for the run table)
   std::string summary;       // the summary table's CSV text, made as the report was written
   std::string tables_error;  // the report does not fit its layout
@@ -132,6 +133,13 @@ T of_last_data_file(const std::string& thm, Read read) {
   last_thm = thm;
   last = value;
   return value;
+}
+
+// The SHA-256 of the data file's text, which the run and its tables record.
+std::string sha256_of(const std::string& thm) {
+  return of_last_data_file<std::string>(thm, [](const std::string& t) {
+    return gelvarn::sha256_text(t);
+  });
 }
 
 // The charges of the species of the SPECIES cards, which the summary's
@@ -259,10 +267,13 @@ constexpr std::size_t kOverlapBytes = 16384;
 
 // One run.  deck and data are a path (is_path) or the file's text.  A text
 // is read from memory under the name "<deck>" or "<data>", and the report
-// and the listing are written into memory.  With summary, the summary table
+// and the listing are written into memory.  data_name is the name the
+// report's heading gives the data file.  With summary, the summary table
 // is made from the report too.
+std::string module_dir();  // below
+
 Outcome compute(const std::string& deck, bool deck_is_path, const std::string& data,
-                bool data_is_path, bool keep_going, bool summary) {
+                bool data_is_path, const std::string& data_name, bool keep_going, bool summary) {
   Outcome o;
   std::string thm_text;
   if (data_is_path) {
@@ -301,7 +312,19 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   st->INNAME = deck_is_path ? deck : "<deck>";
   if (deck_in) io.given_in = deck_in->fp;
   io.thm_name = data_is_path ? data : "<data>";
+  io.thm_given = data_name;
   io.given_thm = thm_in.fp;
+  // The program's place, from which the hint at the end finds the other shipped data files: beside
+  // the installed copy (PREFIX/bin), or for the module of a build tree the build tree itself.
+  {
+    const std::string here = module_dir();
+    const fs::path installed = fs::path(here) / GELVARN_PY_TO_THM;
+    std::error_code ec;
+    if (!here.empty() && fs::exists(installed, ec))
+      io.exe = (installed.parent_path() / ".." / ".." / "bin" / "gelvarn").lexically_normal().string();
+    else
+      io.exe = std::string(GELVARN_PY_BUILD) + "/gelvarn";
+  }
   st->OUTNAME = "<report>";
   io.given_rep = rep.w;
   io.lst_name = "<listing>";
@@ -318,6 +341,8 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
     o.status = s.status;
   }
   rep.finish();
+  o.data_sha256 = sha256_of(thm_text);
+  rep.summary.sum.data = {data_name, io.thm_name, o.data_sha256};
   o.console = con.text();
   o.report = std::move(rep.report);
   o.listing = lst.text();
@@ -347,16 +372,20 @@ struct TablesOutcome {
   std::string error;                          // the report did not fit its layout
 };
 
+// found is the data file the run read (its path, or "<data>" for a text), thm its text.
 TablesOutcome tables(const std::string& report, const std::string& name, const std::string& thm,
-                     bool summary_only) {
+                     const std::string& found, bool summary_only) {
   TablesOutcome t;
   if (report.empty()) return t;
-  const gvt::ReadResult res = gvt::read_report(name, report);
+  gvt::ReadResult res = gvt::read_report(name, report);
+  res.report.data_found = found;
+  res.report.data_sha256 = sha256_of(thm);
   if (!res.ok) {
     t.error = layout_error(name, res);
   } else if (summary_only) {
     gvt::SummaryTable rows;
     rows.sum.charges = charges_of(thm);
+    rows.sum.data = {res.report.data_file, found, res.report.data_sha256};
     for (const gvt::Problem& p : res.report.problems) rows.add(p);
     t.tables["summary.csv"] = rows.csv();
   } else {
@@ -411,11 +440,11 @@ PYBIND11_MODULE(_gelvarn, m) {
   m.def(
       "compute",
       [](const std::string& deck, bool deck_is_path, const std::string& data, bool data_is_path,
-         bool keep_going, bool summary) {
+         const std::string& data_name, bool keep_going, bool summary) {
         Outcome o;
         {
           py::gil_scoped_release unlocked;
-          o = compute(deck, deck_is_path, data, data_is_path, keep_going, summary);
+          o = compute(deck, deck_is_path, data, data_is_path, data_name, keep_going, summary);
         }
         py::dict d;
         d["status"] = o.status;
@@ -424,6 +453,7 @@ PYBIND11_MODULE(_gelvarn, m) {
         d["console"] = py::bytes(o.console);
         d["listing"] = py::bytes(o.listing);
         d["thm"] = py::bytes(o.thm);
+        d["data_sha256"] = o.data_sha256;
         d["report_name"] = py::bytes(o.report_name);
         d["summary"] = py::bytes(o.summary);
         d["tables_error"] = o.tables_error;
@@ -431,21 +461,22 @@ PYBIND11_MODULE(_gelvarn, m) {
         return d;
       },
       py::arg("deck"), py::arg("deck_is_path"), py::arg("data"), py::arg("data_is_path"),
-      py::arg("keep_going"), py::arg("summary"));
+      py::arg("data_name"), py::arg("keep_going"), py::arg("summary"));
   m.def(
       "tables",
       [](const std::string& report, const std::string& name, const std::string& thm,
-         bool summary_only) {
+         const std::string& found, bool summary_only) {
         TablesOutcome t;
         {
           py::gil_scoped_release unlocked;
-          t = tables(report, name, thm, summary_only);
+          t = tables(report, name, thm, found, summary_only);
         }
         py::dict d;
         for (const auto& [file, text] : t.tables) d[py::str(file)] = py::bytes(text);
         return py::make_tuple(d, t.error);
       },
-      py::arg("report"), py::arg("name"), py::arg("thm"), py::arg("summary_only"));
+      py::arg("report"), py::arg("name"), py::arg("thm"), py::arg("found"),
+      py::arg("summary_only"));
   m.def(
       "make_deck",
       [](const std::string& table, const std::string& table_name, const std::string& thm,

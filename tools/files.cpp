@@ -162,4 +162,26 @@ std::string find_data_file() {
   return gelvarn::thm_search(*st, path, why) ? path : "";
 }
 
+DataFile hash_data_file(const std::string& name, bool search) {
+  DataFile d;
+  std::string path = name;
+  if (search) {
+    auto st = std::make_unique<State>();
+    st->io.thm_path = name;
+    if (!gelvarn::thm_search(*st, path, d.why)) return d;
+  }
+  struct stat sb;
+  if (::stat(path.c_str(), &sb) != 0) {
+    d.why = path + ": " + reason(errno);
+  } else if (!S_ISREG(sb.st_mode)) {
+    d.why = path + ": it is not a regular file";
+  } else if (std::string hex; !gelvarn::sha256_file(path, hex)) {
+    d.why = path + ": " + reason(errno);
+  } else {
+    d.found = path;
+    d.sha256 = hex;
+  }
+  return d;
+}
+
 }  // namespace gvt

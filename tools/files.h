@@ -67,6 +67,18 @@ bool close_out(OutFile& f, std::string* why);
 // the source tree's (the program's thm_search).  "" when none can be read.
 std::string find_data_file();
 
+// A data file as the tables record it: the file found and its SHA-256, or
+// why none ("" found and hash).
+struct DataFile {
+  std::string found, sha256, why;
+};
+
+// The data file a report's heading names, found as the program finds the
+// file named with --data (as given, relative to the current directory; a
+// bare name also among the shipped data files), and hashed.  With search
+// false the name is a path taken as it is.
+DataFile hash_data_file(const std::string& name, bool search = true);
+
 // One line on standard error: the program, then what is wrong (the file and
 // why), a new line in it written as a blank; returns status.
 int error_line(const char* program, std::string what, int status);

@@ -4,7 +4,8 @@
 //   gelvarn-tables --json REPORT DIR   one JSON document, DIR/tables.json
 //                                      (DIR "-": the document on stdout)
 //   --data FILE                        the data file of the run (the charges
-//                                      of the species, for summary.csv)
+//                                      of the species, for summary.csv; the
+//                                      file hashed for data_sha256)
 //
 // The report is read as it streams, one problem at a time, so memory does
 // not grow with its size.  The tables are written to hidden files beside
@@ -49,7 +50,9 @@ int usage() {
                "  --data FILE  the data file of the run, whose SPECIES cards give the\n"
                "               charges of the species for the charge-balance error of\n"
                "               summary.csv (default: the one gelvarn reads, GELVARN.THM\n"
-               "               here, else the one shipped)\n";
+               "               here, else the one shipped), and whose SHA-256 the tables\n"
+               "               record (default: the file the report's heading names, found\n"
+               "               as gelvarn finds a file named with --data)\n";
   return 1;
 }
 
@@ -187,10 +190,16 @@ int main(int argc, char** argv) {
   // The charges of the species, from the data file of the run; without
   // one, from the species names.
   gvt::Summary summary;
+  const bool named = !data.empty();
   {
-    const bool named = !data.empty();
-    if (!named) data = gvt::find_data_file();
     std::string thm, why;
+    // --data NAME as gelvarn takes it: a path as given, a bare name also among the shipped files.
+    if (named) {
+      const gvt::DataFile d = gvt::hash_data_file(data);
+      if (!d.found.empty()) data = d.found;
+    } else {
+      data = gvt::find_data_file();
+    }
     if (data.empty()) {
       std::cerr << "gelvarn-tables: warning: no data file GELVARN.THM here or shipped (--data "
                    "names one): the charges of the species are read from their names\n";
@@ -288,7 +297,7 @@ int main(int argc, char** argv) {
     }
     ++messages;
   };
-  const gvt::ReadResult res = gvt::read_report_file(report, in, sink);
+  gvt::ReadResult res = gvt::read_report_file(report, in, sink);
   std::fclose(in);
   if (res.read_error != 0) {
     discard(outs);
@@ -305,7 +314,28 @@ int main(int argc, char** argv) {
     return error(report + ":" + std::to_string(res.error_line) + ": " + e +
                  " (no tables written)", 2);
   }
-  const gvt::Report& r = res.report;
+  gvt::Report& r = res.report;
+
+  // The data file of the run and its SHA-256: the file --data names, else the file the heading
+  // names, found as the program finds a file named with --data.  The report holds no hash, so the
+  // file hashed is the one here by that name; data_found says which it is.
+  std::string data_warning;
+  if (!r.data_file.empty()) {
+    const gvt::DataFile d = gvt::hash_data_file(named ? data : r.data_file, !named);
+    r.data_found = d.found;
+    r.data_sha256 = d.sha256;
+    std::string why = d.why;
+    for (char& c : why)
+      if (c == '\n') c = ' ';
+    if (d.found.empty())
+      data_warning = "the data file " + r.data_file + " that its heading names is not found here (" +
+                     why + "): data_sha256 is left empty (--data names it)";
+    else if (named && std::filesystem::path(data).filename() !=
+                          std::filesystem::path(r.data_file).filename())
+      data_warning = "its heading names the data file " + r.data_file + ", --data names " + data +
+                     ": the tables give the SHA-256 of " + data;
+  }
+  summary.data = {r.data_file, r.data_found, r.data_sha256};
 
   // The last pieces, then every output checked as it is closed.
   bool ok = true;
@@ -370,6 +400,8 @@ int main(int argc, char** argv) {
 
   if (!summary.warning.empty())
     std::cerr << "gelvarn-tables: warning: " << report << ": " << summary.warning << "\n";
+  if (!data_warning.empty())
+    std::cerr << "gelvarn-tables: warning: " << report << ": " << data_warning << "\n";
   if (r.status == "truncated")
     return error(report + ":" + std::to_string(res.error_line) + ": " + res.error +
                      "; the tables hold what the report holds up to there",

@@ -125,7 +125,7 @@ struct Parser {
         int w = 0;
         if (!number(&w)) {
           if (d != 'A') bad(f, "data descriptor without a width");
-          bad(f, "A without a width is not used in the report");
+          w = 0;  // A without a width: as long as its item, known only from the line
         }
         n.w = w;
         blanks();
@@ -143,6 +143,7 @@ struct Parser {
 };
 
 struct Exec {
+  std::string_view fmt;
   int items = 0;
   bool done = false;
   int consumed = 0;
@@ -183,6 +184,9 @@ struct Exec {
             s.col = col;
             s.w = n.w;
             s.kind = n.desc;
+            s.rest = n.w == 0;
+            for (const Seg& o : cur)
+              if (o.rest && s.rest) bad(fmt, "two fields of no width in one record");
             cur.push_back(s);
             col += n.w;
             --items;
@@ -224,6 +228,7 @@ Layout layout(std::string_view fmt, int nitems) {
     if (top[k].kind == Node::GROUP) revert = k;
 
   Exec e;
+  e.fmt = fmt;
   e.items = nitems;
   e.run(top, 0);
   while (!e.done && e.items > 0) {
@@ -315,6 +320,18 @@ bool match(const Record& r, std::string_view line_in, std::vector<std::string>* 
   const std::string_view line = rtrim_view(line_in);
   int extent = 0;
   for (const Seg& s : r) extent = std::max(extent, s.col + s.w);
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    if (!r[k].rest) continue;
+    // The field of no width takes what the line holds beyond the rest of the record; the
+    // segments after it move right by as much.
+    const int wide = static_cast<int>(line.size()) - extent;
+    if (wide < 1) return false;
+    Record sized = r;
+    sized[k].rest = false;
+    sized[k].w = wide;
+    for (std::size_t j = k + 1; j < sized.size(); ++j) sized[j].col += wide;
+    return match(sized, line_in, fields);
+  }
   if (static_cast<int>(line.size()) > extent) return false;
   if (fields) {
     fields->clear();

@@ -21,6 +21,8 @@ struct Seg {
   int col = 0;        // first column, counted from 0
   int w = 0;          // width in columns
   char kind = 0;      // data fields: 'I', 'F', 'E', 'D', 'G', 'A'
+  bool rest = false;  // an A without a width (w 0): as long as its text, so the one such field of
+                      // a record takes the columns that the line holds beyond the others
   std::string text;   // literal text (blanks for nX)
 };
 
@@ -40,7 +42,8 @@ Layout layout(std::string_view fmt, int nitems);
 // must stand at its columns, every data field must hold what its descriptor
 // writes (a number, an integer, or asterisks for a value that did not fit),
 // and nothing may stand beyond the record.  On success the text of each
-// field, in order, is in fields (untrimmed).
+// field, in order, is in fields (untrimmed).  A field of no width (A, as
+// long as its item) is as wide as the line makes it, at least one column.
 bool match(const Record& r, std::string_view line, std::vector<std::string>* fields);
 
 // True for a record that writes nothing (an empty line).

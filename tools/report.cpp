@@ -542,7 +542,10 @@ struct Reader {
     }
     skip_blank();
     if (eof()) throw Ended{"before the data-file heading"};
-    if (!try_stmt(lay("THMREAD"))) trailing_or_unfit("the heading \"" + lay("THMREAD").fmt + "\"");
+    Fields f;
+    if (!try_stmt(lay("THMREAD"), &f))
+      trailing_or_unfit("the heading \"" + lay("THMREAD").fmt + "\"");
+    rep.data_file = f.back()[0];  // the name, its field as long as the name
   }
 
   // Messages that stand among the headings and card echoes.

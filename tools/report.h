@@ -139,6 +139,11 @@ struct Message {
 struct Report {
   std::string name;
   int lines = 0;
+  std::string data_file;       // the data file as the heading names it ("" before the heading)
+  // Not read from the report but set by its reader's caller: the file that was hashed as the data
+  // file of the run (where the name was found, or the file the caller read), and its SHA-256;
+  // both "" when it was not found.
+  std::string data_found, data_sha256;
   // "complete": the report ends after a finished problem; "stopped": the run
   // ended at a stop (its message, when the report holds one, in message);
   // "truncated": the report ends inside a section.

@@ -41,7 +41,7 @@ inline constexpr ReportText kReportTexts[] = {
     // " (/10X,'REACTION PATHS BY MIXING, TITRATION AND MASS TRANSFER',//1X,78('*'))".
     // The reader passes over the credit lines and stops at this record alone.
     {"STARS", " (1X,78('*'))", 0, kNotACopy},
-    {"THMREAD", " (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.')", 0},
+    {"THMREAD", " (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED ',A,'.')", 1},
     {"LISTING", " (/////15X,'THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN'//)", 0},
 
     // Problem echo.

@@ -286,7 +286,7 @@ std::string summary_head(const Summary& s) {
     h += ',';
     h += csv_field("si_" + m);
   }
-  h += "\r\n";
+  h += ",data_file,data_found,data_sha256\r\n";
   return h;
 }
 
@@ -333,11 +333,16 @@ std::string summary_finish(const std::string& held, const Summary& s, bool json)
   std::string out = held.substr(blank + 1);
   if (!json) {
     out.append(s.minerals.size() - k, ',');
+    for (const std::string* v : {&s.data.file, &s.data.found, &s.data.sha256})
+      out += "," + csv_field(*v);
     return out + "\r\n";
   }
 #ifdef GELVARN_JSON
   for (std::size_t j = k; j < s.minerals.size(); ++j)
     out += "," + J("si_" + s.minerals[j]).dump() + ":null";
+  const auto value = [](const std::string& v) { return v.empty() ? J(nullptr) : J(v); };
+  out += ",\"data_file\":" + value(s.data.file).dump() + ",\"data_found\":" +
+         value(s.data.found).dump() + ",\"data_sha256\":" + value(s.data.sha256).dump();
 #endif
   return out + "}";
 }

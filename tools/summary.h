@@ -56,8 +56,15 @@ bool charge_of(const Charges& charges, int number, const std::string& name, doub
 bool charge_balance_error(const Charges& charges, const Calc& c, double* percent,
                           std::string* why);
 
+// The data file of the run, closing every row of the summary: its name as the report's heading
+// gives it, the file hashed as that file, and its SHA-256 ("" when it was not found).
+struct DataColumns {
+  std::string file, found, sha256;
+};
+
 struct Summary {
   Charges charges;                           // as the run stands
+  DataColumns data;                          // set before the rows are finished
   std::vector<std::string> minerals;         // the si_ columns, in the order first met
   std::map<std::string, std::size_t> column; // mineral -> its column in minerals
   std::string warning;                       // the first doubt about a charge, said once
@@ -68,7 +75,8 @@ struct SummaryRow {
   std::vector<std::string> si;     // log IAP/KT by column of Summary::minerals (as many as known)
 };
 
-// The columns before the minerals.
+// The columns before the minerals.  After the minerals come data_file, data_found and
+// data_sha256 (DataColumns), the last columns of every row.
 const std::vector<std::string>& summary_columns();
 
 // The rows of a problem, one per calculation: its SPECIES cards are taken

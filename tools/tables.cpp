@@ -108,7 +108,8 @@ const std::vector<std::string>& csv_names() {
 
 std::string csv_head(int table) {
   static const std::vector<std::vector<std::string>> heads = {
-      {"report", "report_lines", "problems", "calculations", "status", "stop_line", "message"},
+      {"report", "report_lines", "problems", "calculations", "status", "stop_line", "message",
+       "data_file", "data_found", "data_sha256"},
       {"problem", "problem_title", "options", "nsteps", "nrxn", "vol1", "status", "lacked",
        "report_line"},
       keyed({"solution_title", "status", "ph", "pe", "activity_h2o", "ionic_strength_mol_per_kgw",
@@ -141,7 +142,8 @@ std::string sample_id(const Problem& p) { return rtrim(p.title); }
 
 std::string csv_run_row(const Report& r, int problems, int calculations) {
   return line_of({r.name, i(r.lines), i(problems), i(calculations), r.status,
-                  r.stop_line ? i(r.stop_line) : "", r.message});
+                  r.stop_line ? i(r.stop_line) : "", r.message, r.data_file, r.data_found,
+                  r.data_sha256});
 }
 
 std::string csv_message_row(const Message& m) {
@@ -198,6 +200,7 @@ std::map<std::string, std::string> csv_tables(const Report& r, const Charges& ch
   text[kRun] += csv_run_row(r, static_cast<int>(r.problems.size()), count_calcs(r));
   SummaryTable summary;
   summary.sum.charges = charges;
+  summary.sum.data = {r.data_file, r.data_found, r.data_sha256};
   for (const Problem& p : r.problems) {
     csv_problem_rows(p, [&](int t, const std::string& row) { text[static_cast<std::size_t>(t)] += row; });
     summary.add(p);
@@ -219,6 +222,9 @@ std::string json_head(const Report& r, int problems, int calculations) {
   doc["status"] = r.status;
   doc["stop_line"] = r.stop_line ? J(r.stop_line) : J(nullptr);
   doc["message"] = jstr(r.message);
+  doc["data_file"] = jstr(r.data_file);
+  doc["data_found"] = jstr(r.data_found);
+  doc["data_sha256"] = jstr(r.data_sha256);
   std::string s = doc.dump();  // {...}: open it again for the arrays that follow
   s.pop_back();
   return s;
@@ -352,6 +358,7 @@ std::string json_document(const Report& r, const Charges& charges) {
   std::string out = json_head(r, static_cast<int>(r.problems.size()), count_calcs(r));
   Summary s;
   s.charges = charges;
+  s.data = {r.data_file, r.data_found, r.data_sha256};
   std::vector<std::string> held;
   out += ",\"problems\":[";
   for (std::size_t k = 0; k < r.problems.size(); ++k) {

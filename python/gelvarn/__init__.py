@@ -66,20 +66,26 @@ class Run:
               3 a failed problem passed over (keep_going)
     messages  the lines the command line writes on standard error
     listing   the solver listing of unit 20 ("" when the deck asks for none)
+    data_file the data file by the name the report's heading gives it: the path
+              or name given as data, its value when GELVARN_THM chose it,
+              GELVARN.THM for the shipped file, "<data>" for a text
+    data_sha256  the SHA-256 (64 hex digits) of the data file's bytes as read
     tables    the tables of gelvarn-tables by the name of their CSV file without
               .csv (run, problems, description, steps, totals, species, sums,
               lookmin, phases, reaction, messages, summary): pandas.DataFrame
               when pandas imports, else lists of dicts
     """
 
-    __slots__ = ("report", "status", "messages", "listing", "tables")
+    __slots__ = ("report", "status", "messages", "listing", "tables", "data_file", "data_sha256")
 
-    def __init__(self, report, status, messages, listing, tables):
+    def __init__(self, report, status, messages, listing, tables, data_file="", data_sha256=""):
         self.report = report
         self.status = status
         self.messages = messages
         self.listing = listing
         self.tables = tables
+        self.data_file = data_file
+        self.data_sha256 = data_sha256
 
     def __repr__(self):
         return "<gelvarn.Run status {} problems {} report lines {}>".format(
@@ -123,6 +129,35 @@ def data_path():
                             + "; ".join(places) + "; name one with data= or GELVARN_THM")
 
 
+def _shipped(name):
+    """The shipped data file of that name (installed with the module, or for the
+    module of a build tree the source tree's), or None."""
+    here = _gelvarn.module_dir() or os.path.dirname(os.path.abspath(__file__))
+    places = [os.path.join(os.path.dirname(os.path.normpath(os.path.join(
+        here, _gelvarn.INSTALLED_THM))), name)]
+    if _gelvarn.SOURCE_THM and _in_build_tree(here):
+        places.append(os.path.join(os.path.dirname(_gelvarn.SOURCE_THM), name))
+    return next((p for p in places if os.path.isfile(p)), None)
+
+
+def _data_source(data):
+    """(text or path, True when a path, the name the report's heading gives it) of
+    a data argument, as the program takes --data: a path as given; a bare name
+    that is not in the current directory, the shipped data file of that name."""
+    if data is None:
+        env = os.environ.get("GELVARN_THM", "")
+        return data_path(), True, env or "GELVARN.THM"
+    value, is_path = _source(data, "data")
+    if not is_path:
+        return value, False, "<data>"
+    name = os.fsdecode(value)
+    if os.sep not in name and not os.path.lexists(name):
+        found = _shipped(name)
+        if found is not None:
+            return found, True, name
+    return value, True, name
+
+
 def _source(value, what):
     """(text or path, True when a path) of a deck or data argument."""
     if isinstance(value, os.PathLike):
@@ -152,7 +187,7 @@ def _readable(path):
 _TEXT = {"report", "status", "message", "problem_title", "options", "lacked", "kind",
          "solution_title", "neutral_element", "step_type", "boundary_mineral", "stage",
          "element", "species", "sum", "phase", "component", "text", "sample_id",
-         "boundary_mark", "warning"}
+         "boundary_mark", "warning", "data_file", "data_found", "data_sha256"}
 _INT = re.compile(r"[+-]?\d+\Z")
 
 
@@ -243,8 +278,9 @@ class _Tables(collections.abc.Mapping):
     tables are read from the report on the first look at one of them.
     """
 
-    def __init__(self, out, thm, pandas):
+    def __init__(self, out, thm, found, pandas):
         self._report, self._name, self._thm = out["report"], out["report_name"], thm
+        self._found = found  # the data file read: its path, or <data>
         self._error = out["tables_error"]
         self._none = not out["report"]  # no report, no table
         self._texts = {"summary": out["summary"]} if out["summary"] else {}
@@ -263,7 +299,7 @@ class _Tables(collections.abc.Mapping):
             # The summary alone when it is the table asked for: the others
             # cost as much again to write.
             texts, self._error = _gelvarn.tables(self._report, self._name, self._thm,
-                                                 name == "summary")
+                                                 self._found, name == "summary")
             self._check()
             for file, text in texts.items():
                 self._texts.setdefault(file[:-4], text)
@@ -316,25 +352,27 @@ def run(deck, data=None, keep_going=False):
     return _run(deck, data, keep_going, False)
 
 
-def _run(deck, data, keep_going, summary):
-    """run(), and with summary the summary table made as the report is written."""
+def _run(deck, data, keep_going, summary, data_name=None):
+    """run(), and with summary the summary table made as the report is written.
+    data_name: data is already a path or text of _data_source, of that name."""
     deck, deck_is_path = _source(deck, "deck")
-    if data is None:
-        data, data_is_path = data_path(), True
+    if data_name is None:
+        data, data_is_path, data_name = _data_source(data)
     else:
         data, data_is_path = _source(data, "data")
     for value, is_path in ((deck, deck_is_path), (data, data_is_path)):
         if is_path:
             _readable(value)
     out = _gelvarn.compute(_encode(deck, deck_is_path), deck_is_path, _encode(data, data_is_path),
-                           data_is_path, bool(keep_going), summary)
+                           data_is_path, _encode(data_name, True), bool(keep_going), summary)
     if out["error"]:
         raise OSError(out["error"])
     thm = out["thm"] if data_is_path else _encode(data, False)
-    tables = _Tables(out, thm, _pandas)
+    found = _encode(data, True) if data_is_path else b"<data>"
+    tables = _Tables(out, thm, found, _pandas)
     console = _decode(out["console"])
     result = Run(_decode(out["report"]), out["status"], console.splitlines(),
-                 _decode(out["listing"]), tables)
+                 _decode(out["listing"]), tables, data_name, out["data_sha256"])
     ending = out["ending"]
     if ending == _gelvarn.ENDING_DONE:
         return result
@@ -451,10 +489,7 @@ def speciate(frame, units="mg/L", below_detection="zero", charge_balance="",
         name = _FRAME if name is None else str(name)
         table = _csv_text(frame, bool(decimal_comma))
         encoding = "utf-8"
-    if data is None:
-        data, data_is_path = data_path(), True
-    else:
-        data, data_is_path = _source(data, "data")
+    data, data_is_path, data_file = _data_source(data)
     if data_is_path:
         _readable(data)
         with open(data, "rb") as f:
@@ -481,5 +516,5 @@ def speciate(frame, units="mg/L", below_detection="zero", charge_balance="",
         if d["bad_option"]:
             raise ValueError(message)
         raise InputError(message, None)
-    r = _run(_decode(d["deck"]), data if data_is_path else _decode(thm), False, True)
+    r = _run(_decode(d["deck"]), data if data_is_path else _decode(thm), False, True, data_file)
     return r.tables["summary"], r.tables

@@ -39,16 +39,20 @@ RunResult run_console(State& st, const std::string& answers) {
 RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
                    const std::string& console_extra) {
   RunResult r;
-  const Scratch scratch;   // removed at the end; its files are in r
+  Scratch scratch;   // removed at the end; its files are in r
   if (scratch.dir.empty()) return r;
   r.dir = scratch.dir;
   const std::string in = r.dir + "/deck.inp", out = r.dir + "/deck.rep";
   put_file(in, deck);
+  // The run is made in the scratch directory, as a user makes it: the shipped data file found by
+  // the program itself (the directory holds none), or the user's own beside the deck and named as
+  // the user there names it.  Either way the report's heading says GELVARN.THM.
+  scratch.enter();
   if (thm.empty()) {
-    st.io.thm_path = shipped_thm_path();
+    st.io.thm_path.clear();
   } else {
-    st.io.thm_path = r.dir + "/GELVARN.THM";
-    put_file(st.io.thm_path, thm);
+    put_file(r.dir + "/GELVARN.THM", thm);
+    st.io.thm_path = "GELVARN.THM";
   }
   // The listing file of unit 20 is named relative to the scratch directory.
   std::string answers = in + "\n" + out + "\n";

@@ -26,8 +26,10 @@ std::string slurp(const std::string& path);
 // (the lines typed); fills status and console of the result.
 RunResult run_console(State& st, const std::string& answers);
 
-// Runs one deck.  thm is the text of the data file; when it is the empty
-// string the shipped data file is used.  console_extra is typed after the
+// Runs one deck in a scratch directory made its current directory.  thm is
+// the text of the data file, put there as GELVARN.THM and named so; when it
+// is the empty string the program finds the shipped data file by itself.
+// Either way the report's heading names GELVARN.THM.  console_extra is typed after the
 // two file names (for example the name of the unit 20 listing file).
 RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
                    const std::string& console_extra = "listing.lst\n");

@@ -224,7 +224,8 @@ struct GivenRun {
   std::string report, listing, console;
 };
 
-GivenRun run_given(const std::string& deck, const std::string& thm) {
+GivenRun run_given(const std::string& deck, const std::string& thm,
+                   const std::string& name = "GELVARN.THM") {
   auto st = std::make_unique<State>();
   MemStream rep, lst, con;
   std::FILE* in = text_stream(deck);
@@ -234,6 +235,7 @@ GivenRun run_given(const std::string& deck, const std::string& thm) {
   st->INNAME = "<deck>";
   st->OUTNAME = "<report>";
   io.thm_name = "<data>";
+  io.thm_given = name;  // the name the caller read it by, for the heading
   io.lst_name = "<listing>";
   io.given_in = in;
   io.given_thm = data;
@@ -259,9 +261,8 @@ GivenRun run_given(const std::string& deck, const std::string& thm) {
 TEST(Files, StreamsGivenInMemoryReplaceEveryFile) {
   const std::string src = std::string(GELVARN_SOURCE_DIR) + "/";
   for (const char* name : {"calcite", "river", "zincwater"}) {
-    const std::string thm =
-        slurp(src + (std::string(name) == "zincwater" ? "GELVARN-MINE.THM" : "GELVARN.THM"));
-    const GivenRun r = run_given(slurp(src + "examples/" + name + ".inp"), thm);
+    const std::string file = std::string(name) == "zincwater" ? "GELVARN-MINE.THM" : "GELVARN.THM";
+    const GivenRun r = run_given(slurp(src + "examples/" + name + ".inp"), slurp(src + file), file);
     EXPECT_EQ(r.status, 0) << name << r.console;
     EXPECT_TRUE(r.report == slurp(src + "examples/" + name + ".out")) << name;
     EXPECT_EQ(r.listing, "") << name;

@@ -220,10 +220,16 @@ TEST(RunArgs, VersionSaysWhenTheDataFileCannotBeRead) {
   EXPECT_EQ(c.out.substr(0, 8), "gelvarn ");
   EXPECT_NE(c.err.find("GELVARN.THM"), std::string::npos) << c.err;
   EXPECT_NE(c.err.find("directory"), std::string::npos) << c.err;
-  const Call d = run({"--version", "--data", "nosuch.thm"});
+  // A path is taken as given; a bare name is also looked for among the shipped data files.
+  const Call d = run({"--version", "--data", "./nosuch.thm"});
   EXPECT_EQ(d.status, 1);
-  EXPECT_NE(d.err.find("nosuch.thm cannot be read: No such file or directory"), std::string::npos)
+  EXPECT_NE(d.err.find("/nosuch.thm cannot be read: No such file or directory"), std::string::npos)
       << d.err;
+  const Call e = run({"--version", "--data", "nosuch.thm"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find("THE DATA FILE nosuch.thm NAMED WITH --data WAS NOT FOUND."),
+            std::string::npos)
+      << e.err;
 }
 
 TEST(RunArgs, UsageErrorsNameTheFaultShowTheUsageAndGiveStatus64) {
@@ -279,7 +285,8 @@ TEST(RunArgs, MissingFilesAreNamedWithStatusOne) {
   s.put("deck.inp", kDeck);
   const struct { std::vector<std::string> args; const char* says; } cases[] = {
       {{"missing.inp"}, "CANNOT OPEN THE INPUT FILE missing.inp: No such file or directory"},
-      {{"-d", "nosuch.thm", "deck.inp"}, "CANNOT OPEN THE DATA FILE nosuch.thm: No such file"},
+      {{"-d", "./nosuch.thm", "deck.inp"}, "CANNOT OPEN THE DATA FILE ./nosuch.thm: No such file"},
+      {{"-d", "nosuch.thm", "deck.inp"}, "THE DATA FILE nosuch.thm NAMED WITH --data WAS NOT FOUND."},
       {{"deck.inp", "no/such/dir.rep"}, "CANNOT OPEN THE REPORT FILE no/such/dir.rep"},
       {{"-d", ".", "deck.inp"}, "CANNOT OPEN THE DATA FILE .: Is a directory"},
       // A FIFO is refused at once, never waited on.
@@ -386,6 +393,69 @@ TEST(RunArgs, DataFilePlacesInOrder) {
     EXPECT_EQ(r.status, 0) << c.want << r.err;
     EXPECT_EQ(st->io.thm_name, c.want);
   }
+}
+
+// --data NAME: as given here; a bare name not here, the shipped file of that name beside the
+// program, else the source tree's; a path is never looked for elsewhere.  The heading names the
+// file as it was given.
+TEST(RunArgs, DataNamedByItsNameIsFoundAmongTheShippedFiles) {
+  WorkDir s;
+  s.put("deck.inp", kDeck);
+  s.put("opt/bin/gelvarn", "");
+  s.put("opt/share/gelvarn/MINE.THM", "END\n");
+  s.put("sub/MINE.THM", "END\n");
+  const std::string inst = s.dir + "/opt/share/gelvarn/MINE.THM";
+  const struct {
+    const char* data;
+    bool here, installed;  // MINE.THM in the current directory; the program installed in opt
+    std::string want;      // the file read ("" the run stops)
+  } cases[] = {
+      {"MINE.THM", true, true, "MINE.THM"},                        // here first
+      {"MINE.THM", false, true, inst},                             // beside the program
+      {"GELVARN-MINE.THM", false, false, kSource + "/GELVARN-MINE.THM"},  // the source tree
+      {"sub/MINE.THM", false, true, "sub/MINE.THM"},               // a path, as given
+      {"./MINE.THM", false, true, ""},                             // a path: not looked for
+      {"NONE.THM", false, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove("MINE.THM", ec);
+    if (c.here) s.put("MINE.THM", "END\n");
+    auto st = std::make_unique<State>();
+    if (c.installed) st->io.exe = s.dir + "/opt/bin/gelvarn";
+    const Call r = run(*st, {"-d", c.data, "deck.inp"});
+    if (c.want.empty()) {
+      EXPECT_EQ(r.status, 1) << c.data;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.data << r.err;
+    EXPECT_EQ(st->io.thm_name, c.want) << c.data;
+    EXPECT_NE(slurp("deck.out").find("THERMODYNAMIC DATA READ FROM THE FILE NAMED " +
+                                     std::string(c.data) + ".\n"),
+              std::string::npos)
+        << c.data;
+  }
+  auto st = std::make_unique<State>();
+  st->io.exe = s.dir + "/opt/bin/gelvarn";
+  const Call r = run(*st, {"-d", "NONE.THM", "deck.inp"});
+  for (const std::string& place :
+       {s.dir + "/NONE.THM (the current directory): No such file",
+        s.dir + "/opt/share/gelvarn/NONE.THM (installed beside the program): No such file",
+        std::string("the source tree's data files: not looked at")})
+    EXPECT_NE(r.err.find(place), std::string::npos) << place << "\n" << r.err;
+}
+
+// A name longer than the 23 columns the heading's line has left is written whole.
+TEST(RunArgs, ALongDataFileNameIsWrittenWholeInTheHeading) {
+  WorkDir s;
+  s.put("deck.inp", kDeck);
+  const std::string name = "a/data/file/of/a/rather/long/path/MY-OWN.THM";
+  s.put(name, "END\n");
+  auto st = std::make_unique<State>();
+  ASSERT_EQ(run(*st, {"-d", name, "deck.inp"}).status, 0);
+  EXPECT_NE(slurp("deck.out").find("\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED " +
+                                   name + ".\n"),
+            std::string::npos);
 }
 
 TEST(RunArgs, ProgramInItsBuildTreeReadsTheSourceTreeCopy) {

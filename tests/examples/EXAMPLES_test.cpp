@@ -1,8 +1,10 @@
 // The worked examples of examples/: each deck is run in the test process as
 // a user runs it, from a scratch directory that holds no data file, so that
 // the program finds the shipped GELVARN.THM by itself; the decks of metal-
-// bearing waters find the mine-water data file copied there under that name,
-// as a user selects it.  Its report must
+// bearing waters read the mine-water data file by its own name, which the
+// report's heading then shows: in the dialog named by GELVARN_THM and copied
+// beside the deck, on the command line named with --data and found among the
+// shipped data files.  Its report must
 // equal the report kept beside the deck byte for byte, and every solution
 // and every step (both passes of a neutrality adjustment included) must be a
 // true equilibrium by the independent check of tests/common/EQCHECK.
@@ -36,8 +38,16 @@ struct Example {
   int calculations;   // equilibrium calculations the run makes
   int beyond = 0;     // solutions whose ionic strength lies beyond the range of
                       // the activity equations of some species (a warning each)
-  const char* data = nullptr;  // a data file of the source tree copied in as GELVARN.THM
+  const char* data = nullptr;  // a shipped data file other than GELVARN.THM, by its name
+  const char* hint = "";       // the console's hint before DONE!: the elements of the deck
+                               // that the other shipped data file has LOOK MIN minerals of
 };
+
+// The mine-water data file lists no mineral of Na or Cl; GELVARN.THM lists halite and
+// mirabilite, and halite and sylvite.
+const char* const kMineHint =
+    " HINT: NO MINERAL OF THE LOOK MIN LIST HOLDS Na, Cl (DATA FILE GELVARN-MINE.THM); "
+    "GELVARN.THM LISTS 2 OF Na, 2 OF Cl (--data GELVARN.THM).\n";
 
 // One row per example; the count of calculations makes sure that the check
 // below has really seen every solution and step.
@@ -53,8 +63,8 @@ const Example kExamples[] = {
     {"boundary", 2},   // CO2 stripped to calcite saturation
     {"heating", 9},    // a hard water heated in 8 steps at calcite equilibrium
     {"ironredox", 11}, // O2 into a ferrous water, ferrihydrite precipitating
-    {"minewater", 1, 0, "GELVARN-MINE.THM"},  // acid mine drainage at pH 3
-    {"zincwater", 1, 0, "GELVARN-MINE.THM"},  // Zn carbonate complexes, smithsonite
+    {"minewater", 1, 0, "GELVARN-MINE.THM", kMineHint},  // acid mine drainage at pH 3
+    {"zincwater", 1, 0, "GELVARN-MINE.THM", kMineHint},  // Zn carbonate complexes, smithsonite
 };
 
 // Named in the test log by its deck.
@@ -90,12 +100,15 @@ struct ExampleResult {
 // The user's run: the two names typed at the console, in the directory of
 // the deck, with no data file there and no data file named by the caller.
 ExampleResult run_example(State& st, const std::string& name, const std::string& deck,
-                          const std::string& data) {
+                          const std::string& data_name, const std::string& data) {
   ExampleResult r;
   Scratch dir("gelvarn-example");
   if (dir.dir.empty()) return r;
   dir.put(name + ".inp", deck);
-  if (!data.empty()) dir.put("GELVARN.THM", data);
+  if (!data_name.empty()) {
+    dir.put(data_name, data);
+    st.io.thm_env = data_name;  // GELVARN_THM=GELVARN-MINE.THM
+  }
   dir.enter();
   st.io.thm_path.clear();
   r.data_file = thm_path(st);
@@ -140,7 +153,7 @@ TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
   if (ex.data) {
     ASSERT_FALSE(data.empty()) << ex.data;
   }
-  const ExampleResult r = run_example(*st, ex.name, deck, data);
+  const ExampleResult r = run_example(*st, ex.name, deck, ex.data ? ex.data : "", data);
 
   // The program found a data file by itself: the shipped one, or the one
   // the user put in the directory.
@@ -162,7 +175,9 @@ TEST_P(ExampleRun, ReportAsKeptAndEveryCalculationInEquilibrium) {
   EXPECT_EQ(beyond, ex.beyond) << ex.name;
   // The shipped data file and the decks raise no other warning.
   if (ex.beyond == 0) {
-    EXPECT_NE(r.console.find("please wait... DONE!\n"), std::string::npos) << r.console;
+    const std::string end = *ex.hint ? std::string("please wait...\n") + ex.hint + " DONE!\n"
+                                     : std::string("please wait... DONE!\n");
+    EXPECT_NE(r.console.find(end), std::string::npos) << r.console;
   }
   if (ex.beyond > 0) {
     std::string counted = std::to_string(ex.beyond);
@@ -186,22 +201,24 @@ TEST_P(ExampleRun, CommandLineGivesTheSameReport) {
   Scratch dir("gelvarn-example");
   ASSERT_FALSE(dir.dir.empty());
   dir.put(std::string(ex.name) + ".inp", slurp(base + ".inp"));
-  if (ex.data) dir.put("GELVARN.THM", slurp(std::string(GELVARN_SOURCE_DIR) + "/" + ex.data));
   dir.enter();
   MemStream out, err;
   const std::string inp = std::string(ex.name) + ".inp", rep = std::string(ex.name) + ".out";
-  const char* argv[] = {"gelvarn", inp.c_str(), rep.c_str()};
+  // gelvarn --data GELVARN-MINE.THM NAME.inp NAME.out: the file is not in the directory.
+  std::vector<const char*> argv = {"gelvarn", inp.c_str(), rep.c_str()};
+  if (ex.data) argv.insert(argv.begin() + 1, {"--data", ex.data});
   auto st = std::make_unique<State>();
-  const int status = run_args(*st, 3, argv, out.fp(), err.fp());
+  const int status = run_args(*st, static_cast<int>(argv.size()), argv.data(), out.fp(), err.fp());
   const std::string report = slurp(rep), o = out.text(), e = err.text();
   EXPECT_EQ(status, 0) << e;
   EXPECT_EQ(o, "");
   // Standard error holds DONE!, after the summary line when the run warned.
   if (ex.beyond == 0) {
-    EXPECT_EQ(e, " DONE!\n");
+    EXPECT_EQ(e, std::string(ex.hint) + " DONE!\n");
   } else {
-    const std::string counted = " " + std::to_string(ex.beyond) +
-                                (ex.beyond > 1 ? " WARNINGS; SEE REPORT LINES " : " WARNING; SEE REPORT LINE ");
+    std::string counted = " ";
+    counted += std::to_string(ex.beyond);
+    counted += ex.beyond > 1 ? " WARNINGS; SEE REPORT LINES " : " WARNING; SEE REPORT LINE ";
     EXPECT_TRUE(e.starts_with(counted)) << e;
     EXPECT_TRUE(e.ends_with("\n DONE!\n")) << e;
   }

@@ -28,9 +28,12 @@ def command_line(table, tmp, args=()):
     p = subprocess.run([DECK, "--data", THM, *args, str(table), "-o", str(deck)],
                        capture_output=True, text=True)
     assert p.returncode == 0, p.stderr
-    p = subprocess.run([EXE, "-d", THM, str(deck), str(report)], capture_output=True, cwd=tmp)
+    # The shipped data file by its name, as speciate names it in the report's heading.
+    p = subprocess.run([EXE, "-d", "GELVARN.THM", str(deck), str(report)], capture_output=True,
+                       cwd=tmp)
     assert p.returncode in (0, 2), p.stderr
-    p = subprocess.run([TABLES, "--data", THM, str(report), str(out)], capture_output=True)
+    p = subprocess.run([TABLES, "--data", "GELVARN.THM", str(report), str(out)],
+                       capture_output=True, cwd=tmp)
     assert p.returncode == 0, p.stderr
     tables = {}
     for f in out.glob("*.csv"):
@@ -115,7 +118,7 @@ def test_a_large_table_read_as_its_report_is_written_is_the_command_lines(tmp_pa
     assert len(rows_of(summary)[0]) == len(big)
     for name in want:
         check_table(name, tables[name], want[name])
-    r = gelvarn.run(deck, data=THM)
+    r = gelvarn.run(deck, data="GELVARN.THM")
     assert r.report.encode() == (tmp_path / "cli.out").read_bytes()
     check_table("summary", r.tables["summary"], want["summary"])
 

@@ -10,6 +10,7 @@ every cell of every table must be the same.
 import concurrent.futures
 import csv
 import glob
+import hashlib
 import math
 import os
 import pathlib
@@ -38,7 +39,9 @@ BAD_OPTION = "BAD OPTION CARD\n00000*0000 0 0\nSOLUTION 1\n" + RIVER + "END\n"
 
 
 def data_of(name):
-    return str(SRC / ("GELVARN-MINE.THM" if name in MINE else "GELVARN.THM"))
+    # A shipped data file by its name, which the report's heading then gives: the program and
+    # the module find it among the shipped files, as the examples are run.
+    return "GELVARN-MINE.THM" if name in MINE else "GELVARN.THM"
 
 
 def deck_of(name):
@@ -159,7 +162,7 @@ def test_a_refused_card_is_an_input_error_with_the_programs_message(tmp_path):
     deck.write_text(GOOD + BAD_OPTION)
     with pytest.raises(gelvarn.InputError) as e:
         gelvarn.run(str(deck))
-    status, report, messages = command_line(str(deck), gelvarn.data_path(), tmp_path)
+    status, report, messages = command_line(str(deck), "GELVARN.THM", tmp_path)
     assert status == 1
     assert str(e.value) == "\n".join(messages).strip()
     assert 'bad.inp, LINE 10, COLUMN 6: "*" IS NOT AN INTEGER' in str(e.value)
@@ -175,7 +178,7 @@ def test_a_failed_calculation_is_a_calculation_error_with_the_partial_tables(tmp
     deck.write_text(GOOD + REFUSED + GOOD)
     with pytest.raises(gelvarn.CalculationError) as e:
         gelvarn.run(deck)
-    status, report, messages = command_line(str(deck), gelvarn.data_path(), tmp_path)
+    status, report, messages = command_line(str(deck), "GELVARN.THM", tmp_path)
     run = e.value.run
     assert status == 1 and run.status == 1
     assert str(e.value) == "\n".join(messages).strip()
@@ -185,14 +188,14 @@ def test_a_failed_calculation_is_a_calculation_error_with_the_partial_tables(tmp
     assert [p["status"] for p in problems] == ["computed", "stopped"]
     # The partial tables are those gelvarn-tables reads from the cut report.
     deck.with_suffix(".out").write_bytes(report)
-    check_tables(run.tables, deck.with_suffix(".out"), gelvarn.data_path(), tmp_path)
+    check_tables(run.tables, deck.with_suffix(".out"), "GELVARN.THM", tmp_path)
 
 
 def test_keep_going_returns_the_failure_in_the_run(tmp_path):
     deck = tmp_path / "refused.inp"
     deck.write_text(GOOD + REFUSED + GOOD)
     r = gelvarn.run(str(deck), keep_going=True)
-    status, report, messages = command_line(str(deck), gelvarn.data_path(), tmp_path, True)
+    status, report, messages = command_line(str(deck), "GELVARN.THM", tmp_path, True)
     assert r.status == status == 3
     assert raw(r.report) == report and r.messages == messages
     problems, _ = rows_of(r.tables["problems"])
@@ -224,12 +227,19 @@ def test_a_deck_as_text_and_as_a_path_give_the_same(tmp_path):
     path = gelvarn.run(deck_of("titration"))
     text = gelvarn.run((SRC / "examples" / "titration.inp").read_text(),
                        data=(SRC / "GELVARN.THM").read_text())
-    assert text.report == path.report and text.status == path.status
+    # The heading names the data file: the shipped one by its name, a text as <data>.
+    assert path.data_file == "GELVARN.THM" and text.data_file == "<data>"
+    assert text.data_sha256 == path.data_sha256
+    assert text.report == path.report.replace("NAMED GELVARN.THM.", "NAMED <data>.")
+    assert text.status == path.status
     assert text.messages == path.messages
     for name in path.tables:
         a, b = path.tables[name], text.tables[name]
         if name == "run":  # the report's name: the deck's .out, or "-" for a text
             a, b = a.drop(columns="report"), b.drop(columns="report")
+        if name in ("run", "summary"):  # the data file's name and where it was read
+            a, b = a.drop(columns=["data_file", "data_found"]), b.drop(columns=["data_file", "data_found"])
+            assert (text.tables[name]["data_found"] == "<data>").all(), name
         assert a.equals(b), name
 
 
@@ -282,7 +292,11 @@ def test_data_path(monkeypatch, tmp_path):
     monkeypatch.setenv("GELVARN_THM", str(mine))
     assert gelvarn.data_path() == str(mine)
     r = gelvarn.run(deck_of("zincwater"))
-    assert raw(r.report) == (SRC / "examples" / "zincwater.out").read_bytes()
+    # The heading names the file by GELVARN_THM's value; the Run holds its name and hash.
+    kept = (SRC / "examples" / "zincwater.out").read_bytes()
+    assert raw(r.report) == kept.replace(b"NAMED GELVARN-MINE.THM.", b"NAMED " + raw(str(mine)) + b".")
+    assert r.data_file == str(mine)
+    assert r.data_sha256 == hashlib.sha256(mine.read_bytes()).hexdigest()
 
 
 def test_pandas_reader_and_the_column_builder_make_the_same_frames(monkeypatch):

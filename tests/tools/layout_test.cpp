@@ -119,3 +119,32 @@ TEST(Layout, FieldsComeBackAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field of no width (the data file's name in the report's heading) is as wide as the line
+// makes it, and the literal after it stands where the name ends.
+TEST(Layout, AFieldOfNoWidthTakesTheRestOfTheLine) {
+  const gvt::Layout l = layout(" (//12X,'THERMODYNAMIC DATA READ FROM THE FILE NAMED ',A,'.')", 1);
+  ASSERT_EQ(l.recs.size(), 3u);
+  const std::string head = "            THERMODYNAMIC DATA READ FROM THE FILE NAMED ";
+  const struct { std::string line; bool fits; std::string name; } kCases[] = {
+      {head + "GELVARN.THM.", true, "GELVARN.THM"},
+      {head + "/a/long/path/of/more/than/eighty/columns/GELVARN-MINE.THM.", true,
+       "/a/long/path/of/more/than/eighty/columns/GELVARN-MINE.THM"},
+      {head + "X.", true, "X"},
+      {head + ".", false, ""},              // no name
+      {head + "GELVARN.THM", false, ""},    // no full stop after it
+      {"  " + head + "GELVARN.THM.", false, ""},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> f;
+    EXPECT_EQ(match(l.recs[2], c.line, &f), c.fits) << c.line;
+    if (c.fits) {
+      ASSERT_EQ(f.size(), 1u);
+      EXPECT_EQ(f[0], c.name);
+    }
+  }
+}
+
+}  // namespace

@@ -388,7 +388,8 @@ TEST(Tables, RunTableSaysHowTheRunEnded) {
   ASSERT_EQ(run.size(), 2u);
   EXPECT_EQ(run[0], (std::vector<std::string>{"report", "report_lines", "problems",
                                               "calculations", "status", "stop_line",
-                                              "message"}));
+                                              "message", "data_file", "data_found",
+                                              "data_sha256"}));
   EXPECT_EQ(run[1][4], "stopped");
   EXPECT_EQ(run[1][6], "CALCULATIONS TERMINATED AT 200 ITERATIONS");
 }
@@ -477,6 +478,8 @@ Streamed stream(const std::string& name, const std::string& text) {
   };
   s.res = gvt::read_report_file(name, f, sink);
   std::fclose(f);
+  // The data file's columns are known once the report is read, as in gelvarn-tables.
+  csv_summary.data = json_summary.data = {s.res.report.data_file, "", ""};
   tables[gvt::kRun] += gvt::csv_run_row(s.res.report, problems, calcs);
   for (std::size_t t = 0; t < tables.size(); ++t) s.csv[gvt::csv_names()[t]] = tables[t];
   std::string& summary = s.csv["summary.csv"];

@@ -221,17 +221,19 @@ TEST(Summary, TheMineralColumnsAreThoseOfTheWholeRun) {
     for (const gvt::SummaryRow& r : gvt::summary_rows(json, p))
       json_held.push_back(gvt::summary_hold(r, json, true));
   }
+  // The data file's columns close every row, after the minerals; a file not found has no hash.
+  csv.data = json.data = {"GELVARN-MINE.THM", "", ""};
   std::string table = gvt::summary_head(csv);
   for (const std::string& h : csv_held) table += gvt::summary_finish(h, csv, false);
   EXPECT_EQ(table,
             "problem,sample_id,kind,number,status,ph,pe,temperature_c,ionic_strength_mol_per_kgw,"
             "electrical_balance_eq_per_kgw,charge_balance_error_percent,log10_pco2_atm,warning,"
-            "si_Calcite,si_CO2(g),si_Gypsum,si_Halite\r\n"
-            "1,\"W, 1\",solution,1,computed,7.0000,,,,,,-2.5000,,0.1000,-2.5000,,\r\n"
-            "2,W2,solution,1,computed,7.0000,,,,,,,\"pe 4 assumed for Fe, N\",-0.3000,,-1.2000,"
-            "\r\n"
-            "2,W2,step,1,failed,,,,,,,,,,,,\r\n"
-            "3,W3,solution,1,computed,7.0000,,,,,,,,,,,-7.0000\r\n");
+            "si_Calcite,si_CO2(g),si_Gypsum,si_Halite,data_file,data_found,data_sha256\r\n"
+            "1,\"W, 1\",solution,1,computed,7.0000,,,,,,-2.5000,,0.1000,-2.5000,,,GELVARN-MINE.THM,,\r\n"
+            "2,W2,solution,1,computed,7.0000,,,,,,,\"pe 4 assumed for Fe, N\",-0.3000,,-1.2000,,"
+            "GELVARN-MINE.THM,,\r\n"
+            "2,W2,step,1,failed,,,,,,,,,,,,,GELVARN-MINE.THM,,\r\n"
+            "3,W3,solution,1,computed,7.0000,,,,,,,,,,,-7.0000,GELVARN-MINE.THM,,\r\n");
   std::string doc = "[";
   for (const std::string& h : json_held) {
     if (doc.size() > 1) doc += ',';
@@ -247,7 +249,9 @@ TEST(Summary, TheMineralColumnsAreThoseOfTheWholeRun) {
   EXPECT_EQ(j[3]["si_Halite"].get<double>(), -7.0);
   EXPECT_TRUE(j[0]["warning"].is_null());
   EXPECT_EQ(j[1]["warning"], "pe 4 assumed for Fe, N");
-  for (const auto& row : j) EXPECT_EQ(row.size(), 17u);
+  EXPECT_EQ(j[1]["data_file"], "GELVARN-MINE.THM");
+  EXPECT_TRUE(j[1]["data_sha256"].is_null());
+  for (const auto& row : j) EXPECT_EQ(row.size(), 20u);
   EXPECT_EQ(gvt::summary_finish("not held", csv, false), "");
 }
 

@@ -390,7 +390,9 @@ TEST(Wells, EverySampleComesBackInTheSummary) {
         first_met.push_back("si_" + m);
   const std::vector<std::string> header = parse_csv(tables.at("summary.csv"))[0];
   EXPECT_EQ(header[12], "warning");
-  EXPECT_EQ(std::vector<std::string>(header.begin() + 13, header.end()), first_met);
+  EXPECT_EQ(std::vector<std::string>(header.begin() + 13, header.end() - 3), first_met);
+  EXPECT_EQ(std::vector<std::string>(header.end() - 3, header.end()),
+            (std::vector<std::string>{"data_file", "data_found", "data_sha256"}));
   EXPECT_EQ(rows[0].at("si_Siderite"), "");
   EXPECT_NE(rows[1].at("si_Siderite"), "");
 
