@@ -131,8 +131,69 @@ def datafile(path, looklist, sums):
     card('END')
     open(path, 'w').write('\n'.join(out) + '\n')
 
-datafile(sys.argv[1] if len(sys.argv) > 1 else 'GELVARN.THM', NATURAL, SUMS)
-datafile(sys.argv[2] if len(sys.argv) > 2 else 'GELVARN-MINE.THM', MINE, SUMS_MINE)
+def look_elements(path):
+    """the elements (by name) that the LOOK MIN minerals of a data file hold, with their counts,
+    read back from the file as the program reads its cards"""
+    cards = open(path).read().split('\n')
+    names, comps, held = {}, {}, {}
+    i = 0
+    while i < len(cards):
+        kw = cards[i][:8].strip(); i += 1
+        if kw == 'ELEMENTS':
+            while int(cards[i][10:12] or 0) != 0:
+                names[int(cards[i][10:12])] = cards[i][:8].strip(); i += 1
+            i += 1
+        elif kw == 'SPECIES':
+            while int(cards[i][:3]) != 0:
+                n = int(cards[i][:3]); nc = int(cards[i + 1][10:13]); i += 2
+                comps[n] = set()
+                if nc:
+                    i += 1
+                    for k in range(nc):
+                        if k and k % 6 == 0: i += 1
+                        comps[n].add(int(cards[i][10 * (k % 6):10 * (k % 6) + 3]))
+                    i += 1
+            i += 1
+        elif kw == 'LOOK MIN':
+            while int(cards[i][10:12] or 0) != 0:
+                nc = int(cards[i][10:12]); ian = cards[i][50:51].strip() == '1'; i += 1
+                els = set()
+                for k in range(nc):
+                    if k and k % 5 == 0: i += 1
+                    sp = int(cards[i][15 * (k % 5):15 * (k % 5) + 4])
+                    els |= {sp} if sp <= 30 else comps.get(sp, set())
+                i += 1 + (1 if ian else 0)
+                for e in els:
+                    if 4 <= e <= 30: held[names[e]] = held.get(names[e], 0) + 1
+            i += 1
+    return held
+
+def shipped_header(path, files):
+    """driver/shipped.h: for each shipped data file, the elements its LOOK MIN minerals hold"""
+    out = ['// The shipped data files and the elements that the minerals of their LOOK MIN',
+           '// lists hold, with the number of minerals of each: written by thermo/gen.py',
+           '// with the files themselves (do not edit; data.generated holds it to them).',
+           '// The hint of driver/look_hint.cpp names a file from it.',
+           '#pragma once', '', 'namespace gelvarn {', '',
+           'struct ShippedElement {', '  const char* name;', '  int minerals;', '};',
+           'struct ShippedFile {', '  const char* file;', '  const ShippedElement* elements;',
+           '  int n;', '};', '']
+    tables = []
+    for k, (name, p) in enumerate(files):
+        held = look_elements(p)
+        rows = ', '.join(f'{{"{e}", {n}}}' for e, n in sorted(held.items()))
+        out.append(f'inline constexpr ShippedElement kSHIPPED{k}[] = {{{rows}}};')
+        tables.append(f'{{"{name}", kSHIPPED{k}, {len(held)}}}')
+    out += ['', 'inline constexpr ShippedFile kSHIPPED[] = {' + ', '.join(tables) + '};', '',
+            '}  // namespace gelvarn']
+    open(path, 'w').write('\n'.join(out) + '\n')
+
+natural = sys.argv[1] if len(sys.argv) > 1 else 'GELVARN.THM'
+mine = sys.argv[2] if len(sys.argv) > 2 else 'GELVARN-MINE.THM'
+datafile(natural, NATURAL, SUMS)
+datafile(mine, MINE, SUMS_MINE)
+shipped_header(sys.argv[3] if len(sys.argv) > 3 else 'shipped.h',
+               [('GELVARN.THM', natural), ('GELVARN-MINE.THM', mine)])
 print('species', len(rows), 'non-master', len(SP), 'minerals', len(MN), 'natural', len(NATURAL), 'mine', len(MINE))
 print('max fit error', max(f[2] for f in fits), [f for f in fits if f[2] > 0.002])
 import pickle
