@@ -73,6 +73,13 @@ bool thm_search(State& st, std::string& path, std::string& why);
 // newton/
 void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
+// speciation/ (water_field.cpp): the stability field of water, checked on
+// every converged calculation; far_species is the species above 10 molal
+// (the highest), 0 when none; far_reason says why such a state is no water.
+void water_field(State& st);
+int far_species(const State& st, const std::array<R8, kMAXSP + 1>& lm);
+std::string far_reason(const State& st, int I, R8 lm);
+bool redox_of_water(const State& st, int I);  // species of H+, e- and water, with e-
 // temperature/
 bool temp_ok(R4 TC);                  // the water formulas hold at TC (deg C)
 

@@ -528,7 +528,9 @@ TEST(BadInput, TemperaturesOutsideTheValidRange) {
 
 // ---------------------------------------------------------------------------
 // Extreme waters: each converges, or stops with the iteration-limit message
-// and its partial report; none writes a value that is not a number.
+// and its partial report, or is refused because a species of its state lies
+// above 10 molal, where no water is, whichever method converged it; none
+// writes a value that is not a number.
 
 TEST(BadInput, ExtremeWatersConvergeOrStopAtTheIterationLimit) {
   const std::string kLimit = "CALCULATIONS TERMINATED AT 200 ITERATIONS";
@@ -539,8 +541,13 @@ TEST(BadInput, ExtremeWatersConvergeOrStopAtTheIterationLimit) {
                   sol_card(nc, ph, pe, "      25.0"), pairs, "END"});
   };
   const std::vector<Row> rows = {
-      {"pH -2", water("      -2.0", "       4.0", kPairs), "", 0, kDesc, kEchoSol},
-      {"pH 16", water("      16.0", "       4.0", kPairs), "", 0, kDesc, kEchoSol},
+      // The designed iteration converges these; their states are refused.
+      {"pH -2", water("      -2.0", "       4.0", kPairs), "", 1,
+       "THE CALCULATION CONVERGED TO A STATE THAT NO WATER CAN HOLD:\n"
+       "H+ AT 10**2.2 MOLAL: FAR MORE THAN A WATER CAN HOLD IN SOLUTION;",
+       kEchoSol},
+      {"pH 16", water("      16.0", "       4.0", kPairs), "", 1,
+       "THE CALCULATION CONVERGED TO A STATE THAT NO WATER CAN HOLD:\nOH- AT 10**", kEchoSol},
       // Far outside the stability field of water: O2 or H2 at an activity of
       // 10**41 runs the molality sum past the limit of the activity of water.
       {"pe 25", water("       7.0", "      25.0", kPairs), "", 1, kLimit, kEchoSol},
@@ -551,7 +558,9 @@ TEST(BadInput, ExtremeWatersConvergeOrStopAtTheIterationLimit) {
       // sums, so a total of 10**-30 is never matched.
       {"1e-30 molal", water("       7.0", "       4.0",
                             "   4  1.000E-30   6  2.000E-30  14  4.000E-30"), "", 1, kLimit, kEchoSol},
-      {"20 molal", water("       7.0", "       4.0", "   6  2.000E+01  14  2.000E+01", " 2"), "",
+      {"20 molal", water("       7.0", "       4.0", "   6  2.000E+01  14  2.000E+01", " 2"), "", 1,
+       "THE CALCULATION CONVERGED TO A STATE THAT NO WATER CAN HOLD:", kEchoSol},
+      {"8 molal", water("       7.0", "       4.0", "   6  8.000E+00  14  8.000E+00", " 2"), "",
        0, kDesc, kEchoSol},
       {"20 molal beside 1e-30 molal",
        water("       7.0", "       4.0", "   4  1.000E-30   6  2.000E+01  14  2.000E+01"), "", 1,
