@@ -94,6 +94,13 @@ std::string redox_states_text(const State& st, int K);  // "Fe(III), Fe(II)"
 void redox_mix(State& st, R8 w1, R8 w2);     // states of the calculation from the slots
 void redox_add(State& st, int K, R4 valence, R8 amount, const std::string& what);
 void redox_store(State& st, int N);          // states of the computed solution into slot N
+// speciation/ (water_field.cpp): the stability field of water, checked on
+// every converged calculation; far_species is the species above 10 molal
+// (the highest), 0 when none; far_reason says why such a state is no water.
+void water_field(State& st);
+int far_species(const State& st, const std::array<R8, kMAXSP + 1>& lm);
+std::string far_reason(const State& st, int I, R8 lm);
+bool redox_of_water(const State& st, int I);  // species of H+, e- and water, with e-
 // temperature/
 bool temp_ok(R4 TC);                  // the water formulas hold at TC (deg C)
 

@@ -31,6 +31,7 @@ inline constexpr int kMAXLK = 40;   // LOOK MIN entries
 inline constexpr int kMAXSUM = 10;  // sums of species
 inline constexpr int kMAXSUMSP = 50;  // species in one sum
 inline constexpr int kMAXSTEP = 50;   // steps and temperatures
+inline constexpr R8 kMAXTOT = 1.0e5;  // mol/kg: the largest total a step may form (ANTLOG's bound of a molality)
 // Columns of a line that the card reader keeps: more than any reading
 // format reaches.  The rest of a longer line is read past, not stored.
 inline constexpr int kRECMAX = 1024;
@@ -461,6 +462,7 @@ struct State {
   std::array<I2, 11 + 1> SEEN{};         // READ: block-seen flags by keyword
   I2 NLOOKS = 0, NSUMSS = 0;             // READ: counts at the end of the last blocks
   long RXNLINE = 0;                      // READ: input line of the last REACTION card
+  long STEPLINE = 0;                     // READ: input line of the last STEPS card
   Name KEYW{};                           // READ: keyword of the last keyword card
   I2 KEYN = 0;                           // READ: its one-digit number
   std::array<I2, kMAXSP + 1> NCOMPX{};   // READ: components of a data-file species kept

@@ -11,10 +11,14 @@
 // calculation over once the loop is left; it converges it or ends the run
 // with the reason (newton/rescue.cpp).  A calculation that converges as
 // designed never sees the rescue.
+// Whichever method converged it, the state is then held against the
+// stability field of water (water_field): beyond any water it is refused,
+// beyond the field it stands with a warning.
 // Sets ITER (the number of passes, as the report prints it).
 #include "data/ROUTINES.h"
 
 using gelvarn::rescue;
+using gelvarn::water_field;
 
 void MODEL(State& st) {
   SET(st);
@@ -41,4 +45,5 @@ void MODEL(State& st) {
   }
   R.trap = 0;
   if (R.fault != 0) rescue(st);
+  water_field(st);
 }

@@ -108,6 +108,11 @@ inline bool readf(State& st, int unit, const Format& f,
 
 // A name as text for a message: zero bytes as blanks, trailing blanks cut.
 std::string name_text(const Name& n);
+// A number for a message by the printf format fmt; a value that is not
+// finite is named in words ("NOT A NUMBER", "ABOVE EVERY FINITE NUMBER").
+std::string number_text(const char* fmt, R8 x);
+// "10**" and lg by fmt; beyond +-300, or not a number, in words.
+std::string power_text(const char* fmt, R8 lg);
 
 // Title pieces: the 20 A4 items of an 80-character title.
 std::array<Item, 20> title_items(const Title& t);

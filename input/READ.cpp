@@ -63,6 +63,7 @@ using gelvarn::console_text;
 using gelvarn::fatal;
 using gelvarn::format;
 using gelvarn::name_text;
+using gelvarn::number_text;
 using gelvarn::open_unit;
 using gelvarn::readf;
 using gelvarn::stop;
@@ -527,6 +528,14 @@ void reaction_block(State& st) {
     st.RCOEF[K] = C[K];
     st.RVAL[K] = V[K];
     RTHOR = RTHOR + C[K] * V[K];  // the THOR of one mole of reaction, in 4 bytes
+    // A coefficient times its valence beyond the largest 4-byte real gives
+    // the reaction no THOR that a step could carry.
+    if (!std::isfinite(RTHOR))
+      refuse(st, 1, line_of(st.io.in.line, n, 4, K), "REACTION",
+             "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) +
+                 "): ITS COEFFICIENT " + num(C[K]) + " (" + cols(20 * ((K - 1) % 4) + 5, 20 * ((K - 1) % 4) + 12) +
+                 ") TIMES ITS VALENCE " + num(V[K]) + " (" + cols(20 * ((K - 1) % 4) + 13, 20 * ((K - 1) % 4) + 20) +
+                 ") BRINGS THE THOR OF ONE MOLE OF REACTION BEYOND THE LARGEST 4-BYTE REAL.");
   }
   st.RTHOR = RTHOR;
   st.RXNLINE = st.io.in.line;
@@ -545,7 +554,26 @@ void steps_block(State& st) {
            bad_count("THE NUMBER OF STEPS NSTEPS (COLUMNS 11-12 OF THE OPTION CARD)", n, kMAXSTEP));
   std::array<R4, kMAXSTEP + 1> S{};
   read_list(st, 1, F_CARD, F_ECHO, true, n, S.data());
-  for (int K = 1; K <= n; ++K) st.STEPV[K] = S[K];
+  st.STEPLINE = st.io.in.line;
+  for (int K = 1; K <= n; ++K) {
+    const std::string at = "STEP " + num(static_cast<long>(K)) + " (" + entry_cols(K, 8, 10, 10) + ")";
+    const long line = line_of(st.STEPLINE, n, 8, K);
+    // A mixture's two fractions are F and 1 - F in 4 bytes: from 2**24 on,
+    // 1 - F rounds, the fractions no longer sum to 1 and the totals of the
+    // mixture lose every digit of the difference of the two solutions.
+    if (st.IOPT[3] == 1 && !(std::fabs(S[K]) < 16777216.0f))
+      refuse(st, 1, line, "STEPS",
+             at + ": THE MIXING FRACTION OF SOLUTION 1 IS " + num(S[K]) +
+                 "; FROM 2**24 (16777216) ON, 1 - FRACTION CANNOT BE HELD BESIDE IT IN 4 BYTES, SO NO "
+                 "MIXTURE CAN BE FORMED.");
+    // A titration's volume of the mixture, VOL1 + V, in 4 bytes.
+    if (st.IOPT[3] == 2 && !std::isfinite(st.VOL1 + S[K]))
+      refuse(st, 1, line, "STEPS",
+             at + ": THE VOLUME OF SOLUTION 2 IS " + num(S[K]) + "; WITH THE " + num(st.VOL1) +
+                 " VOLUME UNITS OF SOLUTION 1 (VOL1, COLUMNS 21-30 OF THE OPTION CARD) THE VOLUME "
+                 "OF THE MIXTURE LIES BEYOND THE LARGEST 4-BYTE REAL.");
+    st.STEPV[K] = S[K];
+  }
   st.SEEN[STEPS] = 1;
 }
 
@@ -886,6 +914,32 @@ bool problem_end(State& st, long opt_line) {
                  "): THE COMPONENT NUMBER IS " + num(static_cast<long>(L)) + ", ELEMENT " +
                  num(static_cast<long>(L)) + ", WHICH NO ELEMENTS CARD HAS DEFINED.");
     }
+
+  // The amount of an element a step adds is its coefficient times the
+  // moles of reaction of the step (at most STEPS(1) in equal increments).
+  // Beyond kMAXTOT mol/kg no species distribution can hold the total: the
+  // model bounds every molality there.  The charge component likewise.
+  if (st.SEEN[REACTION] && st.SEEN[STEPS] && (st.IOPT[3] == 3 || st.IOPT[3] == 4)) {
+    const int n = st.IOPT[3] == 4 ? 1 : st.NSTEPS;
+    for (int J = 1; J <= n; ++J)
+      for (int K = 1; K <= st.NRXN; ++K) {
+        const int L = st.LRXN[K];
+        if (L != 0 && (L < 4 || L > kMAXEL)) continue;
+        const R8 add = static_cast<R8>(st.RCOEF[K]) * static_cast<R8>(st.STEPV[J]);
+        if (std::fabs(add) <= kMAXTOT) continue;
+        refuse(st, 1, line_of(st.STEPLINE, n, 8, J), "STEPS",
+               "STEP " + num(static_cast<long>(J)) + " (" + entry_cols(J, 8, 10, 10) + "): " +
+                   num(st.STEPV[J]) + " MOLES OF REACTION" +
+                   (st.IOPT[3] == 4 ? std::string(" (THE LAST OF THE EQUAL INCREMENTS)") : std::string()) +
+                   " TIMES THE COEFFICIENT " + num(st.RCOEF[K]) + " OF COMPONENT " +
+                   num(static_cast<long>(K)) + " (REACTION CARD, LINE " +
+                   num(line_of(st.RXNLINE, st.NRXN, 4, K)) + ", " +
+                   cols(20 * ((K - 1) % 4) + 5, 20 * ((K - 1) % 4) + 12) + ") ADD " +
+                   number_text("%.3E", add) + (L == 0 ? " EQUIVALENTS OF CHARGE" : " MOLES OF " + name_text(st.ENAME[L])) +
+                   " PER KG OF WATER, BEYOND THE " + number_text("%.0E", kMAXTOT) +
+                   " THAT THE SPECIES OF A WATER CAN HOLD.");
+      }
+  }
 
   // A later failing check replaces an earlier one.
   const I2 O2 = st.IOPT[2], O3 = st.IOPT[3], O4 = st.IOPT[4];

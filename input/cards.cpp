@@ -30,16 +30,8 @@ Name name8(const char* text) {
 }
 
 std::string num(long v) { return std::to_string(v); }
-std::string num(R8 x) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.10G", x);
-  return b;
-}
-std::string num(R4 x) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.7G", static_cast<R8>(x));
-  return b;
-}
+std::string num(R8 x) { return number_text("%.10G", x); }
+std::string num(R4 x) { return number_text("%.7G", static_cast<R8>(x)); }
 std::string cols(int a, int b) { return "COLUMNS " + num(static_cast<long>(a)) + "-" + num(static_cast<long>(b)); }
 
 Unit& unit_of(State& st, int unit) { return unit == 3 ? st.io.thm : st.io.in; }

@@ -70,6 +70,8 @@ using gelvarn::Format;
 using gelvarn::fail;
 using gelvarn::format;
 using gelvarn::name_text;
+using gelvarn::number_text;
+using gelvarn::power_text;
 using gelvarn::write;
 
 namespace {
@@ -689,15 +691,10 @@ void start_fresh(State& st) {
 
 // ---- the rescued state and its test ----
 
-// A species far above 1 molal (above 10): no water that the activity
-// model describes holds one, and dissolved O2 or H2 that far above their
-// solubility (about 1e-3 molal at one atmosphere) means a pe outside the
-// stability field of water.  The reason then names it.
-bool far_above_a_molal(const State& st) {
-  for (int I = 1; I <= st.NSPEC; ++I)
-    if (st.IN[I] != 0 && I != 2 && I != 3 && st.rsc.work->lm[I] > 1.0) return true;
-  return false;
-}
+// A species far above 1 molal (above 10): the bound of every water, the
+// same for a solution of the designed iteration (water_field).  The reason
+// then names it.
+bool far_above_a_molal(const State& st) { return far_species(st, st.rsc.work->lm) != 0; }
 
 // The highest pH the charge balance may reach: 14, or where OH- would
 // reach unit activity when that lies higher (pKw is 14.9 at 0 C).
@@ -832,11 +829,7 @@ void restore_designed(State& st) {
 
 // ---- why the calculation cannot be converged ----
 
-std::string num(const char* fmt, R8 x) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, fmt, x);
-  return buf;
-}
+std::string num(const char* fmt, R8 x) { return number_text(fmt, x); }
 
 // The phase rule: the equations of the phases, in the unknowns of the
 // designed Newton system (pH, pe, the elements; water is never one), must
@@ -887,17 +880,6 @@ std::string dependent_minerals(State& st) {
   return "";
 }
 
-// Whether species I is made of H+, the electron and water alone, with
-// the electron (dissolved O2 and H2).
-bool redox_of_water(const State& st, int I) {
-  bool electron = false;
-  for (int J = 1; J <= st.NCOMP[I]; ++J) {
-    if (st.LSP(I, J) > 3) return false;
-    if (st.LSP(I, J) == 2) electron = true;
-  }
-  return electron;
-}
-
 // The reason, from the closest state the rescue found (xbest), or from the
 // designed test of the rescued state when that was what failed.
 std::string reason(State& st, bool test_failed) {
@@ -933,24 +915,9 @@ std::string reason(State& st, bool test_failed) {
              " (PH " + num("%.2f", PH) + " " + closest +
              "):\nTHE CATIONS GIVEN FAR EXCEED THE ANIONS.";
   }
-  // A species far above 1 molal.
-  int big = 0;
-  for (int I = 1; I <= st.NSPEC; ++I)
-    if (st.IN[I] != 0 && I != 2 && I != 3 && (big == 0 || R.lm[I] > R.lm[big])) big = I;
-  if (big != 0 && R.lm[big] > 1.0) {
-    std::string s = name_text(st.SNAME[big]) + " AT 10**" + num("%.1f", R.lm[big]) + " MOLAL: ";
-    if (redox_of_water(st, big)) {
-      if (R.uof[2] != 0)
-        s += "THE REDOX STATE TO BE REPRODUCED (THOR)\nLIES OUTSIDE THE STABILITY FIELD OF WATER.";
-      else if (R.uof[1] != 0)
-        s += "THE PE GIVEN LIES OUTSIDE THE STABILITY FIELD OF WATER\nAT THE PH OF THE CHARGE BALANCE.";
-      else
-        s += "THE PE AND PH GIVEN LIE OUTSIDE THE STABILITY FIELD OF WATER.";
-    } else {
-      s += "FAR MORE THAN A WATER CAN HOLD IN SOLUTION;\nCHECK THE TOTALS, THEIR UNITS, THE PH AND THE PE.";
-    }
-    return s;
-  }
+  // A species far above 1 molal (pH and pe are unknowns of the rescue
+  // exactly where they are of the calculation, as far_reason takes them).
+  if (const int big = far_species(st, R.lm); big != 0) return far_reason(st, big, R.lm[big]);
   // The equation that stays furthest from its target.
   int worst = 0;
   R8 w = 0.0;
@@ -977,9 +944,9 @@ std::string reason(State& st, bool test_failed) {
   if (J == st.IALK)
     return "THE ALKALINITY GIVEN CANNOT BE MET BY " + name_text(st.ENAME[J]) + " (LOG OF COMPUTED/GIVEN " +
            num("%.3E", r) + " " + closest + ").";
-  std::string s = "THE MASS BALANCE OF " + name_text(st.ENAME[J]) + " DOES NOT CLOSE: ITS SPECIES HOLD 10**" +
-                  num("%.2f", std::log10(std::max(R.sum[J], 1.0e-300))) + " MOL/KG AGAINST A TOTAL OF 10**" +
-                  num("%.2f", std::log10(R.tk[J])) + ".";
+  std::string s = "THE MASS BALANCE OF " + name_text(st.ENAME[J]) + " DOES NOT CLOSE: ITS SPECIES HOLD " +
+                  power_text("%.2f", std::log10(std::max(R.sum[J], 1.0e-300))) + " MOL/KG AGAINST A TOTAL OF " +
+                  power_text("%.2f", std::log10(R.tk[J])) + ".";
   if (R.tk[J] < 1.0e-15)
     s += "\nSPECIES BELOW 10**-25 MOLAL ARE LEFT OUT OF THE SUMS, SO A TOTAL THIS SMALL CANNOT BE MET.";
   return s;

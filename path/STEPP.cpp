@@ -6,15 +6,19 @@
 // values.  Each step is built afresh from the solution slots, which the
 // steps never change.
 // Reads IOPT(3), IOPT(4), ISTEP, NSTEPS, STEPV, TEMPV, VOL1, SAVTOT, SAVTH,
-// SAVELT, SOLTC, NRXN, LRXN, RCOEF, RTHOR, LA(1).
+// SAVELT, SOLTC, NRXN, LRXN, RCOEF, RTHOR, LA(1), ENAME, STEPLINE.
 // Sets TOT(1..30), THORT, ELECTT, TC, TK, the redox states of the step
-// (held apart as the solutions held them, or coupled by option 10).
+// (held apart as the solutions held them, or coupled by option 10).  A
+// mixture whose totals no water can hold is refused at its STEPS card
+// (STEPLINE); the values that cannot compute whatever the solutions are
+// refused by READ.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "data/ROUTINES.h"
 #include "format/format.h"
+#include "input/cards.h"
 
 using gelvarn::redox_add;
 using gelvarn::redox_mix;
@@ -23,17 +27,18 @@ using gelvarn::temp_ok;
 using gelvarn::Format;
 using gelvarn::fail;
 using gelvarn::format;
+using gelvarn::name_text;
+using gelvarn::number_text;
 using gelvarn::write;
+using gelvarn::cards::entry_cols;
+using gelvarn::cards::line_of;
+using gelvarn::cards::refuse;
 
 namespace {
 
 // Numbers for STEPP's messages in six digits; EQCHECK's test helper prints ten for its own: each
 // has the precision of what it tells.
-std::string num(R8 x) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%.6G", x);
-  return t;
-}
+std::string num(R8 x) { return gelvarn::number_text("%.6G", x); }
 
 // The redox states of the solutions stay apart in the steps, weighted as
 // the totals are, unless option 10 couples them: then each element has
@@ -74,6 +79,19 @@ void STEPP(State& st) {
     st.THORT = static_cast<R8>(st.SAVTH[1]) * F1 + static_cast<R8>(st.SAVTH[2]) * F2;
     st.TC = static_cast<R4>(static_cast<R8>(st.SOLTC[1]) * F1 + static_cast<R8>(st.SOLTC[2]) * F2);
     st.ELECTT = static_cast<R8>(F1) * st.SAVELT[1] + static_cast<R8>(F2) * st.SAVELT[2];
+    // A fraction far outside 0..1 can make a total that no species
+    // distribution holds: the model bounds every molality at kMAXTOT.
+    for (int K = 4; K <= kMAXEL; ++K) {
+      R8 T = st.TOT[K];  // with the element's redox states held apart
+      for (const R8 C : st.rdx.cur[K]) T = T + C;
+      if (!(std::fabs(T) <= kMAXTOT))
+        refuse(st, 1, line_of(st.STEPLINE, st.NSTEPS, 8, IS), "STEPS",
+               "STEP " + std::to_string(IS) + " (" + entry_cols(IS, 8, 10, 10) +
+                   "): THE MIXING FRACTION OF SOLUTION 1 IS " + num(F1) + ": THE TOTAL OF " +
+                   name_text(st.ENAME[K]) + " IN THE MIXTURE WOULD BE " + number_text("%.3E", T) +
+                   " MOL/KG, BEYOND THE " + number_text("%.0E", kMAXTOT) +
+                   " THAT THE SPECIES OF A WATER CAN HOLD.");
+    }
     write(st, 2, F_MIX, {F1, F2});
   } else if (TYPE == 2) {
     // Titration: VOL1 volume units of solution 1 with V of solution 2.  A

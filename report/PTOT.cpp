@@ -152,8 +152,7 @@ void activity_range(State& st) {
              " SPECIES" + ", TO ABOUT " + kEQ[E].shown + ")";
   }
   if (total == 0) return;
-  char mu[32];
-  std::snprintf(mu, sizeof mu, "%.4f", st.MU);
+  const std::string mu = gelvarn::number_text("%.4f", st.MU);
   warn(st, std::string("IONIC STRENGTH ") + mu +
                " LIES BEYOND THE RANGE OF THE ACTIVITY EQUATIONS OF " + std::to_string(total) +
                " CHARGED SPECIES: " + which +

@@ -31,9 +31,7 @@ constexpr R8 c4(R4 x) { return static_cast<R8>(x); }
 
 // The end of a message that names the temperature.
 std::string at_temperature(const State& st) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " AT %.2f DEGREES C.", static_cast<R8>(st.TC));
-  return std::string(buf) + "\nCALCULATION TERMINATED!";
+  return " AT " + gelvarn::number_text("%.2f", static_cast<R8>(st.TC)) + " DEGREES C.\nCALCULATION TERMINATED!";
 }
 
 // log K from the analytical expression A1 + A2 T + A3/T + A4 T^2 + A5/T^2,

@@ -86,14 +86,18 @@ bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size(
 
 // The warnings that may stand between any two statements of a report (a
 // slip of a card, an implied decimal point, an ionic strength beyond the
-// range of the activity equations): the first line, marked, then lines
+// range of the activity equations, dissolved O2 or H2 beyond the stability
+// field of water after a calculation): the first line, marked, then lines
 // indented to column 18.  The LOOK MIN warnings have layouts of their own.
 bool warning_first(std::string_view s) {
   static constexpr std::string_view kWarn = " ***** WARNING:  ";
   if (!starts(s, kWarn)) return false;
   const std::string_view t = s.substr(kWarn.size());
+  const bool gas = (starts(t, "SOLUTION ") || starts(t, "STEP ")) &&
+                   (t.find(": DISSOLVED ") != std::string_view::npos ||
+                    t.find(" (FIRST PASS, BEFORE THE NEUTRALITY ADJUSTMENT):") != std::string_view::npos);
   return starts(t, "NO DECIMAL POINT") || starts(t, "IONIC STRENGTH") ||
-         starts(t, "SOLUTION 1 CARD") || starts(t, "SOLUTION 2 CARD");
+         starts(t, "SOLUTION 1 CARD") || starts(t, "SOLUTION 2 CARD") || gas;
 }
 bool warning_more(std::string_view s) { return s.size() > 17 && s.find_first_not_of(' ') == 17; }
 // The hint after a card not understood, a line of its own.

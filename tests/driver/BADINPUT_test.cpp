@@ -527,8 +527,74 @@ TEST(BadInput, TemperaturesOutsideTheValidRange) {
 }
 
 // ---------------------------------------------------------------------------
+// Step amounts whose totals cannot be computed: refused at their card, by
+// line, columns and field, before any total is formed from them (READ), or
+// as the mixture's totals are formed (STEPP, where they depend on the
+// solutions).  No message shows a number that is not one.
+
+TEST(BadInput, StepAmountsWhoseTotalsCannotBeComputed) {
+  const std::string kSol2 = lines({"SOLUTION 2", "A SECOND WATER, MOLAL",
+                                   sol_card(" 2", "       7.0", "       4.0", "      25.0"),
+                                   "   6  1.000E-03  14  1.000E-03"});
+  const auto deck = [&](const std::string& option, const std::string& blocks) {
+    return lines({kTitle, option, "SOLUTION 1", kSolTitle, kSolCard, kPairs}) + kSol2 + blocks + "END\n";
+  };
+  const std::vector<Row> rows = {
+      {"a mixing fraction of 1e38", deck("0010000000 1 0", "STEPS\n   1.0E+38\n"), "", 1,
+       "deck.inp:\n STEP 1 (COLUMNS 1-10): THE MIXING FRACTION OF SOLUTION 1 IS 1E+38; FROM 2**24",
+       " STEPS CARD, LINE 12 OF "},
+      {"the second of two mixing fractions, -2**24", deck("0010000000 2 0", "STEPS\n       0.5-16777216.\n"),
+       "", 1, "STEP 2 (COLUMNS 11-20): THE MIXING FRACTION OF SOLUTION 1 IS -1.677722E+07", " STEPS\n"},
+      // Solution 2 with 0.1 mol/kg of chloride: a fraction of 1e7 makes its
+      // total -9.6e5 mol/kg, while those of Ca and Na (1e4) stay within.
+      {"a mixing fraction of 1e7: a total of -9.6e5 mol/kg",
+       lines({kTitle, "0010000000 1 0", "SOLUTION 1", kSolTitle, kSolCard, kPairs, "SOLUTION 2",
+              "A SALTIER WATER, MOLAL", sol_card(" 2", "       7.0", "       4.0", "      25.0"),
+              "   6  1.000E-03  14  1.000E-01", "STEPS", "   1.0E+07", "END"}),
+       "", 1,
+       "deck.inp:\n STEP 1 (COLUMNS 1-10): THE MIXING FRACTION OF SOLUTION 1 IS 1E+07: THE TOTAL OF Cl "
+       "IN THE MIXTURE WOULD BE -9.600E+05 MOL/KG, BEYOND THE 1E+05 THAT THE SPECIES OF A WATER CAN HOLD.",
+       " STEPS CARD, LINE 12 OF "},
+      // Below the bound the step is computed, and ends with a reason.
+      {"a mixing fraction of 1e6: totals of 1e3 mol/kg", deck("0010000000 1 0", "STEPS\n   1.0E+06\n"), "",
+       1, "Cl- AT 10**3.5 MOLAL: FAR MORE THAN A WATER CAN HOLD IN SOLUTION;", "STEP NUMBER  1"},
+      {"a titration whose mixture's volume overflows",
+       deck("0020000000 1 0         3.0E+38", "STEPS\n   3.0E+38\n"), "", 1,
+       "STEP 1 (COLUMNS 1-10): THE VOLUME OF SOLUTION 2 IS 3E+38; WITH THE 3E+38 VOLUME UNITS OF "
+       "SOLUTION 1 (VOL1, COLUMNS 21-30 OF THE OPTION CARD) THE VOLUME OF THE MIXTURE LIES BEYOND "
+       "THE LARGEST 4-BYTE REAL.",
+       " STEPS\n"},
+      {"a reaction coefficient times its valence beyond a 4-byte real",
+       deck("0030000000 1 1", "REACTION\n   4 3.0E+38     2.0\nSTEPS\n   0.001\n"), "", 1,
+       "deck.inp:\n COMPONENT 1 (COLUMNS 1-4): ITS COEFFICIENT 3E+38 (COLUMNS 5-12) TIMES ITS VALENCE 2 "
+       "(COLUMNS 13-20) BRINGS THE THOR OF ONE MOLE OF REACTION BEYOND THE LARGEST 4-BYTE REAL.",
+       " REACTION CARD, LINE 12 OF "},
+      {"1e6 moles of reaction of calcium",
+       deck("0030000000 1 1", "REACTION\n   4     1.0     2.0\nSTEPS\n   1.0E+06\n"), "", 1,
+       "deck.inp:\n STEP 1 (COLUMNS 1-10): 1000000 MOLES OF REACTION TIMES THE COEFFICIENT 1 OF "
+       "COMPONENT 1 (REACTION CARD, LINE 12, COLUMNS 5-12) ADD 1.000E+06 MOLES OF Ca PER KG OF WATER, "
+       "BEYOND THE 1E+05 THAT THE SPECIES OF A WATER CAN HOLD.",
+       " STEPS CARD, LINE 14 OF "},
+      {"equal increments up to 1e30 equivalents of charge",
+       deck("0040000000 5 1", "REACTION\n   0  1.0E10     0.0\nSTEPS\n   1.0E+20\n"), "", 1,
+       "STEP 1 (COLUMNS 1-10): 1E+20 MOLES OF REACTION (THE LAST OF THE EQUAL INCREMENTS) TIMES THE "
+       "COEFFICIENT 1E+10 OF COMPONENT 1 (REACTION CARD, LINE 12, COLUMNS 5-12) ADD 1.000E+30 "
+       "EQUIVALENTS OF CHARGE",
+       " STEPS CARD, LINE 14 OF "},
+      // Within the bound, 1e3 moles of reaction are computed, and end with
+      // a reason that names numbers.
+      {"1e3 moles of reaction of calcium",
+       deck("0030000000 1 1", "REACTION\n   4     1.0     2.0\nSTEPS\n    1000.0\n"), "", 1,
+       "THE CHARGE BALANCE WOULD NEED A PH ABOVE 14 (PH 17.15 IN THE CLOSEST STATE FOUND)", "STEP NUMBER  1"},
+  };
+  check_rows(rows);
+}
+
+// ---------------------------------------------------------------------------
 // Extreme waters: each converges, or stops with the iteration-limit message
-// and its partial report; none writes a value that is not a number.
+// and its partial report, or is refused because a species of its state lies
+// above 10 molal, where no water is, whichever method converged it; none
+// writes a value that is not a number.
 
 TEST(BadInput, ExtremeWatersConvergeOrStopAtTheIterationLimit) {
   const std::string kLimit = "CALCULATIONS TERMINATED AT 200 ITERATIONS";
@@ -539,8 +605,13 @@ TEST(BadInput, ExtremeWatersConvergeOrStopAtTheIterationLimit) {
                   sol_card(nc, ph, pe, "      25.0"), pairs, "END"});
   };
   const std::vector<Row> rows = {
-      {"pH -2", water("      -2.0", "       4.0", kPairs), "", 0, kDesc, kEchoSol},
-      {"pH 16", water("      16.0", "       4.0", kPairs), "", 0, kDesc, kEchoSol},
+      // The designed iteration converges these; their states are refused.
+      {"pH -2", water("      -2.0", "       4.0", kPairs), "", 1,
+       "THE CALCULATION CONVERGED TO A STATE THAT NO WATER CAN HOLD:\n"
+       "H+ AT 10**2.2 MOLAL: FAR MORE THAN A WATER CAN HOLD IN SOLUTION;",
+       kEchoSol},
+      {"pH 16", water("      16.0", "       4.0", kPairs), "", 1,
+       "THE CALCULATION CONVERGED TO A STATE THAT NO WATER CAN HOLD:\nOH- AT 10**", kEchoSol},
       // Far outside the stability field of water: O2 or H2 at an activity of
       // 10**41 runs the molality sum past the limit of the activity of water.
       {"pe 25", water("       7.0", "      25.0", kPairs), "", 1, kLimit, kEchoSol},
@@ -551,7 +622,9 @@ TEST(BadInput, ExtremeWatersConvergeOrStopAtTheIterationLimit) {
       // sums, so a total of 10**-30 is never matched.
       {"1e-30 molal", water("       7.0", "       4.0",
                             "   4  1.000E-30   6  2.000E-30  14  4.000E-30"), "", 1, kLimit, kEchoSol},
-      {"20 molal", water("       7.0", "       4.0", "   6  2.000E+01  14  2.000E+01", " 2"), "",
+      {"20 molal", water("       7.0", "       4.0", "   6  2.000E+01  14  2.000E+01", " 2"), "", 1,
+       "THE CALCULATION CONVERGED TO A STATE THAT NO WATER CAN HOLD:", kEchoSol},
+      {"8 molal", water("       7.0", "       4.0", "   6  8.000E+00  14  8.000E+00", " 2"), "",
        0, kDesc, kEchoSol},
       {"20 molal beside 1e-30 molal",
        water("       7.0", "       4.0", "   4  1.000E-30   6  2.000E+01  14  2.000E+01"), "", 1,

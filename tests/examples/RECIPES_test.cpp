@@ -41,7 +41,7 @@ TEST(Recipes, EachDeckOfTheDocumentRunsAndShowsWhatItsTextSays) {
        {"                            20.00 = NEW TEMPERATURE (C).",
         "                            60.00 = NEW TEMPERATURE (C).",
         "                                   PH =   7.2000",
-        "                                   PH =   7.0235"}},
+        "                                   PH =   7.0053"}},
       {"CO2 at a fixed partial pressure",
        {"CO2(g)    -2.297859D-04", "               CO2(g)        -3.6239      -1.3408      -2.2831",
         "               CO2(g)        -4.7408      -1.3408      -3.4000",

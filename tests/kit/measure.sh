@@ -14,7 +14,9 @@
 # "outside-water" counts the waters that the run refused because their
 # equilibrium lies outside the stability field of water: a pe drawn inside
 # the field at the pH given can lie outside it at the pH that the charge
-# balance needs (family b), or at the pH a step reaches.
+# balance needs (family b), or at the pH a step reaches.  "ok-beyond-field"
+# and "rescued-beyond-field" count among the converged: their report warns
+# that dissolved O2 or H2 lies above 1 atm, beyond the field of water.
 set -euo pipefail
 
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,6 +42,8 @@ run_one() {
   local kind
   if [ $status -eq 0 ] && grep -q 'DONE!' "$dir/con.txt"; then
     if grep -q 'ITERATIONS OF THE RESCUE' "$dir/w.rep"; then kind=rescued; else kind=ok; fi
+    # Converged, with dissolved O2 or H2 above 1 atm: the warning says so.
+    if grep -q -E 'DISSOLVED (O2|H2) AT A FUGACITY' "$dir/w.rep"; then kind=$kind-beyond-field; fi
   elif [ $status -eq 124 ]; then kind=timeout
   elif grep -q 'BEFORE A FILE NAME FOR UNIT 20' "$dir/con.txt"; then kind=unit20-question
   elif grep -q 'OUTSIDE THE STABILITY FIELD OF WATER' "$dir/con.txt"; then kind=outside-water
@@ -60,13 +64,13 @@ for fam in $FAMILIES; do
   mkdir -p "$OUT/$fam"
   "$KIT" "$SRC/GELVARN.THM" "$fam" "$FIRST" "$N" "$OUT/$fam"
   ls "$OUT/$fam"/*.inp | xargs -P "$J" -n 1 bash -c 'run_one "$0"' >"$OUT/$fam.txt"
-  grep -v -E '^(ok|rescued) ' "$OUT/$fam.txt" >>"$OUT/failed.txt" || true
+  grep -v -E '^(ok|rescued)(-beyond-field)? ' "$OUT/$fam.txt" >>"$OUT/failed.txt" || true
   awk -v fam="$fam" -v n="$N" '
     { count[$1]++ }
     END {
-      good = count["ok"] + count["rescued"]
-      printf "family %s: %d of %d converged (%.2f %%), %d of them rescued;", fam, good, n, 100 * good / n, count["rescued"]
-      for (k in count) if (k != "ok" && k != "rescued") printf " %s %d", k, count[k]
+      good = count["ok"] + count["rescued"] + count["ok-beyond-field"] + count["rescued-beyond-field"]
+      printf "family %s: %d of %d converged (%.2f %%), %d of them rescued, %d warned beyond the field of water;", fam, good, n, 100 * good / n, count["rescued"] + count["rescued-beyond-field"], count["ok-beyond-field"] + count["rescued-beyond-field"]
+      for (k in count) if (k !~ /^(ok|rescued)(-beyond-field)?$/) printf " %s %d", k, count[k]
       printf "\n"
     }' "$OUT/$fam.txt"
 done

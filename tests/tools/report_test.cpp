@@ -92,6 +92,37 @@ TEST(Report, SpeciationOfOneWater) {
   EXPECT_EQ(r.report.messages[1].problem, 1);
 }
 
+// The warning of a state beyond the stability field of water stands after
+// the totals of its calculation, before its description (here after each
+// pass of the neutrality option and in a step): a report of the program
+// itself is read whole, each warning a message of its problem.
+TEST(Report, AWarningBeyondTheFieldOfWaterIsAMessage) {
+  const std::string sol =
+      " 3  0 0       7.0     14.15      25.0       1.0\n"
+      "   4  1.000E-03   6  2.000E-03  14  4.000E-03\n";
+  const std::string deck =
+      "BEYOND THE FIELD OF WATER, BALANCED ON CHLORIDE, THEN EQUILIBRATED\n0250000000 0 0\n"
+      "SOLUTION 1\nA SMALL WATER, MOLAL\n" + sol + "NEUTRAL\n   14   14\nMINERALS\n           0\nEND\n";
+  auto st = std::make_unique<State>();
+  const RunResult run = run_deck(*st, "", deck);
+  ASSERT_EQ(run.status, 0) << run.console << run.report;
+  ASSERT_NE(run.report.find("(FIRST PASS, BEFORE THE NEUTRALITY ADJUSTMENT):"), std::string::npos);
+  const gvt::ReadResult r = gvt::read_report("beyond.rep", run.report);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.report.status, "complete");
+  ASSERT_EQ(r.report.problems.size(), 1u);
+  ASSERT_EQ(r.report.problems[0].calcs.size(), 2u);
+  std::vector<std::string> gas;
+  for (const gvt::Message& m : r.report.messages)
+    if (m.kind == "warning" && m.text.find("DISSOLVED O2 AT A FUGACITY OF 10**1.") != std::string::npos) {
+      EXPECT_EQ(m.problem, 1);
+      gas.push_back(m.text.substr(0, m.text.find(':', 16)));
+    }
+  EXPECT_EQ(gas, (std::vector<std::string>{
+                     "***** WARNING:  SOLUTION 1 (FIRST PASS, BEFORE THE NEUTRALITY ADJUSTMENT)",
+                     "***** WARNING:  SOLUTION 1", "***** WARNING:  STEP 1"}));
+}
+
 TEST(Report, ReactionToAPhaseBoundary) {
   const gvt::ReadResult r = gvt::read_report("path.rep", fixture("path.rep"));
   ASSERT_TRUE(r.ok) << r.error;
