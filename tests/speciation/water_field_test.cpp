@@ -145,7 +145,7 @@ TEST(WaterField, AStateAboveTenMolalIsRefusedWithTheRescuesReason) {
     const char* reason;
   };
   const Far cases[] = {
-      {"O2", "15.0", "O2 AT 10**1.5 MOLAL: THE PE AND PH GIVEN LIE OUTSIDE THE STABILITY FIELD OF WATER."},
+      {"O2", "14.8", "O2 AT 10**1.1 MOLAL: THE PE AND PH GIVEN LIE OUTSIDE THE STABILITY FIELD OF WATER."},
       {"H2", "-9.5", "H2 AT 10**1.9 MOLAL: THE PE AND PH GIVEN LIE OUTSIDE THE STABILITY FIELD OF WATER."},
   };
   for (const Far& c : cases) {
@@ -190,7 +190,7 @@ TEST(WaterField, ARescuedStateIsHeldToTheSameRule) {
 // the summary counting the failure and the warning, exit status 3.
 // Without keep going the run ends at the refusal.
 TEST(WaterField, ARefusedWaterFailsItsProblemAndTheRunGoesOnWhenKeptGoing) {
-  const std::string deck = water("FIRST, INSIDE", "7.0", "4.0") + water("SECOND, FAR BEYOND", "7.0", "15.0") +
+  const std::string deck = water("FIRST, INSIDE", "7.0", "4.0") + water("SECOND, FAR BEYOND", "7.0", "14.8") +
                            water("THIRD, BEYOND", "7.0", "14.15");
   const RunResult k = run(deck, true);
   EXPECT_EQ(k.status, 3) << k.console;
