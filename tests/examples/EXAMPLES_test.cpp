@@ -65,6 +65,7 @@ const Example kExamples[] = {
     {"ironredox", 11}, // O2 into a ferrous water, ferrihydrite precipitating
     {"minewater", 1, 0, "GELVARN-MINE.THM", kMineHint},  // acid mine drainage at pH 3
     {"zincwater", 1, 0, "GELVARN-MINE.THM", kMineHint},  // Zn carbonate complexes, smithsonite
+    {"redox", 2},      // redox states as measured, against one total of each distributed by pe
 };
 
 // Named in the test log by its deck.

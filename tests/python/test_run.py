@@ -66,7 +66,7 @@ def command_line(deck, data, tmp, keep_going=False):
 # command line.
 
 def test_every_example_is_there():
-    assert len(EXAMPLES) == 12, EXAMPLES
+    assert len(EXAMPLES) == 13, EXAMPLES
 
 
 @pytest.mark.parametrize("name", EXAMPLES)

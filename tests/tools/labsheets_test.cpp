@@ -141,6 +141,12 @@ const std::vector<Sheet>& sheets() {
       // positive), as the NEUTRAL card of the example asks.
       {"lab_units_row.csv", "GELVARN.THM", false, "Na,Cl", "",
        {{"Sierra Nevada springs", "balance", 2, 1}}},
+      // TSV in mmol/L with the redox forms as measured (SO4, S2-, NO3, NH4,
+      // Fe2+, Fe3+, Mn2+: states), and the same water with the totals of N,
+      // Fe and Mn (columns naming the element: totals) in the next row, its
+      // sulfur as sulfate as the other sheets give it.
+      {"lab_redox_mmol.tsv", "GELVARN.THM", false, "", "",
+       {{"SUBOXIC-STATES", "redox", 1, 1}, {"SUBOXIC-TOTALS", "redox", 2, 1}}},
   };
   return k;
 }
@@ -172,7 +178,7 @@ TEST(LabSheets, EveryExampleWaterComesBackWithTheSaturationOfItsHandDeck) {
     }
     EXPECT_GT(solutions, 0) << name;
   }
-  EXPECT_EQ(examples.size(), 12u);
+  EXPECT_EQ(examples.size(), 13u);
 
   int compared = 0, indices = 0;
   for (const Sheet& s : sheets()) {
@@ -224,7 +230,7 @@ TEST(LabSheets, EveryExampleWaterComesBackWithTheSaturationOfItsHandDeck) {
       ++compared;
     }
   }
-  EXPECT_EQ(compared, 15);
+  EXPECT_EQ(compared, 17);
   EXPECT_GE(indices, 150);
 }
 
