@@ -55,12 +55,19 @@ R8 electrons(const State& st, int I) {
   return E;
 }
 
+// A valence that the tables of states hold: -8..+8.
+bool held(int v) { return v >= -kVAL0 && v <= kVAL0; }
+
 }  // namespace
 
 namespace gelvarn {
 
 I2 master_valence(const State& st, int K) {
-  return static_cast<I2>(std::lround(static_cast<R8>(st.V[K])));
+  const R8 V = static_cast<R8>(st.V[K]);
+  // An operational valence beyond any element's (a data file's typing
+  // slip) is returned as it is, and no table of states holds it.
+  if (!(std::fabs(V) < 100.0)) return 99;
+  return static_cast<I2>(std::lround(V));
 }
 
 void redox_table(State& st) {
@@ -123,6 +130,9 @@ void redox_table(State& st) {
 }
 
 bool redox_state(const State& st, int K, int v) {
+  // An element whose master species' valence lies outside the tables has
+  // no states; nor has any element a valence outside them.
+  if (!held(v) || !held(master_valence(st, K))) return false;
   if (v == master_valence(st, K)) return true;
   for (int I = kNFSP; I <= kMAXSP; ++I)
     if (st.NCOMP[I] != 0 && st.rdx.owner[I] == K && st.rdx.sval[I] == v) return true;
@@ -142,13 +152,17 @@ std::string redox_states_text(const State& st, int K) {
 std::string redox_name(const State& st, int K, int v) {
   static const char* const kROMAN[kVAL0 + 1] = {"0", "I", "II", "III", "IV", "V", "VI", "VII", "VIII"};
   const int a = v < 0 ? -v : v;
-  return name_text(st.ENAME[K]) + "(" + (v < 0 ? "-" : "") + kROMAN[a] + ")";
+  const std::string n = a <= kVAL0 ? kROMAN[a] : std::to_string(a);
+  return name_text(st.ENAME[K]) + "(" + (v < 0 ? "-" : "") + n + ")";
 }
 
 void redox_mix(State& st, R8 w1, R8 w2) {
   Redox& R = st.rdx;
   for (int K = 4; K <= kMAXEL; ++K) {
     R.on[K] = static_cast<I2>((w1 != 0.0 && R.split(1, K) != 0) || (w2 != 0.0 && R.split(2, K) != 0));
+    // A SPECIES card since the states were read that moved the master's
+    // valence out of the tables: the element has one total again.
+    if (!held(master_valence(st, K))) R.on[K] = 0;
     for (int i = 0; i < kNVAL; ++i) R.cur[K][i] = 0.0;
     if (R.on[K] == 0) continue;
     for (int i = 0; i < kNVAL; ++i) R.cur[K][i] = w1 * R.savts[1][K][i] + w2 * R.savts[2][K][i];
@@ -194,11 +208,12 @@ void redox_store(State& st, int N) {
       const int K = st.LSP(I, J);
       if (K < 4 || K > kMAXEL || R.on[K] != 0 || st.CSP(I, J) <= 0.0f) continue;
       const int v = I > kMAXEL && R.owner[I] == K ? R.sval[I] : master_valence(st, K);
+      if (!held(v)) continue;
       R.savts[N][K][v + kVAL0] = R.savts[N][K][v + kVAL0] + static_cast<R8>(st.CSP(I, J)) * st.M[I];
     }
   }
   for (int K = 4; K <= kMAXEL; ++K)
-    if (R.on[K] == 0 && st.IN[K] != 0) {
+    if (R.on[K] == 0 && st.IN[K] != 0 && held(master_valence(st, K))) {
       const int m = master_valence(st, K) + kVAL0;
       R.savts[N][K][m] = R.savts[N][K][m] + st.M[K];
     }
