@@ -17,7 +17,7 @@ struct ShippedFile {
 };
 
 inline constexpr ShippedElement kSHIPPED0[] = {{"Al", 3}, {"Ba", 2}, {"C", 9}, {"Ca", 8}, {"Cl", 2}, {"F", 2}, {"Fe", 8}, {"K", 1}, {"Mg", 3}, {"Mn", 2}, {"Na", 2}, {"P", 4}, {"S", 8}, {"Si", 4}, {"Sr", 2}};
-inline constexpr ShippedElement kSHIPPED1[] = {{"Al", 4}, {"As", 3}, {"Ba", 1}, {"C", 12}, {"Ca", 4}, {"Cd", 2}, {"Cu", 3}, {"F", 1}, {"Fe", 11}, {"K", 2}, {"Mg", 1}, {"Mn", 1}, {"Ni", 1}, {"Pb", 4}, {"S", 11}, {"Si", 3}, {"Zn", 4}};
+inline constexpr ShippedElement kSHIPPED1[] = {{"Al", 6}, {"As", 3}, {"Ba", 1}, {"C", 11}, {"Ca", 4}, {"Cd", 2}, {"Cu", 2}, {"F", 1}, {"Fe", 10}, {"K", 2}, {"Mg", 1}, {"Mn", 1}, {"Ni", 1}, {"Pb", 4}, {"S", 13}, {"Si", 3}, {"Zn", 4}};
 
 inline constexpr ShippedFile kSHIPPED[] = {{"GELVARN.THM", kSHIPPED0, 15}, {"GELVARN-MINE.THM", kSHIPPED1, 17}};
 

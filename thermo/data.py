@@ -150,6 +150,10 @@ for _r, _l in ((OH, 'OH-'), (HCO3, 'HCO3-'), (HSO4, 'HSO4-'), (HS, 'HS-'), (HPO4
 SP = []
 def sp(name, rx, ks, hs='', note='', alk=None):
     SP.append(dict(name=name, rx=rx, ks=ks, hs=hs, note=note, alk=alk))
+def free(was, why):
+    """a species number left without a card: the species that held it was taken out (why), and the
+    numbers of the species after it stay those that decks already use"""
+    SP.append(dict(name=None, was=was, why=why))
 
 X = Rx  # association constants with their own values
 sp('OH-', OH, 'N90', 'N90', 'ion product of water, analytical')
@@ -288,7 +292,7 @@ sp('ZnCl2', M(Zn) + 2*M(Cl) + X({}, 0.69, 0.0), 'P13+', 'none')
 sp('ZnCl3-', M(Zn) + 3*M(Cl) + X({}, 0.5, 0.0), 'SM+', 'none')
 sp('ZnCl4-2', M(Zn) + 4*M(Cl) + X({}, 0.2, 0.0), 'SM+', 'none')
 sp('ZnSO4', M(Zn) + M(S) + X({}, 2.34, 6.0*KJ), 'P13+', 'P13+')
-sp('ZnSO42-2', M(Zn) + 2*M(S) + X({}, 3.28, 0.0), 'unk', 'none', 'Zn(SO4)2-2')
+free('Zn(SO4)2-2', 'its constant (3.28) could not be traced to a source')
 sp('ZnCO3', M(Zn) + M(C) + X({}, 4.75, 0.0), 'P13+', 'none')
 sp('ZnHCO3+', M(Zn) + HCO3 + X({}, 1.40, 0.0), 'P13+', 'none')
 CU1 = Rx({Cu: 1, E: 1}, 2.72, 6.9*KJ); CU1.label = 'Cu+'
@@ -300,7 +304,9 @@ sp('CuOH4-2', hyd(M(Cu), 4, -39.74), 'P07+', 'est', 'Cu(OH)4-2')
 sp('Cu2OH2+2', hyd(2*M(Cu), 2, -10.43), 'P07+', 'est', 'Cu2(OH)2+2')
 sp('CuCl+', M(Cu) + M(Cl) + X({}, 0.83, 0.0), 'P07+', 'none')
 sp('CuCl2', M(Cu) + 2*M(Cl) + X({}, 0.6, 0.0), 'P07+', 'none')
-sp('CuSO4', M(Cu) + M(S) + X({}, 2.35, 0.0), 'P07+', 'none')
+# the association enthalpies of CuSO4(aq) and CdSO4(aq), 1.22 and 1.08 kcal/mol, are those of the
+# older compilations; their original source could not be named
+sp('CuSO4', M(Cu) + M(S) + X({}, 2.35, 1.22), 'P07+', 'unk')
 sp('CuCO3', M(Cu) + M(C) + X({}, 6.75, 0.0), 'P07+', 'none')
 sp('CuCO32-2', M(Cu) + 2*M(C) + X({}, 10.3, 0.0), 'P07+', 'none', 'Cu(CO3)2-2')
 sp('CuHCO3+', M(Cu) + HCO3 + X({}, 1.8, 0.0), 'BM85', 'none')
@@ -319,7 +325,7 @@ sp('PbCl3-', M(Pb) + 3*M(Cl) + X({}, 1.86, dhof(LMPB[3])), 'MB84', 'LM07')
 sp('PbSO4', M(Pb) + M(S) + X({}, 2.82, 0.0), 'P09+', 'none')
 sp('PbCO3', M(Pb) + M(C) + X({}, 6.79, 0.0), 'EB11', 'none')
 sp('PbCO32-2', M(Pb) + 2*M(C) + X({}, 10.41, 0.0), 'EB11', 'none', 'Pb(CO3)2-2')
-sp('PbHCO3+', M(Pb) + HCO3 + X({}, 2.9, 0.0), 'unk', 'none')
+free('PbHCO3+', 'no source gives its constant; the evaluation of the lead carbonate system [P09] names only PbCO3(aq) and Pb(CO3)2-2')
 sp('CdOH+', hyd(M(Cd), 1, -10.08, 13.1), 'BM76+', 'BM76+')
 sp('Cd(OH)2', hyd(M(Cd), 2, -20.35), 'BM76+', 'est')
 sp('Cd(OH)3-', hyd(M(Cd), 3, -33.3), 'BM76+', 'est')
@@ -328,7 +334,7 @@ sp('Cd2OH+3', hyd(2*M(Cd), 1, -9.39), 'BM76+', 'est', 'Cd2(OH)+3')
 sp('CdCl+', M(Cd) + M(Cl) + X({}, 1.98, 0.0), 'P11+', 'none')
 sp('CdCl2', M(Cd) + 2*M(Cl) + X({}, 2.6, 0.0), 'P11+', 'none')
 sp('CdCl3-', M(Cd) + 3*M(Cl) + X({}, 2.4, 0.0), 'P11+', 'none')
-sp('CdSO4', M(Cd) + M(S) + X({}, 2.37, 0.0), 'P11+', 'none')
+sp('CdSO4', M(Cd) + M(S) + X({}, 2.37, 1.08), 'P11+', 'unk')
 sp('CdCO3', M(Cd) + M(C) + X({}, 3.0, 0.0), 'S93', 'none')
 sp('CdHCO3+', M(Cd) + HCO3 + X({}, 1.5, 0.0), 'S93', 'none')
 sp('CdCO32-2', M(Cd) + 2*M(C) + X({}, 6.4, 0.0), 'S93', 'none', 'Cd(CO3)2-2')
@@ -349,7 +355,15 @@ sp('H2AsO4-', H2ASO4, 'NA03', 'NBS82+')
 sp('H3AsO4', H3ASO4, 'NA03', 'NBS82+', 'H2AsO4- + H+ = H3AsO4: 2.30')
 sp('H3AsO3', H3ASO3, 'BPJ85+', 'NBS82+', 'H3AsO4 + 2 H+ + 2 e- = H3AsO3 + H2O, E0 = 0.560 V', alk=0)
 sp('H2AsO3-', H3ASO3 + Rx({H: -1}, -9.17, 27.4*KJ), 'NA03', 'NBS82+', 'H3AsO3 = H2AsO3- + H+: -9.17', alk=1)
-sp('HAsO3-2', H3ASO3 + Rx({H: -2}, -23.27, 0.0), 'NA03', 'none', 'H3AsO3 = HAsO3-2 + 2 H+: -23.27', alk=2)
+# The second acid step has no published enthalpy: H2AsO3- + OH- = HAsO3-2 + H2O is held at its 25 C
+# constant, as for the hydrolysis constants without one, so that the step takes the temperature
+# function of the ion product of water (endothermic, as the first step)
+def _has03():
+    step = Rx({H: -1}, -9.17, 27.4*KJ)
+    r = H3ASO3 + step + OH + Rx({W: -1}, -23.27 - step.lk - KW25, 0.0)
+    r.terms = H3ASO3.parts() + [(1.0, None, Rx({H: -2}, -23.27, 0.0))]
+    return r
+sp('HAsO3-2', _has03(), 'NA03', 'est', 'H3AsO3 = HAsO3-2 + 2 H+: -23.27', alk=2)
 sp('FeH2AsO4', FE3 + H2ASO4 + X({}, 4.04, 0.0), 'LMR06+', 'none', 'FeH2AsO4+2 (charge +2)')
 sp('FeHAsO4+', FE3 + HASO4 + X({}, 9.86, 0.0), 'LMR06+', 'none')
 sp('FeAsO4', FE3 + M(As) + X({}, 18.9, 0.0), 'LMR06+', 'none')
@@ -410,7 +424,13 @@ CO2G_AN = (108.3865, 0.01985076, -6919.53, -40.45154, 669365.0)
 LK_CO2G_CO3 = ev(CO2G_AN, 298.15) - CO2.lk   # about -18.15
 def dfh(dH_kJ): return dH_kJ*KJ
 mn('Smithson', [('Zn+2', 1), ('CO3-2', 1)], 7.25 + LK_CO2G_CO3, dfh(-12.1), ks='PKG00', hs='PKG00', full='smithsonite ZnCO3')
-mn('Hydrozin', [('Zn+2', 5), ('CO3-2', 2), ('H2O', 6), ('H+', -6)], 5*9.199 + 2*LK_CO2G_CO3, 0.0, ks='SRG69', hs='none', full='hydrozincite Zn5(OH)6(CO3)2')
+# Enthalpies by additivity where no calorimetric value was found: hydrozincite as 2 ZnCO3 + 3 e-Zn(OH)2
+# (smithsonite's -12.1 kJ, and e-Zn(OH)2 + 2 H+ = Zn+2 + 2 H2O from dfH -643 kJ with the ion data of
+# the NBS tables); hydrocerussite as 2 PbCO3 + PbO + H2O (cerussite's +20.3 kJ and red PbO's -68.5 kJ)
+DH_EZNOH2 = -153.89 + 2*-285.830 + 643.0
+DH_HYDROZIN = 2*-12.1 + 3*DH_EZNOH2                 # about -272 kJ
+DH_HYDROCER = 2*20.3 + -68.5                        # about -28 kJ
+mn('Hydrozin', [('Zn+2', 5), ('CO3-2', 2), ('H2O', 6), ('H+', -6)], 5*9.199 + 2*LK_CO2G_CO3, dfh(DH_HYDROZIN), ks='SRG69', hs='NBS82+', full='hydrozincite Zn5(OH)6(CO3)2')
 mn('Zincite',  [('Zn+2', 1), ('H2O', 1), ('H+', -2)], 11.12, dfh(-91.4), ks='P13+', hs='NBS82+', full='zincite ZnO')
 mn('Sphaleri', [('Zn+2', 1), ('HS-', 1), ('H+', -1)], -11.62, dfh(34.5), ks='NBS82+', hs='NBS82+', full='sphalerite ZnS')
 mn('Tenorite', [('Cu+2', 1), ('H2O', 1), ('H+', -2)], 7.64, dfh(-63.8), ks='P07+', hs='NBS82+', full='tenorite CuO')
@@ -418,17 +438,22 @@ mn('Malachit', [('Cu+2', 2), ('CO3-2', 1), ('H2O', 2), ('H+', -2)], 2*6.34 + LK_
 mn('Azurite',  [('Cu+2', 3), ('CO3-2', 2), ('H2O', 2), ('H+', -2)], 3*6.30 + 2*LK_CO2G_CO3, dfh(-56.5), ks='PG02', hs='PG02', full='azurite Cu3(OH)2(CO3)2')
 mn('Cerussit', [('Pb+2', 1), ('CO3-2', 1)], -13.27, dfh(20.3), ks='TL84', hs='NBS82+', full='cerussite PbCO3')
 mn('Anglesit', [('Pb+2', 1), ('SO4-2', 1)], -7.74, dfh(9.0), ks='NBS82+', hs='NBS82+', full='anglesite PbSO4')
-mn('Hydrocer', [('Pb+2', 3), ('CO3-2', 2), ('H2O', 2), ('H+', -2)], -16.93, 0.0, ks='M98', hs='none', full='hydrocerussite Pb3(CO3)2(OH)2')
+mn('Hydrocer', [('Pb+2', 3), ('CO3-2', 2), ('H2O', 2), ('H+', -2)], -16.93, dfh(DH_HYDROCER), ks='M98', hs='NBS82+', full='hydrocerussite Pb3(CO3)2(OH)2')
 mn('Galena',   [('Pb+2', 1), ('HS-', 1), ('H+', -1)], -15.13, dfh(81.1), ks='NBS82+', hs='NBS82+', full='galena PbS')
 mn('Otavite',  [('Cd+2', 1), ('CO3-2', 1)], -12.10, dfh(-1.1), ks='S93', hs='S93', full='otavite CdCO3')
 mn('Cd(OH)2b',  [('Cd+2', 1), ('H2O', 2), ('H+', -2)], 13.65, dfh(-86.9), ks='BM76+', hs='NBS82+', full='beta-Cd(OH)2')
-mn('Theophra',  [('Ni+2', 1), ('H2O', 2), ('H+', -2)], 11.02, 0.0, ks='NEA05+', hs='none', full='theophrastite beta-Ni(OH)2')
+mn('Theophra',  [('Ni+2', 1), ('H2O', 2), ('H+', -2)], 11.02, dfh(-82.1), ks='NEA05+', hs='ORNL+', full='theophrastite beta-Ni(OH)2')
 mn('Scorodit', [('Fe+3', 1), ('AsO4-3', 1), ('H2O', 2)], -25.83, 0.0, ks='LMR06', hs='none', full='scorodite FeAsO4:2H2O')
 mn('FeAsO4am', [('Fe+3', 1), ('AsO4-3', 1), ('H2O', 2)], -23.0, 0.0, ks='LMR06', hs='none', full='amorphous ferric arsenate FeAsO4:xH2O')
 mn('Arsenoli', [('H3AsO3', 2), ('H2O', -3)], -1.38, dfh(30.5), ks='NA03', hs='NBS82+', full='arsenolite As2O3')
 mn('Jarosite', [('K+', 1), ('Fe+3', 3), ('SO4-2', 2), ('H2O', 6), ('H+', -6)], -11.0, dfh(-45.0), ks='BP96', hs='BP96', full='jarosite-K KFe3(SO4)2(OH)6')
 mn('Alunite',  [('K+', 1), ('Al+3', 3), ('SO4-2', 2), ('H2O', 6), ('H+', -6)], -85.4 - 6*KW25, -50.25, ks='N82', hs='N90+', full='alunite KAl3(SO4)2(OH)6')
 mn('Schwertm', [('Fe+3', 8), ('SO4-2', 1), ('H2O', 14), ('H+', -22)], 18.0, 0.0, ks='B96+', hs='none', full='schwertmannite Fe8O8(OH)6SO4 (apparent; see the note)')
+# acid sulfate minerals: melanterite of the FeSO4-H2SO4-H2O study of [RB87]; jurbanite and basaluminite
+# of [N82], whose log Ksp are written with OH- (-17.8 and -117.7)
+mn('Melanter', [('Fe+2', 1), ('SO4-2', 1), ('H2O', 7)], -2.21, 0.0, ks='RB87+', hs='none', full='melanterite FeSO4:7H2O')
+mn('Jurbanit', [('Al+3', 1), ('SO4-2', 1), ('H2O', 6), ('H+', -1)], -17.8 - KW25, 0.0, ks='N82', hs='none', full='jurbanite AlOHSO4:5H2O')
+mn('Basalumi', [('Al+3', 4), ('SO4-2', 1), ('H2O', 15), ('H+', -10)], -117.7 - 10*KW25, 0.0, ks='N82', hs='none', full='basaluminite Al4(SO4)(OH)10:5H2O (metastable)')
 mn('Pyrite',   [('Fe+2', 1), ('HS-', 2), ('H+', -2), ('e-', -2)], -18.46, dfh(47.2), ks='RH95+', hs='RH95+', full='pyrite FeS2')
 
 # The LOOK MIN list of each data file, in report order
@@ -438,9 +463,9 @@ NATURAL = ['Calcite', 'Aragonit', 'Dolomite', 'Siderite', 'Rhodochr', 'Strontia'
            'Hematite', 'Pyrolusi', 'Brucite', 'HydrxApa', 'FluorApa', 'Vivianit', 'Strengit', 'FeS(ppt)',
            'Mackinaw', 'CO2(g)', 'O2(g)', 'H2(g)', 'H2S(g)']
 MINE = ['Calcite', 'Dolomite', 'Siderite', 'Rhodochr', 'Gypsum', 'Barite', 'Fluorite',
-        'Quartz', 'SiO2(a)', 'Gibbsite', 'Al(OH)3a', 'Kaolinit', 'Alunite', 'Fe(OH)3a', 'Goethite',
-        'Hematite', 'Jarosite', 'Schwertm', 'Scorodit', 'FeAsO4am', 'Arsenoli', 'FeS(ppt)', 'Mackinaw',
-        'Pyrite', 'Smithson', 'Hydrozin', 'Zincite', 'Sphaleri', 'Tenorite', 'Malachit', 'Azurite',
+        'Quartz', 'SiO2(a)', 'Gibbsite', 'Al(OH)3a', 'Kaolinit', 'Alunite', 'Jurbanit', 'Basalumi',
+        'Fe(OH)3a', 'Goethite', 'Jarosite', 'Schwertm', 'Melanter', 'Scorodit', 'FeAsO4am', 'Arsenoli', 'Mackinaw',
+        'Pyrite', 'Smithson', 'Hydrozin', 'Zincite', 'Sphaleri', 'Tenorite', 'Malachit',
         'Cerussit', 'Anglesit', 'Hydrocer', 'Galena', 'Otavite', 'Cd(OH)2b', 'Theophra', 'CO2(g)']
 
 SUMS = [

@@ -11,7 +11,8 @@ def f103(x):
 num = {}
 for k, m in MASTER.items(): num[m[0]] = k
 for i, s in enumerate(SP):
-    s['num'] = 31 + i; num[s['name']] = s['num']
+    s['num'] = 31 + i
+    if s['name']: num[s['name']] = s['num']
 assert len(set(num)) == len(num)
 ZV = {k: (m[1], m[2] if k != 2 else -1, m[3]) for k, m in MASTER.items()}
 
@@ -65,6 +66,7 @@ for k in sorted(MASTER):
     rows.append(dict(num=k, name=name, comps=[(k, 1.0)], z=m[1], v=m[2], aion=aion, tj=tj, alk=m[3],
                      lk=0.0, dh=0.0, ian=0, fitted=False, err=0, ks='', hs='', note='master species', s=None))
 for s in SP:
+    if s['name'] is None: continue          # a number left free
     rx = s['rx']
     comps = sorted(rx.comps.items(), key=lambda kv: (kv[0] < 4, kv[0]))  # elements first, then H2O/H+/e-
     # order: metal/ligand masters ascending, then 3, 1, 2
@@ -194,7 +196,7 @@ datafile(natural, NATURAL, SUMS)
 datafile(mine, MINE, SUMS_MINE)
 shipped_header(sys.argv[3] if len(sys.argv) > 3 else 'shipped.h',
                [('GELVARN.THM', natural), ('GELVARN-MINE.THM', mine)])
-print('species', len(rows), 'non-master', len(SP), 'minerals', len(MN), 'natural', len(NATURAL), 'mine', len(MINE))
+print('species', len(rows), 'non-master', sum(1 for s in SP if s['name']), 'minerals', len(MN), 'natural', len(NATURAL), 'mine', len(MINE))
 print('max fit error', max(f[2] for f in fits), [f for f in fits if f[2] > 0.002])
 import pickle
 pickle.dump(dict(rows=rows, mrows=mrows, fits=fits, num=num), open('gen.pkl', 'wb'))

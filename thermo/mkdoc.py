@@ -9,7 +9,7 @@ REFKEYS = ['N90', 'NM89', 'BM76', 'NBS82', 'F77', 'K37', 'L97', 'D62', 'CMN68', 
            'FC84', 'LAT52', 'MGB77', 'NR72a', 'NR72b', 'M08', 'GT62', 'MU83', 'BWS92', 'ST07', 'GGS63',
            'FRM90', 'RI97', 'J02', 'BWB00', 'MBS72', 'RA87', 'CH70', 'P07', 'P09', 'P11', 'P13', 'NEA05',
            'SM', 'NA03', 'BPJ85', 'LMR06', 'MB84', 'LM07', 'EB11', 'BM85', 'S93', 'PKG00', 'SRG69',
-           'PG02', 'TL84', 'M98', 'BP96', 'N82', 'B96', 'RH95', 'DR85', 'IDT07', 'SLM02', 'R06']
+           'PG02', 'TL84', 'M98', 'BP96', 'N82', 'B96', 'RH95', 'DR85', 'IDT07', 'SLM02', 'R06', 'RB87', 'ORNL']
 def src(k):
     if k in ('', 'none'): return '—'
     if k == 'unk': return '†'

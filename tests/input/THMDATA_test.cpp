@@ -139,7 +139,6 @@ const Published kPublished[] = {
     {"Smithson", 7.25, {{"CO2(g)->CO3", 1}}, "PKG00, log *Kps0"},
     {"Hydrozin", 5 * 9.199, {{"CO2(g)->CO3", 2}}, "SRG69, per Zn x 5"},
     {"Malachit", 2 * 6.34, {{"CO2(g)->CO3", 1}}, "PG02, per Cu x 2"},
-    {"Azurite", 3 * 6.30, {{"CO2(g)->CO3", 2}}, "PG02, per Cu x 3"},
     {"Zincite", 11.12, {}, "P13"},
     {"Tenorite", 7.64, {}, "P07"},
     {"Cerussit", -13.27, {}, "TL84"},
@@ -151,6 +150,9 @@ const Published kPublished[] = {
     {"FeAsO4am", -23.0, {}, "LMR06"},
     {"Arsenoli", -19.72, {{"H2AsO3-", -2}, {"H3AsO3", 2}}, "NA03, H2AsO3- form"},
     {"Jarosite", -11.0, {}, "BP96"},
+    {"Melanter", -2.21, {}, "RB87"},
+    {"Jurbanit", -17.8, {{"OH-", -1}}, "N82, OH- form"},
+    {"Basalumi", -117.7, {{"OH-", -10}}, "N82, OH- form"},
     {"Alunite", -85.4, {{"OH-", -6}}, "N82, OH- form"},
     {"Schwertm", 18.0, {}, "B96"},
 };
@@ -175,6 +177,72 @@ INSTANTIATE_TEST_SUITE_P(DataFile, PublishedConstant, ::testing::ValuesIn(kPubli
                              s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return s + "_" + std::to_string(info.index);
                          });
+
+// Reaction enthalpies of the mine-water file, kJ/mol, in the form their
+// sources give them: a row holds when the entry's enthalpy less those of the
+// ligands named is the published value.
+struct Enthalpy {
+  const char* entry;
+  double kj;                   // the published or composed reaction enthalpy
+  std::vector<Term> ligands;   // as for the constants above
+  const char* source;
+};
+// e-Zn(OH)2 + 2 H+ = Zn+2 + 2 H2O from the formation enthalpies of the NBS
+// tables (Zn+2 -153.89, H2O -285.830, e-Zn(OH)2 -643 kJ/mol)
+constexpr double kEpsZnOH2 = -153.89 + 2 * -285.830 + 643.0;
+const Enthalpy kEnthalpies[] = {
+    {"Smithson", -12.1, {}, "PKG00"},
+    {"Hydrozin", 2 * -12.1 + 3 * kEpsZnOH2, {}, "2 ZnCO3 + 3 e-Zn(OH)2"},
+    {"Hydrocer", 2 * 20.3 - 68.5, {}, "2 PbCO3 + PbO + H2O"},
+    {"Theophra", -82.1, {}, "ORNL"},
+    {"Jarosite", -45.0, {}, "BP96"},
+    {"CuSO4", 1.22 * 4.184, {}, "older compilations"},
+    {"CdSO4", 1.08 * 4.184, {}, "older compilations"},
+    {"ZnSO4", 6.0, {}, "P13"},
+    {"NiSO4", 6.0, {}, "NEA05"},
+    {"H2AsO3-", 27.4, {{"H3AsO3", 1}}, "NBS82"},
+};
+
+TEST(DataFile, EnthalpiesOfTheMineWaterFile) {
+  const Loaded mine(kMine);
+  const auto dh = [&](const char* name) -> double {
+    if (const int s = mine.species(name)) return mine.st->DHSP[s];
+    if (const int m = mine.mineral(name)) return mine.st->DHLK[m];
+    ADD_FAILURE() << name << " is not in the data file";
+    return NAN;
+  };
+  for (const Enthalpy& e : kEnthalpies) {
+    double v = dh(e.entry);
+    for (const Term& t : e.ligands) v -= t.coef * dh(t.name);
+    // Cards hold three decimals of kcal/mol.
+    EXPECT_NEAR(v * 4.184, e.kj, 0.01) << e.entry << " [" << e.source << "]";
+  }
+}
+
+TEST(DataFile, TheMineralsOfMineWatersFollowTheirEnthalpies) {
+  const Loaded mine(kMine);
+  // Hydrozincite dissolves with about -272 kJ: at 12 C its log K is about
+  // 2.2 above the 25 C value, and the 12 C constant of the program follows
+  // the van 't Hoff form of the card.
+  const int hz = mine.mineral("Hydrozin");
+  ASSERT_GT(hz, 0);
+  const double R = 8.314462618e-3 * std::log(10.0);
+  const double dh = mine.st->DHLK[hz] * 4.184;
+  const double at12 = mine.st->LKLK[hz] - dh / R * (1 / 285.15 - 1 / 298.15);
+  EXPECT_GT(at12 - mine.st->LKLK[hz], 2.0);
+  EXPECT_LT(at12 - mine.st->LKLK[hz], 2.4);
+  // The second acid step of arsenous acid, H2AsO3- = HAsO3-2 + H+, takes up
+  // heat as the first does: its log K grows with temperature.
+  const double step25 = mine.analytic("HAsO3-2", 25.0) - mine.st->LKSP[mine.species("H2AsO3-")];
+  const double step60 = mine.analytic("HAsO3-2", 60.0) -
+                        (mine.st->LKSP[mine.species("H2AsO3-")] -
+                         mine.st->DHSP[mine.species("H2AsO3-")] * 4.184 / R * (1 / 333.15 - 1 / 298.15));
+  EXPECT_NEAR(step25, -23.27 + 9.17, 0.006);
+  EXPECT_GT(step60, step25 + 0.5);
+  // The 40 slots of the LOOK MIN list: 39 minerals and one free for a deck.
+  EXPECT_EQ(mine.st->NLOOK, 39);
+  for (const char* gone : {"FeS(ppt)", "Hematite", "Azurite"}) EXPECT_EQ(mine.mineral(gone), 0) << gone;
+}
 
 // Temperature functions that were mended, away from 25 C.
 TEST(DataFile, MendedTemperatureFunctions) {
@@ -217,7 +285,14 @@ TEST(DataFile, BothFilesReadCleanAndHoldTheSameSpecies) {
     if (nat.st->NCOMP[i] > 0) ++defined;
   }
   EXPECT_LE(defined, kMAXSP);
-  EXPECT_EQ(defined, 212) << "species with a reaction, H+, e-, water and masters included";
+  EXPECT_EQ(defined, 210) << "species with a reaction, H+, e-, water and masters included";
+  // Numbers 160 and 187 are left free: Zn(SO4)2-2 and PbHCO3+, which no
+  // source gives, were taken out without moving the species after them.
+  for (const int free : {160, 187}) {
+    EXPECT_EQ(mine.st->NCOMP[free], 0) << free;
+    EXPECT_EQ(mine.species("ZnSO42-2") + mine.species("PbHCO3+"), 0);
+  }
+  EXPECT_EQ(mine.species("FeH2AsO4"), 212);
 }
 
 }  // namespace

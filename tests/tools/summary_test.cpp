@@ -42,7 +42,7 @@ TEST(Summary, TheChargesOfTheSpeciesAreThoseOfTheDataFile) {
       ++signed_names;
     }
   }
-  EXPECT_EQ(known, 212);  // docs/DATA.md: H+, the electron, water and 209 more
+  EXPECT_EQ(known, 210);  // docs/DATA.md: H+, the electron, water and 207 more
   EXPECT_GT(signed_names, 100);
   // Names of eight columns whose sign the columns cut off, and others.
   struct Case {
