@@ -146,7 +146,8 @@ P('Each mineral reaction is written as dissolution, in species numbers (master o
   'card that uses the same reaction. *T*: as for the species; log K of minerals without an enthalpy (—) does not change with temperature '
   'and is for use near 25 °C only.\n')
 P('The column *File* says which data file lists the mineral: **N** `GELVARN.THM` (natural waters), **M** `GELVARN-MINE.THM` '
-  '(metal-bearing and mine waters, see [The data file for mine waters](#the-data-file-for-metal-bearing-and-mine-waters)), **N M** both.\n')
+  '(metal-bearing and mine waters, see [The data file for mine waters](#the-data-file-for-metal-bearing-and-mine-waters)), **N M** both; '
+  '**—** in neither list (a deck adds it with a LOOK MIN block of these cards).\n')
 P('| Name | Mineral | Reaction (species numbers in parentheses) | log K 25 °C | ΔH | T | THOR | Source (log K; ΔH) | max dev | File |')
 P('|---|---|---|---:|---:|---|---:|---|---:|---|')
 for m in mrows:
@@ -165,7 +166,7 @@ for m in mrows:
     tcol = ('A fit' if m['fitted'] else 'A') if m['ian'] else 'vH'
     hsrc = src(m['hs']) if not m['ian'] else src(m['ks'])
     dev = f"{m['err']:.4f}" if m['ian'] else ''
-    files = ' '.join({'natural': 'N', 'mine': 'M'}[f] for f in m['files'])
+    files = ' '.join({'natural': 'N', 'mine': 'M'}[f] for f in m['files']) or '—'
     P(f"| `{m['name']}` | {m['full']} | {rxs} | {m['lk']:.3f} | {m['dh']:.3f} | {tcol} | {thor:g} | {src(m['ks'])}; {hsrc} | {dev} | {files} |")
 
 P('\nTo hold one of these minerals at equilibrium in a reaction path, copy it onto a MINERALS card with the same reaction: '
