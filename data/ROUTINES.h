@@ -101,6 +101,9 @@ void water_field(State& st);
 int far_species(const State& st, const std::array<R8, kMAXSP + 1>& lm);
 std::string far_reason(const State& st, int I, R8 lm);
 bool redox_of_water(const State& st, int I);  // species of H+, e- and water, with e-
+// speciation/total_rounding.cpp: the rounding of the total of element K in a
+// mineral step at the phase amounts given (0 where no mineral holds K)
+R8 total_rounding(const State& st, int K, const std::array<R8, kMAXMN + 1>& amount);
 // temperature/
 bool temp_ok(R4 TC);                  // the water formulas hold at TC (deg C)
 

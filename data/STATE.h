@@ -202,6 +202,7 @@ struct RescueWork {
   std::array<R8, kRSUMS + 1> sum{};    // the sums of the equations (see rescue.cpp)
   A2<R8, kRSUMS, kMAXRU> grad{};       // their derivatives by the unknowns
   std::array<R8, kMAXEL + 1> tk{};     // element totals at the point (with the phase transfers)
+  std::array<R8, kMAXMN + 1> amount{}; // phase amounts at the point, by phase number (targets)
   R8 thort = 0, electt = 0;            // targets at the point
   R4 awheld = 0;                       // > 0: the activity of water held there (rounded as GAMMA)
 
