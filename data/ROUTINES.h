@@ -80,6 +80,12 @@ bool thm_search(State& st, std::string& path, std::string& why);
 std::string thm_given(const State& st);
 // newton/
 void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
+// converges a calculation handed over early (stalled_charge); false, with the
+// designed iteration's state as it was, when it cannot
+bool rescue_early(State& st);
+// driver/stalled_charge.cpp: a charge balance whose designed iteration has
+// stalled, handed over before the iteration limit
+bool stalled_charge(State& st);
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
 // speciation/GAMMA.cpp: the molality sum S and the sum of m z^2 (H+ with
 // charge 1) of the species in use, and the activity of water at S

@@ -172,6 +172,8 @@ struct Rescue {
   I2 fault_iter = 0;  // the iteration in which the fault came
   std::array<char, 240> fault_text{};  // the designed message of a value not finite (NUL-ended)
   I2 iters = 0;       // iterations the rescue took; 0 when the calculation converged as designed
+  I2 skiprun = 0;     // consecutive iterations whose Newton step CHEK skipped (stalled_charge)
+  I2 early = 0;       // 1: handed over before the limit (stalled_charge); resumed if it fails
   std::array<R8, kMAXEQ + 1> tot0{};   // TOT when MODEL began (after SET)
   R8 thort0 = 0, electt0 = 0;          // THORT and ELECTT when MODEL began
   std::array<R8, kMAXEL + 1> sla0{};   // log activities of the redox states' masters after SET

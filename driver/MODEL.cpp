@@ -18,6 +18,8 @@
 #include "data/ROUTINES.h"
 
 using gelvarn::rescue;
+using gelvarn::rescue_early;
+using gelvarn::stalled_charge;
 using gelvarn::water_field;
 
 void MODEL(State& st) {
@@ -31,7 +33,10 @@ void MODEL(State& st) {
   R.sla0 = st.rdx.sla;
   R.fault = 0;
   R.iters = 0;
+  R.skiprun = 0;
+  R.early = 0;
   R.trap = 1;
+  bool rescued = false;
   for (;;) {
     st.ITER = static_cast<I2>(st.ITER + 1);
     GAMMA(st);
@@ -39,11 +44,21 @@ void MODEL(State& st) {
     AQMOD(st, 1);
     CHEK(st);
     if (st.IMORE == 0 || R.fault != 0) break;
+    // A charge balance that has stalled goes to the rescue now rather than
+    // at the limit; where the rescue cannot converge it, the designed
+    // iteration goes on from this iteration as if never interrupted.
+    if (R.early == 0 && stalled_charge(st)) {
+      R.early = 1;
+      R.trap = 0;
+      rescued = rescue_early(st);
+      R.trap = 1;
+      if (rescued) break;
+    }
     if (st.ISKIP == 0) SOLVE(st);
     if (R.fault != 0) break;
     RESET(st);
   }
   R.trap = 0;
-  if (R.fault != 0) rescue(st);
+  if (!rescued && R.fault != 0) rescue(st);
   water_field(st);
 }

@@ -1193,18 +1193,17 @@ bool bisect(State& st, int J, int hold, int& iters) {
   return ok;
 }
 
-void rescue(State& st) {
-  if (!st.rsc.work) st.rsc.work = std::make_unique<RescueWork>();
-  RescueWork& R = *st.rsc.work;
-  keep_designed(st);
-  const std::string minerals = dependent_minerals(st);
-  if (!minerals.empty()) give_up(st, minerals, false);
+namespace {
 
+// The starts of the rescue, each solved and its solution put to the
+// designed test.  True when a solution passed it (the state holds it);
+// test_failed says whether the last solution failed the test.
+bool attempt(State& st, bool& test_failed) {
+  RescueWork& R = *st.rsc.work;
   number_unknowns(st);
   R.phibest = HUGE_VAL;
   R.awheld = 0.0f;
   int iters = 0;
-  bool test_failed = false;
   // Starts: the designed state; a fresh estimate; pH by bisection (pe by
   // bisection within it where needed); pe by bisection.
   for (int start = 1; start <= 4; ++start) {
@@ -1237,12 +1236,51 @@ void rescue(State& st) {
     if (passes_the_test(st, iters)) {
       st.rsc.iters = static_cast<I2>(std::min(iters, 999));
       st.ITER = static_cast<I2>(std::min<int>(R.sITER, 200));
-      return;
+      return true;
     }
     test_failed = true;
     break;
   }
+  return false;
+}
+
+}  // namespace
+
+void rescue(State& st) {
+  if (!st.rsc.work) st.rsc.work = std::make_unique<RescueWork>();
+  keep_designed(st);
+  const std::string minerals = dependent_minerals(st);
+  if (!minerals.empty()) give_up(st, minerals, false);
+  bool test_failed = false;
+  if (attempt(st, test_failed)) return;
   give_up(st, reason(st, test_failed), true);
+}
+
+bool rescue_early(State& st) {
+  if (!st.rsc.work) st.rsc.work = std::make_unique<RescueWork>();
+  // Everything the designed iteration carries from this iteration to the
+  // next, beyond what keep_designed holds: its Newton system and step,
+  // the flags and the values CHEK and GAMMA keep between passes.
+  keep_designed(st);
+  const auto AR = st.AR;
+  const auto DELTA = st.DELTA;
+  const Redox rdx = st.rdx;
+  const I2 IMORE = st.IMORE, ISKIP = st.ISKIP, IGLIM = st.IGLIM;
+  const R8 SOLD = st.SOLD, AWOLD = st.AWOLD, MUOLD = st.MUOLD, TOLR = st.TOLR;
+  bool test_failed = false;
+  if (attempt(st, test_failed)) return true;
+  restore_designed(st);
+  st.AR = AR;
+  st.DELTA = DELTA;
+  st.rdx = rdx;
+  st.IMORE = IMORE;
+  st.ISKIP = ISKIP;
+  st.IGLIM = IGLIM;
+  st.SOLD = SOLD;
+  st.AWOLD = AWOLD;
+  st.MUOLD = MUOLD;
+  st.TOLR = TOLR;
+  return false;
 }
 
 }  // namespace gelvarn

@@ -5,6 +5,7 @@
 // reason on the console.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,27 @@ TEST(MineKit, AMineralThatTakesUpNearlyAllOfAnElementConverges) {
     EXPECT_EQ(o.seen.calculations, 2) << n;
     EXPECT_TRUE(o.seen.failures.empty()) << n << "\n" << join_lines(o.seen.failures);
     EXPECT_LT(o.seen.least_left, w.left_below) << n;
+  }
+}
+
+TEST(MineKit, AStalledChargeBalanceIsHandedOverBeforeTheLimit) {
+  // Acid waters whose pH follows the charge balance, where the rescaling
+  // of iron swings and every Newton step is skipped: they once ran the 200
+  // passes before the rescue took them up.  Now the rescue takes them after
+  // 25 skipped steps in a row, and its solution passes the same test.
+  const std::pair<char, unsigned> kWaters[] = {{'n', 1}, {'n', 10}, {'n', 27}};
+  for (const auto& [family, index] : kWaters) {
+    const Outcome o = run_mine(family, index);
+    const std::string n = name(family, index);
+    ASSERT_EQ(o.run.status, 0) << n << "\n" << o.run.console;
+    EXPECT_TRUE(o.seen.failures.empty()) << n << "\n" << join_lines(o.seen.failures);
+    const std::size_t at = o.run.report.find("\n                           ITERATIONS = ");
+    ASSERT_NE(at, std::string::npos) << n;
+    const int passes = std::atoi(o.run.report.c_str() + at + 41);
+    EXPECT_GE(passes, 25) << n;
+    EXPECT_LT(passes, 200) << n;
+    EXPECT_EQ(o.run.report.compare(at + 44, 41, "\n             ITERATIONS OF THE RESCUE = "), 0)
+        << n << "\n" << o.run.report.substr(at, 100);
   }
 }
 
