@@ -177,6 +177,8 @@ struct Rescue {
   std::array<R8, kMAXEQ + 1> tot0{};   // TOT when MODEL began (after SET)
   R8 thort0 = 0, electt0 = 0;          // THORT and ELECTT when MODEL began
   std::array<R8, kMAXEL + 1> sla0{};   // log activities of the redox states' masters after SET
+  std::array<R8, kMAXEL + 1> la0{};    // log activities of the masters after SET
+  R8 mu0 = 0;                          // ionic strength after SET (that of the calculation before)
 
   // The working values below (RescueWork), made when a calculation first
   // needs the rescue: they are nearly half the size of the state, and a run

@@ -31,6 +31,8 @@ void MODEL(State& st) {
   R.thort0 = st.THORT;
   R.electt0 = st.ELECTT;
   R.sla0 = st.rdx.sla;
+  for (int J = 0; J <= kMAXEL; ++J) R.la0[J] = st.LA[J];
+  R.mu0 = st.MU;
   R.fault = 0;
   R.iters = 0;
   R.skiprun = 0;

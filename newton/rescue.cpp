@@ -648,6 +648,26 @@ bool start_from_designed(State& st) {
   return targets(st, R.x);
 }
 
+// The state the calculation began with: the activities SET left (in a
+// step, those of the solution the step starts from), each mineral at its
+// starting amount.  Where the designed iteration wandered far from the
+// equilibrium of a mineral step before its limit, the start of the step
+// lies closer.
+bool start_from_beginning(State& st) {
+  RescueWork& R = *st.rsc.work;
+  for (int u = 1; u <= R.n; ++u) {
+    switch (R.kind[u]) {
+      case kMASTER: R.x[u] = st.rsc.la0[R.ref[u]]; break;
+      case kPHASE: R.x[u] = st.rsc.tot0[phase_row(R.ref[u])]; break;
+      case kLOGMU: R.x[u] = st.rsc.mu0 > 0.0 ? std::log10(std::min(st.rsc.mu0, 10.0)) : -7.0; break;
+      case kLOGAW: R.x[u] = st.rsc.la0[3]; break;
+      case kSTATE: R.x[u] = st.rsc.sla0[R.ref[u]]; break;
+    }
+    if (!std::isfinite(R.x[u]) || (R.kind[u] == kMASTER && std::fabs(R.x[u]) > 300.0)) return false;
+  }
+  return targets(st, R.x);
+}
+
 // A fresh estimate: each element's master species at its total, pH and pe
 // as the calculation began, the phases at their starting amounts, the
 // ionic strength of the totals as if all were free ions; then sweeps that
@@ -1206,12 +1226,14 @@ bool attempt(State& st, bool& test_failed) {
   int iters = 0;
   // Starts: the designed state; a fresh estimate; pH by bisection (pe by
   // bisection within it where needed); pe by bisection.
-  for (int start = 1; start <= 4; ++start) {
+  for (int start = 1; start <= 5; ++start) {
     if (start == 1) {
       if (!start_from_designed(st)) continue;
     } else if (start == 2) {
       start_fresh(st);
-    } else if (!bisect(st, start == 3 ? 1 : 2, 0, iters)) {
+    } else if (start <= 4) {
+      if (!bisect(st, start == 3 ? 1 : 2, 0, iters)) continue;
+    } else if (st.NPHS == 0 || !start_from_beginning(st)) {
       continue;
     }
     if (!solve_from_x(st, iters)) continue;
