@@ -9,8 +9,10 @@
 // value that is not a finite number or a singular Newton system is not
 // ended there: the fault is recorded (st.rsc) and the rescue takes the
 // calculation over once the loop is left; it converges it or ends the run
-// with the reason (newton/rescue.cpp).  A calculation that converges as
-// designed never sees the rescue.
+// with the reason (newton/rescue.cpp).  An acid water whose charge balance
+// has stalled (stalled_charge) is handed over at once; if the rescue cannot
+// converge it, the iteration goes on as if never interrupted.  A
+// calculation that converges as designed never sees the rescue.
 // Whichever method converged it, the state is then held against the
 // stability field of water (water_field): beyond any water it is refused,
 // beyond the field it stands with a warning.

@@ -41,7 +41,10 @@
 // logarithms of the totals, then sweeps of the diagonal of the Newton
 // step); the pH held and bisected on the sign of the charge balance, and
 // the pe on that of the THOR balance (both move monotonically), the other
-// equations solved at each value.
+// equations solved at each value; last, in a mineral step, the state the
+// calculation began with.  Where a mineral takes up nearly all of an
+// element, its total is known only to the rounding of the amounts it is
+// formed from (total_rounding), and a mass balance within that is met.
 //
 // A rescued solution must then pass the designed convergence test: from the
 // activities found, MODEL's passes of GAMMA, COMB(2), AQMOD(1) and CHEK are
@@ -49,6 +52,10 @@
 // calculation converged.  The report then shows one more line, the number
 // of iterations of the rescue (PTOT).  When the mineral reactions are
 // linearly dependent (the phase rule), no rescue is tried.
+//
+// rescue_early takes a calculation MODEL hands over before the limit
+// (stalled_charge); when it fails, the designed iteration's state is put
+// back as it was, and MODEL iterates on.
 //
 // When the rescue fails too, the designed end of the calculation follows
 // (the partial report of the iteration limit, or the phase-rule message on
