@@ -173,6 +173,8 @@ struct Rescue {
   std::array<char, 240> fault_text{};  // the designed message of a value not finite (NUL-ended)
   I2 iters = 0;       // iterations the rescue took; 0 when the calculation converged as designed
   I2 skiprun = 0;     // consecutive iterations whose Newton step CHEK skipped (stalled_charge)
+  I2 phrev = 0;       // pH steps cut by RESET's limit that reversed the last cut one (stalled_charge)
+  I2 phsign = 0;      // sign of the last pH step RESET cut by its limit, 0 none yet
   I2 early = 0;       // 1: handed over before the limit (stalled_charge); resumed if it fails
   std::array<R8, kMAXEQ + 1> tot0{};   // TOT when MODEL began (after SET)
   R8 thort0 = 0, electt0 = 0;          // THORT and ELECTT when MODEL began

@@ -38,6 +38,8 @@ void MODEL(State& st) {
   R.fault = 0;
   R.iters = 0;
   R.skiprun = 0;
+  R.phrev = 0;
+  R.phsign = 0;
   R.early = 0;
   R.trap = 1;
   bool rescued = false;

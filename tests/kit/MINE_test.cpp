@@ -123,8 +123,9 @@ TEST(MineKit, AStalledChargeBalanceIsHandedOverBeforeTheLimit) {
   // Acid waters whose pH follows the charge balance, where the rescaling
   // of iron swings and every Newton step is skipped (n1, n10, n27 among
   // the first 100): they once ran the 200 passes before the rescue took
-  // them up.  Now the rescue takes them after 25 skipped steps in a row,
-  // and its solution passes the same test.
+  // them up.  Now the rescue takes them after 25 skipped steps in a row
+  // (or 25 reversals of a pH step cut by its limit), and its solution
+  // passes the same test.
   int early = 0;
   for (unsigned i = 0; i < 100; ++i) {
     const Outcome o = run_mine('n', i);
@@ -140,8 +141,8 @@ TEST(MineKit, AStalledChargeBalanceIsHandedOverBeforeTheLimit) {
     EXPECT_LT(passes, 200) << n;
     ++early;
   }
-  // Measured: 14 of the first 100 waters.
-  EXPECT_GE(early, 7) << early;
+  // Measured: 18 of the first 100 waters.
+  EXPECT_GE(early, 9) << early;
 }
 
 TEST(MineKit, AFewHundredMineWatersConvergeOrSayWhy) {
