@@ -80,6 +80,12 @@ bool thm_search(State& st, std::string& path, std::string& why);
 std::string thm_given(const State& st);
 // newton/
 void rescue(State& st);               // converges a calculation MODEL could not, or ends the run
+// converges a calculation handed over early (stalled_charge); false, with the
+// designed iteration's state as it was, when it cannot
+bool rescue_early(State& st);
+// driver/stalled_charge.cpp: a charge balance whose designed iteration has
+// stalled, handed over before the iteration limit
+bool stalled_charge(State& st);
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
 // speciation/GAMMA.cpp: the molality sum S and the sum of m z^2 (H+ with
 // charge 1) of the species in use, and the activity of water at S
@@ -101,6 +107,9 @@ void water_field(State& st);
 int far_species(const State& st, const std::array<R8, kMAXSP + 1>& lm);
 std::string far_reason(const State& st, int I, R8 lm);
 bool redox_of_water(const State& st, int I);  // species of H+, e- and water, with e-
+// speciation/total_rounding.cpp: the rounding of the total of element K in a
+// mineral step at the phase amounts given (0 where no mineral holds K)
+R8 total_rounding(const State& st, int K, const std::array<R8, kMAXMN + 1>& amount);
 // temperature/
 bool temp_ok(R4 TC);                  // the water formulas hold at TC (deg C)
 

@@ -172,9 +172,15 @@ struct Rescue {
   I2 fault_iter = 0;  // the iteration in which the fault came
   std::array<char, 240> fault_text{};  // the designed message of a value not finite (NUL-ended)
   I2 iters = 0;       // iterations the rescue took; 0 when the calculation converged as designed
+  I2 skiprun = 0;     // consecutive iterations whose Newton step CHEK skipped (stalled_charge)
+  I2 phrev = 0;       // pH steps cut by RESET's limit that reversed the last cut one (stalled_charge)
+  I2 phsign = 0;      // sign of the last pH step RESET cut by its limit, 0 none yet
+  I2 early = 0;       // 1: handed over before the limit (stalled_charge); resumed if it fails
   std::array<R8, kMAXEQ + 1> tot0{};   // TOT when MODEL began (after SET)
   R8 thort0 = 0, electt0 = 0;          // THORT and ELECTT when MODEL began
   std::array<R8, kMAXEL + 1> sla0{};   // log activities of the redox states' masters after SET
+  std::array<R8, kMAXEL + 1> la0{};    // log activities of the masters after SET
+  R8 mu0 = 0;                          // ionic strength after SET (that of the calculation before)
 
   // The working values below (RescueWork), made when a calculation first
   // needs the rescue: they are nearly half the size of the state, and a run
@@ -202,6 +208,7 @@ struct RescueWork {
   std::array<R8, kRSUMS + 1> sum{};    // the sums of the equations (see rescue.cpp)
   A2<R8, kRSUMS, kMAXRU> grad{};       // their derivatives by the unknowns
   std::array<R8, kMAXEL + 1> tk{};     // element totals at the point (with the phase transfers)
+  std::array<R8, kMAXMN + 1> amount{}; // phase amounts at the point, by phase number (targets)
   R8 thort = 0, electt = 0;            // targets at the point
   R4 awheld = 0;                       // > 0: the activity of water held there (rounded as GAMMA)
 

@@ -10,7 +10,8 @@
 // Reads DELTA, AR (phase columns), IEQ, IEL, KPE1, KEL1, KEL2, KMN1, KMN2,
 // NPHS, NEMAX, NEUT, IALK, ITER, THMN, RTHOR, IOPT(3), IOPT(8).
 // Sets DELTA (limited), DTOT, LA, TOT, PH, PE, THORT, and in a phase-boundary
-// step with a charge component ELECTT.
+// step with a charge component ELECTT; counts the reversals of pH steps cut
+// by the limit (st.rsc.phrev, phsign).
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +78,13 @@ void RESET(State& st) {
     st.DELTA[1] = std::fabs(st.DELTA[2] / (10.0 * st.DELTA[1])) * st.DELTA[1];
 
   if (st.IOPT[8] == 1) PBUG(st, RF, DPHPE);
+  // A pH step cut by the limit against the direction of the last one cut:
+  // the count by which stalled_charge knows a pH swinging between limits.
+  if (st.IEQ[1] > 0 && DPHPE < 1.0 && st.DELTA[1] != 0.0) {
+    const I2 sign = st.DELTA[1] > 0.0 ? I2{1} : I2{-1};
+    if (st.rsc.phsign == -sign) st.rsc.phrev = static_cast<I2>(st.rsc.phrev + 1);
+    st.rsc.phsign = sign;
+  }
 
   if (st.NEUT != 0) {
     const R8 X = clamped(st.DELTA[st.IEQ[st.NEUT]]);

@@ -41,7 +41,10 @@
 // logarithms of the totals, then sweeps of the diagonal of the Newton
 // step); the pH held and bisected on the sign of the charge balance, and
 // the pe on that of the THOR balance (both move monotonically), the other
-// equations solved at each value.
+// equations solved at each value; last, in a mineral step, the state the
+// calculation began with.  Where a mineral takes up nearly all of an
+// element, its total is known only to the rounding of the amounts it is
+// formed from (total_rounding), and a mass balance within that is met.
 //
 // A rescued solution must then pass the designed convergence test: from the
 // activities found, MODEL's passes of GAMMA, COMB(2), AQMOD(1) and CHEK are
@@ -49,6 +52,10 @@
 // calculation converged.  The report then shows one more line, the number
 // of iterations of the rescue (PTOT).  When the mineral reactions are
 // linearly dependent (the phase rule), no rescue is tried.
+//
+// rescue_early takes a calculation MODEL hands over before the limit
+// (stalled_charge); when it fails, the designed iteration's state is put
+// back as it was, and MODEL iterates on.
 //
 // When the rescue fails too, the designed end of the calculation follows
 // (the partial report of the iteration limit, or the phase-rule message on
@@ -154,10 +161,12 @@ bool targets(State& st, const Vec& x) {
   R.thort = st.rsc.thort0;
   R.electt = st.rsc.electt0;
   for (int K = 4; K <= st.NEMAX; ++K) R.tk[K] = st.rsc.tot0[K];
+  for (int P = 1; P <= st.NPHS; ++P) R.amount[P] = st.rsc.tot0[phase_row(P)];
   bool ok = true;
   for (int u = 1; u <= R.n; ++u) {
     if (R.kind[u] != kPHASE) continue;
     const int P = R.ref[u];
+    R.amount[P] = x[u];
     const R8 dn = x[u] - st.rsc.tot0[phase_row(P)];
     R.thort += thor_of_phase(st, P) * dn;
     R.electt += charge_of_phase(st, P) * dn;
@@ -373,7 +382,13 @@ R8 evaluate(State& st, const Vec& x, Vec& f, bool jac) {
         } else {
           const R8 T = std::max(R.sum[J], FLOOR);
           f[u] = std::log10(T) - std::log10(R.tk[J]);
-          R.tol[u] = 1.0e-13;
+          // Where a mineral takes up nearly all of the element, its total
+          // is known only to the rounding of the amounts it is formed from.
+          // A residual within that rounding is noise: it counts as met, or
+          // its noise would swamp the merit of the other equations.
+          const R8 TR = total_rounding(st, J, R.amount);
+          R.tol[u] = std::max(1.0e-13, std::log10(1.0 + TR / R.tk[J]));
+          if (R.tol[u] > 1.0e-13 && std::fabs(R.sum[J] - R.tk[J]) <= TR) f[u] = 0.0;
           if (jac) {
             for (int v = 1; v <= n; ++v) R.jac(u, v) = R.grad(J, v) / T;
             for (int v = 1; v <= n; ++v)
@@ -640,6 +655,26 @@ bool start_from_designed(State& st) {
   return targets(st, R.x);
 }
 
+// The state the calculation began with: the activities SET left (in a
+// step, those of the solution the step starts from), each mineral at its
+// starting amount.  Where the designed iteration wandered far from the
+// equilibrium of a mineral step before its limit, the start of the step
+// lies closer.
+bool start_from_beginning(State& st) {
+  RescueWork& R = *st.rsc.work;
+  for (int u = 1; u <= R.n; ++u) {
+    switch (R.kind[u]) {
+      case kMASTER: R.x[u] = st.rsc.la0[R.ref[u]]; break;
+      case kPHASE: R.x[u] = st.rsc.tot0[phase_row(R.ref[u])]; break;
+      case kLOGMU: R.x[u] = st.rsc.mu0 > 0.0 ? std::log10(std::min(st.rsc.mu0, 10.0)) : -7.0; break;
+      case kLOGAW: R.x[u] = st.rsc.la0[3]; break;
+      case kSTATE: R.x[u] = st.rsc.sla0[R.ref[u]]; break;
+    }
+    if (!std::isfinite(R.x[u]) || (R.kind[u] == kMASTER && std::fabs(R.x[u]) > 300.0)) return false;
+  }
+  return targets(st, R.x);
+}
+
 // A fresh estimate: each element's master species at its total, pH and pe
 // as the calculation began, the phases at their starting amounts, the
 // ionic strength of the totals as if all were free ions; then sweeps that
@@ -730,8 +765,14 @@ void take_solution(State& st, const Vec& x) {
   st.ELECTT = R.electt;
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0) continue;
-    // The neutrality and alkalinity elements take their computed totals.
+    // The neutrality and alkalinity elements take their computed totals;
+    // so does an element whose total the minerals leave known only to its
+    // rounding (the species meet it within that), or the rescaling of the
+    // designed passes would carry the rounding into the element's activity
+    // and the saturation of the mineral that holds it.
     st.TOT[K] = (K == st.NEUT || K == st.IALK) ? R.sum[K] : R.tk[K];
+    const R8 TR = total_rounding(st, K, R.amount);
+    if (TR > 1.0e-7 * R.tk[K] && std::fabs(R.sum[K] - R.tk[K]) <= TR) st.TOT[K] = R.sum[K];
   }
   st.TOT[1] = std::pow(10.0, st.LA[1]);
   st.PH = -st.LA[1];
@@ -880,6 +921,50 @@ std::string dependent_minerals(State& st) {
   return "";
 }
 
+// The part of element J's total held in species below 10**-25 molal, which
+// the designed distribution leaves out of its sums (lm the log molalities).
+R8 left_out(const State& st, int J, const std::array<R8, kMAXSP + 1>& lm) {
+  R8 s = 0.0;
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0 || !(lm[I] < -25.0)) continue;
+    for (int j = 1; j <= st.NCOMP[I]; ++j)
+      if (st.LSP(I, j) == J) s += static_cast<R8>(st.CSP(I, j)) * std::pow(10.0, lm[I]);
+  }
+  return s;
+}
+
+// Why a mass balance of element J cannot be met, after the sentence that
+// says it does not close: the species left out of the sums where they
+// hold a part of the total that matters, else every element a mineral takes
+// up all but a millionth of (tk the totals, amount the phase amounts of
+// the state), naming the mineral that takes up most of it.
+std::string mass_balance_cause(const State& st, int J, const std::array<R8, kMAXEL + 1>& tk,
+                               const std::array<R8, kMAXMN + 1>& amount,
+                               const std::array<R8, kMAXSP + 1>& lm) {
+  if (left_out(st, J, lm) > 1.0e-7 * tk[J])
+    return "\nSPECIES BELOW 10**-25 MOLAL ARE LEFT OUT OF THE SUMS, SO A TOTAL THIS SMALL CANNOT BE MET.";
+  std::string s;
+  for (int K = 4; K <= st.NEMAX; ++K) {
+    if (st.IEQ[K] <= 0 || K == st.NEUT || K == st.IALK) continue;
+    const R8 T0 = st.rsc.tot0[K];
+    if (!(T0 > 0.0) || !(tk[K] < 1.0e-6 * T0)) continue;
+    int most = 0;
+    R8 up = 0.0;
+    for (int P = 1; P <= st.NPHS; ++P) {
+      const R8 u = st.AR(K, phase_row(P)) * (amount[P] - st.rsc.tot0[phase_row(P)]);
+      if (u > up) {
+        up = u;
+        most = P;
+      }
+    }
+    if (most == 0) continue;
+    s += "\nMINERAL " + name_text(st.MNAME[most]) + " EXHAUSTS " + name_text(st.ENAME[K]) +
+         ": IT TAKES UP ALL BUT " + power_text("%.2f", std::log10(std::max(tk[K], 1.0e-300))) + " OF THE " +
+         power_text("%.2f", std::log10(T0)) + " MOL/KG GIVEN.";
+  }
+  return s;
+}
+
 // The reason, from the closest state the rescue found (xbest), or from the
 // designed test of the rescued state when that was what failed.
 std::string reason(State& st, bool test_failed) {
@@ -888,15 +973,16 @@ std::string reason(State& st, bool test_failed) {
   if (test_failed) {
     // The rescue's equations were met, the designed test was not: which
     // of its balances.
+    std::array<R8, kMAXMN + 1> amount{};
+    for (int P = 1; P <= st.NPHS; ++P) amount[P] = st.TOT[phase_row(P)];
+    std::array<R8, kMAXEL + 1> tk{};
+    for (int K = 4; K <= st.NEMAX; ++K) tk[K] = st.TOT[K];
     for (int K = 4; K <= st.NEMAX; ++K) {
       if (st.IEQ[K] <= 0 || K == st.NEUT || K == st.IALK) continue;
-      if (std::fabs(st.Y[K]) <= 1.0e-7 * st.TOT[K]) continue;
-      std::string s = "THE MASS BALANCE OF " + name_text(st.ENAME[K]) + " DOES NOT CLOSE: ITS SPECIES HOLD " +
-                      num("%.4E", st.AR(K, K)) + " MOL/KG AGAINST A TOTAL OF " + num("%.4E", st.TOT[K]) +
-                      ".";
-      if (st.TOT[K] < 1.0e-15)
-        s += "\nSPECIES BELOW 10**-25 MOLAL ARE LEFT OUT OF THE SUMS, SO A TOTAL THIS SMALL CANNOT BE MET.";
-      return s;
+      if (std::fabs(st.Y[K]) <= std::max(1.0e-7 * st.TOT[K], total_rounding(st, K, amount))) continue;
+      return "THE MASS BALANCE OF " + name_text(st.ENAME[K]) + " DOES NOT CLOSE: ITS SPECIES HOLD " +
+             num("%.4E", st.AR(K, K)) + " MOL/KG AGAINST A TOTAL OF " + num("%.4E", st.TOT[K]) + "." +
+             mass_balance_cause(st, K, tk, amount, st.LM);
     }
     return "THE DESIGNED CONVERGENCE TEST FAILS AT THE SOLUTION OF THE RESCUE (ELECTRICAL BALANCE " +
            num("%.4E", st.ELECT) + ").";
@@ -947,9 +1033,7 @@ std::string reason(State& st, bool test_failed) {
   std::string s = "THE MASS BALANCE OF " + name_text(st.ENAME[J]) + " DOES NOT CLOSE: ITS SPECIES HOLD " +
                   power_text("%.2f", std::log10(std::max(R.sum[J], 1.0e-300))) + " MOL/KG AGAINST A TOTAL OF " +
                   power_text("%.2f", std::log10(R.tk[J])) + ".";
-  if (R.tk[J] < 1.0e-15)
-    s += "\nSPECIES BELOW 10**-25 MOLAL ARE LEFT OUT OF THE SUMS, SO A TOTAL THIS SMALL CANNOT BE MET.";
-  return s;
+  return s + mass_balance_cause(st, J, R.tk, R.amount, R.lm);
 }
 
 // The designed end of the calculation, with the reason; tried says whether
@@ -1136,26 +1220,27 @@ bool bisect(State& st, int J, int hold, int& iters) {
   return ok;
 }
 
-void rescue(State& st) {
-  if (!st.rsc.work) st.rsc.work = std::make_unique<RescueWork>();
-  RescueWork& R = *st.rsc.work;
-  keep_designed(st);
-  const std::string minerals = dependent_minerals(st);
-  if (!minerals.empty()) give_up(st, minerals, false);
+namespace {
 
+// The starts of the rescue, each solved and its solution put to the
+// designed test.  True when a solution passed it (the state holds it);
+// test_failed says whether the last solution failed the test.
+bool attempt(State& st, bool& test_failed) {
+  RescueWork& R = *st.rsc.work;
   number_unknowns(st);
   R.phibest = HUGE_VAL;
   R.awheld = 0.0f;
   int iters = 0;
-  bool test_failed = false;
   // Starts: the designed state; a fresh estimate; pH by bisection (pe by
   // bisection within it where needed); pe by bisection.
-  for (int start = 1; start <= 4; ++start) {
+  for (int start = 1; start <= 5; ++start) {
     if (start == 1) {
       if (!start_from_designed(st)) continue;
     } else if (start == 2) {
       start_fresh(st);
-    } else if (!bisect(st, start == 3 ? 1 : 2, 0, iters)) {
+    } else if (start <= 4) {
+      if (!bisect(st, start == 3 ? 1 : 2, 0, iters)) continue;
+    } else if (st.NPHS == 0 || !start_from_beginning(st)) {
       continue;
     }
     if (!solve_from_x(st, iters)) continue;
@@ -1180,12 +1265,51 @@ void rescue(State& st) {
     if (passes_the_test(st, iters)) {
       st.rsc.iters = static_cast<I2>(std::min(iters, 999));
       st.ITER = static_cast<I2>(std::min<int>(R.sITER, 200));
-      return;
+      return true;
     }
     test_failed = true;
     break;
   }
+  return false;
+}
+
+}  // namespace
+
+void rescue(State& st) {
+  if (!st.rsc.work) st.rsc.work = std::make_unique<RescueWork>();
+  keep_designed(st);
+  const std::string minerals = dependent_minerals(st);
+  if (!minerals.empty()) give_up(st, minerals, false);
+  bool test_failed = false;
+  if (attempt(st, test_failed)) return;
   give_up(st, reason(st, test_failed), true);
+}
+
+bool rescue_early(State& st) {
+  if (!st.rsc.work) st.rsc.work = std::make_unique<RescueWork>();
+  // Everything the designed iteration carries from this iteration to the
+  // next, beyond what keep_designed holds: its Newton system and step,
+  // the flags and the values CHEK and GAMMA keep between passes.
+  keep_designed(st);
+  const auto AR = st.AR;
+  const auto DELTA = st.DELTA;
+  const Redox rdx = st.rdx;
+  const I2 IMORE = st.IMORE, ISKIP = st.ISKIP, IGLIM = st.IGLIM;
+  const R8 SOLD = st.SOLD, AWOLD = st.AWOLD, MUOLD = st.MUOLD, TOLR = st.TOLR;
+  bool test_failed = false;
+  if (attempt(st, test_failed)) return true;
+  restore_designed(st);
+  st.AR = AR;
+  st.DELTA = DELTA;
+  st.rdx = rdx;
+  st.IMORE = IMORE;
+  st.ISKIP = ISKIP;
+  st.IGLIM = IGLIM;
+  st.SOLD = SOLD;
+  st.AWOLD = AWOLD;
+  st.MUOLD = MUOLD;
+  st.TOLR = TOLR;
+  return false;
 }
 
 }  // namespace gelvarn

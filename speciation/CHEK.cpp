@@ -17,6 +17,7 @@
 // Sets IMORE, ISKIP, Y(1..3), Y(K) of the unknown elements, DELTA on a skip.
 // Keeps between calls: AWOLD, MUOLD, TOLR (reset in the first iteration).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -173,9 +174,15 @@ void CHEK(State& st) {
   st.TOLR = std::min(st.TOLR, YMAX);
   st.TOLR = std::min(st.TOLR, std::max(std::pow(10.0, -st.ITER / 20.0), 1.0e-5));
 
+  // A mass balance closes within 1e-7 of its total, or within the rounding
+  // of the total where a mineral takes up nearly all of the element and
+  // the total is the small difference of large numbers.
+  std::array<R8, kMAXMN + 1> amount{};
+  for (int P = 1; P <= st.NPHS; ++P) amount[P] = st.TOT[phase_row(P)];
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0 || K == st.NEUT || K == st.IALK) continue;
-    if (std::fabs(st.Y[K]) > 1.0e-7 * st.TOT[K]) st.IMORE = 1;
+    const R8 TK = std::max(1.0e-7 * st.TOT[K], gelvarn::total_rounding(st, K, amount));
+    if (std::fabs(st.Y[K]) > TK) st.IMORE = 1;
     const R8 RT = st.AR(K, K) / st.TOT[K];
     if (RT < 1.0 - st.TOLR || RT > 1.0 + st.TOLR) st.ISKIP = 1;
   }

@@ -147,7 +147,91 @@ KitData kit_data(const std::string& thm) {
   return d;
 }
 
+namespace {
+
+// A mine water (families 'm' and 'n'): pH 2 to 5, 5 to 35 C, pe from 2 up
+// to a unit below the O2 boundary (iron and sulfate waters in contact with
+// air), sulfate the anion of the cations and of the acidity, iron and
+// aluminium of acid drainage, and the other elements of the data file as
+// traces.
+std::string mine_deck(const KitData& data, char family, unsigned index) {
+  Rng r{0x4D494E4557415452ull ^ (static_cast<std::uint64_t>(family) << 56) ^
+        (static_cast<std::uint64_t>(index) * 0x2545F4914F6CDD1Dull)};
+  for (int i = 0; i < 4; ++i) r.next();
+  constexpr int kFe = 8, kAl = 10;
+  const double ph = r.uniform(2.0, 5.0);
+  const double tc = r.uniform(5.0, 35.0);
+  const double pe = r.uniform(2.0, pe_of_o2_boundary(ph, tc) - 1.0);
+  double tot[31] = {};
+  tot[kCa] = r.log_uniform(1e-4, 2e-2);
+  tot[kMg] = r.log_uniform(1e-4, 5e-2);
+  tot[kNa] = r.log_uniform(1e-4, 2e-2);
+  tot[kK] = r.log_uniform(1e-5, 1e-3);
+  tot[kFe] = r.log_uniform(1e-5, 1e-1);
+  tot[kAl] = r.log_uniform(1e-6, 3e-2);
+  tot[kSi] = r.log_uniform(1e-4, 2e-3);
+  tot[kCl] = r.log_uniform(1e-5, 1e-2);
+  tot[kC] = r.log_uniform(1e-5, 1e-3);
+  // Sulfate balances the cations (iron counted as Fe+2) and the acidity
+  // within 10 per cent.
+  const double cat = 2 * tot[kCa] + 2 * tot[kMg] + tot[kNa] + tot[kK] + 2 * tot[kFe] +
+                     3 * tot[kAl] + std::pow(10.0, -ph);
+  const double u = r.uniform(-0.1, 0.1);
+  tot[kS] = std::max(1e-4, (cat * (1.0 - u) / (1.0 + u) - tot[kCl]) / 2.0);
+  std::vector<int> traces;
+  for (int e : data.elements)
+    if (e != kFe && e != kAl &&
+        std::find(std::begin(kMajors), std::end(kMajors), e) == std::end(kMajors))
+      traces.push_back(e);
+  const int ntrace = r.below(static_cast<int>(traces.size()) + 1);
+  for (int j = 0; j < ntrace; ++j) {
+    const int pick = j + r.below(static_cast<int>(traces.size()) - j);
+    std::swap(traces[j], traces[pick]);
+    tot[traces[j]] = r.log_uniform(1e-8, 1e-4);
+  }
+  std::vector<std::pair<int, double>> conc;
+  for (int e = 4; e <= 30; ++e)
+    if (tot[e] > 0.0) conc.push_back({e, tot[e]});
+
+  std::ostringstream d;
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "KIT MINE WATER %c %06u: PH %6.3f, PE %7.3f, %5.1f C, %2d TRACES\n",
+                family, index, ph, pe, tc, ntrace);
+  d << buf;
+  std::vector<const KitMineral*> minerals;
+  if (family == 'n') {
+    d << "0100000000 0 0\n";
+  } else {
+    d << "0050000000 0 0\n";
+    std::vector<std::string> names = {"Gypsum", "Fe(OH)3a", "Al(OH)3a", "Jarosite"};
+    const int n = 1 + r.below(3);
+    for (int j = 0; j < n; ++j) {
+      const int pick = j + r.below(static_cast<int>(names.size()) - j);
+      std::swap(names[j], names[pick]);
+      if (const KitMineral* m = find_mineral(data, names[j])) minerals.push_back(m);
+    }
+  }
+  d << "SOLUTION 1\n";
+  std::snprintf(buf, sizeof buf, "RANDOM MINE WATER %c %06u OF THE CONVERGENCE KIT, IN MOL/KG\n",
+                family, index);
+  d << buf;
+  std::snprintf(buf, sizeof buf, "%2d  0 0   %10.4f%10.4f%10.4f%10.4f\n",
+                static_cast<int>(conc.size()), ph, pe, tc, 1.0);
+  d << buf;
+  put_pairs(d, conc, "%4d%11.4E");
+  if (!minerals.empty()) {
+    d << "MINERALS\n";
+    for (const KitMineral* m : minerals) put_mineral(d, data, *m);
+    d << "           0\n";
+  }
+  d << "END\n";
+  return d.str();
+}
+
+}  // namespace
+
 std::string kit_deck(const KitData& data, char family, unsigned index) {
+  if (family == 'm' || family == 'n') return mine_deck(data, family, index);
   Rng r{0x4B49545741544552ull ^ (static_cast<std::uint64_t>(family) << 56) ^
         (static_cast<std::uint64_t>(index) * 0x2545F4914F6CDD1Dull)};
   for (int i = 0; i < 4; ++i) r.next();

@@ -7,6 +7,7 @@
 #   tests/kit/measure.sh                  1000 waters a family, build/
 #   N=10000 J=4 BUILD=build tests/kit/measure.sh
 #   FAMILIES="b d" FIRST=5000 tests/kit/measure.sh
+#   FAMILIES="m n" tests/kit/measure.sh   the mine waters, with GELVARN-MINE.THM
 #
 # Per family it prints the count of waters that converged (exit status 0,
 # DONE! on the console), how many of them needed the rescue, and the
@@ -27,6 +28,7 @@ J=${J:-4}
 FIRST=${FIRST:-0}
 FAMILIES=${FAMILIES:-"a b c d"}
 OUT=${OUT:-$(mktemp -d /tmp/gelvarn-kit-XXXXXX)}
+mkdir -p "$OUT"
 GELVARN=$BUILD/gelvarn
 KIT=$BUILD/tests/kit/gelvarn_kit
 [ -x "$GELVARN" ] && [ -x "$KIT" ] || { echo "build gelvarn and gelvarn_kit in $BUILD first"; exit 2; }
@@ -34,11 +36,12 @@ KIT=$BUILD/tests/kit/gelvarn_kit
 # One deck: its own directory, the two names on the console, then the
 # outcome as one word.
 run_one() {
-  local deck=$1 dir=${1%.inp}.run
+  local deck=$1 dir=${1%.inp}.run thm=$SRC/GELVARN.THM
+  case $(basename "$deck") in [mn]*) thm=$SRC/GELVARN-MINE.THM ;; esac
   mkdir -p "$dir"
   cp "$deck" "$dir/w.inp"
   local status=0
-  (cd "$dir" && printf 'w.inp\nw.rep\n' | timeout 60 "$GELVARN" >con.txt 2>&1) || status=$?
+  (cd "$dir" && printf 'w.inp\nw.rep\n' | GELVARN_THM=$thm timeout 60 "$GELVARN" >con.txt 2>&1) || status=$?
   local kind
   if [ $status -eq 0 ] && grep -q 'DONE!' "$dir/con.txt"; then
     if grep -q 'ITERATIONS OF THE RESCUE' "$dir/w.rep"; then kind=rescued; else kind=ok; fi
@@ -56,13 +59,15 @@ run_one() {
   return 0
 }
 export -f run_one
-export GELVARN
+export GELVARN SRC
 
 echo "kit of $N waters a family from number $FIRST; decks and runs in $OUT"
 : >"$OUT/failed.txt"
 for fam in $FAMILIES; do
   mkdir -p "$OUT/$fam"
-  "$KIT" "$SRC/GELVARN.THM" "$fam" "$FIRST" "$N" "$OUT/$fam"
+  thm=GELVARN.THM
+  case $fam in [mn]) thm=GELVARN-MINE.THM ;; esac
+  "$KIT" "$SRC/$thm" "$fam" "$FIRST" "$N" "$OUT/$fam"
   ls "$OUT/$fam"/*.inp | xargs -P "$J" -n 1 bash -c 'run_one "$0"' >"$OUT/$fam.txt"
   grep -v -E '^(ok|rescued)(-beyond-field)? ' "$OUT/$fam.txt" >>"$OUT/failed.txt" || true
   awk -v fam="$fam" -v n="$N" '
