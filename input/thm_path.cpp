@@ -125,6 +125,44 @@ std::string source_copy(const std::string& name) {
   return (fs::path(src).parent_path() / name).lexically_normal().string();
 }
 
+// The shipped data file `name` where the program is installed, then in the
+// source tree when the program runs from its build tree.  1: found, in path;
+// -1: there but not readable, why says so; 0: in neither place, each place
+// and its reason added to list.  `what` names the file in the lines of the
+// places not looked at ("copy" for the default, "data files" for --data).
+int shipped_search(State& st, const std::string& name, const std::string& what, std::string& path,
+                   std::string& why, std::string& list) {
+  std::string reason;
+  const fs::path dir = exe_dir(st);
+  if (dir.empty()) {
+    list += "   the " + what + " installed beside the program: the program's own path is unknown\n";
+  } else {
+    // Each place the data file is looked for has its own message, so the installed copy and the
+    // source tree's are tried one after the other in the same steps.
+    const std::string inst = (dir / ".." / "share" / "gelvarn" / name).lexically_normal();
+    switch (look(inst, reason)) {
+      case Entry::FILE: path = inst; return 1;
+      case Entry::BAD:
+        why = "THE INSTALLED DATA FILE " + inst + " CANNOT BE READ: " + reason + ".";
+        return -1;
+      case Entry::NONE: list += "   " + inst + " (installed beside the program): " + reason + "\n"; break;
+    }
+  }
+  const std::string src = source_copy(name);
+  if (src.empty() || !in_build_tree(dir)) {
+    list += "   the source tree's " + what + ": not looked at, the program does not run from its build tree\n";
+    return 0;
+  }
+  switch (look(src, reason)) {
+    case Entry::FILE: path = src; return 1;
+    case Entry::BAD:
+      why = "THE SOURCE TREE'S DATA FILE " + src + " CANNOT BE READ: " + reason + ".";
+      return -1;
+    case Entry::NONE: list += "   " + src + " (the source tree): " + reason + "\n"; break;
+  }
+  return 0;
+}
+
 // --data NAME: as given; a bare name not in the current directory among the
 // shipped data files.  An entry that exists where it is looked for is the
 // data file, as for the default search.
@@ -136,31 +174,8 @@ bool named_search(State& st, std::string& path, std::string& why) {
     return true;
   }
   std::string list = "   " + absolute(name) + " (the current directory): " + reason + "\n";
-  const fs::path dir = exe_dir(st);
-  if (dir.empty()) {
-    list += "   the data files installed beside the program: the program's own path is unknown\n";
-  } else {
-    const std::string inst = (dir / ".." / "share" / "gelvarn" / name).lexically_normal();
-    switch (look(inst, reason)) {
-      case Entry::FILE: path = inst; return true;
-      case Entry::BAD:
-        why = "THE INSTALLED DATA FILE " + inst + " CANNOT BE READ: " + reason + ".";
-        return false;
-      case Entry::NONE: list += "   " + inst + " (installed beside the program): " + reason + "\n"; break;
-    }
-  }
-  const std::string src = source_copy(name);
-  if (src.empty() || !in_build_tree(dir)) {
-    list += "   the source tree's data files: not looked at, the program does not run from its build tree\n";
-  } else {
-    switch (look(src, reason)) {
-      case Entry::FILE: path = src; return true;
-      case Entry::BAD:
-        why = "THE SOURCE TREE'S DATA FILE " + src + " CANNOT BE READ: " + reason + ".";
-        return false;
-      case Entry::NONE: list += "   " + src + " (the source tree): " + reason + "\n"; break;
-    }
-  }
+  const int found = shipped_search(st, name, "data files", path, why, list);
+  if (found != 0) return found > 0;
   why = "THE DATA FILE " + name + " NAMED WITH --data WAS NOT FOUND.  THE PLACES LOOKED AT, IN ORDER:\n" +
         list + "NAME IT BY ITS PATH, OR BY THE NAME OF A SHIPPED DATA FILE (GELVARN.THM, GELVARN-MINE.THM).";
   return false;
@@ -192,34 +207,8 @@ bool thm_search(State& st, std::string& path, std::string& why) {
     case Entry::NONE: list += "   " + absolute("GELVARN.THM") + ": " + reason + "\n"; break;
   }
 
-  const fs::path dir = exe_dir(st);
-  if (dir.empty()) {
-    list += "   the copy installed beside the program: the program's own path is unknown\n";
-  } else {
-    // Each place the data file is looked for has its own message, so the installed copy and the
-    // source tree's are tried one after the other in the same steps.
-    const std::string inst = (dir / ".." / "share" / "gelvarn" / "GELVARN.THM").lexically_normal();
-    switch (look(inst, reason)) {
-      case Entry::FILE: path = inst; return true;
-      case Entry::BAD:
-        why = "THE INSTALLED DATA FILE " + inst + " CANNOT BE READ: " + reason + ".";
-        return false;
-      case Entry::NONE: list += "   " + inst + " (installed beside the program): " + reason + "\n"; break;
-    }
-  }
-
-  const std::string src = GELVARN_THM_SOURCE;
-  if (src.empty() || !in_build_tree(dir)) {
-    list += "   the source tree's copy: not looked at, the program does not run from its build tree\n";
-  } else {
-    switch (look(src, reason)) {
-      case Entry::FILE: path = src; return true;
-      case Entry::BAD:
-        why = "THE SOURCE TREE'S DATA FILE " + src + " CANNOT BE READ: " + reason + ".";
-        return false;
-      case Entry::NONE: list += "   " + src + " (the source tree): " + reason + "\n"; break;
-    }
-  }
+  const int found = shipped_search(st, "GELVARN.THM", "copy", path, why, list);
+  if (found != 0) return found > 0;
   why = "NO DATA FILE GELVARN.THM WAS FOUND.  THE PLACES LOOKED AT, IN ORDER:\n" + list +
         "NAME ONE WITH --data FILE OR THE ENVIRONMENT VARIABLE GELVARN_THM.";
   return false;

@@ -66,3 +66,29 @@ RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
   r.listing = slurp(r.dir + "/listing.lst");
   return r;
 }
+
+std::string line_of(const std::string& text, long n) {
+  std::size_t a = 0;
+  for (long k = 1; k < n; ++k) {
+    a = text.find('\n', a);
+    if (a == std::string::npos) return "";
+    ++a;
+  }
+  return text.substr(a, text.find('\n', a) - a);
+}
+
+std::vector<long> named_lines(const std::string& console) {
+  std::vector<long> v;
+  std::size_t at = console.find("SEE REPORT LINE");
+  if (at == std::string::npos) return v;
+  at = console.find(' ', at + 15);
+  const std::size_t end = console.find('\n', at);
+  for (std::size_t k = at; k < end;) {
+    while (k < end && (console[k] < '0' || console[k] > '9')) ++k;
+    if (k >= end) break;
+    long n = 0;
+    while (k < end && console[k] >= '0' && console[k] <= '9') n = n * 10 + (console[k++] - '0');
+    v.push_back(n);
+  }
+  return v;
+}

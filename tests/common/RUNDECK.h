@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/STATE.h"
 
@@ -33,3 +34,9 @@ RunResult run_console(State& st, const std::string& answers);
 // two file names (for example the name of the unit 20 listing file).
 RunResult run_deck(State& st, const std::string& thm, const std::string& deck,
                    const std::string& console_extra = "listing.lst\n");
+
+// Line n (1-based) of a report or a console text, without its line end
+// ("" past the end).
+std::string line_of(const std::string& text, long n);
+// The report lines that the console summary names ("SEE REPORT LINES a, b").
+std::vector<long> named_lines(const std::string& console);

@@ -23,16 +23,6 @@ namespace {
 const std::string kStop = "Stop - Program terminated.\n";
 
 // Line n (from 1) of a text, without its line end; "" past its end.
-std::string line_of(const std::string& text, long n) {
-  std::size_t a = 0;
-  for (long k = 1; k < n; ++k) {
-    a = text.find('\n', a);
-    if (a == std::string::npos) return "";
-    ++a;
-  }
-  return text.substr(a, text.find('\n', a) - a);
-}
-
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -41,23 +31,6 @@ int count(const std::string& text, const std::string& what) {
 
 bool ends_with(const std::string& s, const std::string& t) {
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
-// The report lines that the console summary names ("SEE REPORT LINES a, b").
-std::vector<long> named_lines(const std::string& console) {
-  std::vector<long> v;
-  std::size_t at = console.find("SEE REPORT LINE");
-  if (at == std::string::npos) return v;
-  at = console.find(' ', at + 15);
-  const std::size_t end = console.find('\n', at);
-  for (std::size_t k = at; k < end;) {
-    while (k < end && (console[k] < '0' || console[k] > '9')) ++k;
-    if (k >= end) break;
-    long n = 0;
-    while (k < end && console[k] >= '0' && console[k] <= '9') n = n * 10 + (console[k++] - '0');
-    v.push_back(n);
-  }
-  return v;
 }
 
 // Problems on the shipped data file.

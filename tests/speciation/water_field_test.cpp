@@ -8,7 +8,6 @@
 // 83.09 and log f(H2) = -2 (pH + pe): the O2 line lies at pe 13.77 at pH 7,
 // the H2 line at pe -7.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,30 +40,6 @@ double look_min(const std::string& report, const std::string& gas) {
   double iap = 0, kt = 0, si = 0;
   in >> iap >> kt >> si;
   return si;
-}
-
-// The text of report line n (1-based).
-std::string report_line(const std::string& report, long n) {
-  std::size_t at = 0;
-  for (long k = 1; k < n && at != std::string::npos; ++k) {
-    at = report.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  if (at == std::string::npos) return "";
-  return report.substr(at, report.find('\n', at) - at);
-}
-
-// The report lines the console summary names.
-std::vector<long> named_lines(const std::string& console) {
-  std::vector<long> v;
-  std::size_t at = console.find("SEE REPORT LINE");
-  if (at == std::string::npos) return v;
-  at = console.find(' ', at + 15);
-  const std::size_t end = console.find('\n', at);
-  std::istringstream in(console.substr(at, end - at));
-  std::string tok;
-  while (in >> tok) v.push_back(std::atol(tok.c_str()));
-  return v;
 }
 
 std::string fugacity_text(double lf) {
@@ -115,7 +90,7 @@ TEST(WaterField, AGasAboveOneAtmosphereIsWarnedWithItsFugacity) {
     EXPECT_NE(r.console.find("\n 1 WARNING; SEE REPORT LINE "), std::string::npos) << r.console;
     const std::vector<long> lines = named_lines(r.console);
     ASSERT_EQ(lines.size(), 1u) << r.console;
-    EXPECT_EQ(report_line(r.report, lines[0]).substr(0, 40), warning.substr(0, 40)) << c.what;
+    EXPECT_EQ(line_of(r.report, lines[0]).substr(0, 40), warning.substr(0, 40)) << c.what;
   }
 }
 
@@ -210,9 +185,9 @@ TEST(WaterField, ARefusedWaterFailsItsProblemAndTheRunGoesOnWhenKeptGoing) {
       << k.console;
   const std::vector<long> lines = named_lines(k.console);
   ASSERT_EQ(lines.size(), 2u) << k.console;
-  EXPECT_EQ(report_line(k.report, lines[0]),
+  EXPECT_EQ(line_of(k.report, lines[0]),
             " ***** PROBLEM 2 FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.");
-  EXPECT_EQ(report_line(k.report, lines[1]).substr(0, 40),
+  EXPECT_EQ(line_of(k.report, lines[1]).substr(0, 40),
             std::string(" ***** WARNING:  SOLUTION 1: DISSOLVED O2 AT A FUGACITY OF 10**1.").substr(0, 40));
 
   const RunResult s = run(deck);
