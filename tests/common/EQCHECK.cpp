@@ -129,14 +129,8 @@ struct Checker {
   }
 
   void activity_model() {
-    double S = st.M[1], MU = st.M[1];
-    for (int I = 4; I <= st.NSPEC; ++I) {
-      if (st.IN[I] == 0) continue;
-      const double Z = st.Z[I];
-      S += st.M[I];
-      MU += st.M[I] * Z * Z;
-    }
-    MU = std::min(0.5 * MU, 10.0);
+    double MU = 0.0, AW = 0.0, S = 0.0;
+    species_mu_aw(st, MU, AW, &S);
     // The convergence test holds the ionic strength to 1e-5 of that of the
     // molalities, and, where the pH or an element follows the charge
     // balance, ten charge tolerances more: the last correction, made under
@@ -146,8 +140,6 @@ struct Checker {
     const double TE =
         st.NEUT > 0 ? std::pow(10.0, std::fabs(st.PH - 7.0)) * 1.0e-11 : 0.0;
     near(st.MU, MU, (1e-5 * MU + 10.0 * TE) * (1.0 + 1e-9), "ionic strength from the molalities");
-    const double AW = S > 40.0 ? 0.32 : static_cast<double>(static_cast<float>(
-                                            1.0 - static_cast<double>(0.017f) * S));
     near(st.TOT[3], AW,
          static_cast<double>(0.017f) * (1e-5 * S + 20.0 * TE) * (1.0 + 1e-9) + 1.2e-7 * AW,
          "activity of water from the molality sum");
@@ -185,6 +177,19 @@ struct Checker {
 };
 
 }  // namespace
+
+void species_mu_aw(const State& st, double& mu, double& aw, double* sum) {
+  double S = st.M[1], Q = st.M[1];
+  for (int I = 4; I <= st.NSPEC; ++I) {
+    if (st.IN[I] == 0) continue;
+    const double Z = st.Z[I];
+    S += st.M[I];
+    Q += st.M[I] * Z * Z;
+  }
+  mu = std::min(0.5 * Q, 10.0);
+  aw = S > 40.0 ? 0.32 : static_cast<double>(static_cast<float>(1.0 - static_cast<double>(0.017f) * S));
+  if (sum != nullptr) *sum = S;
+}
 
 std::vector<std::string> eq_check(const State& st) {
   Checker c{st, {}};

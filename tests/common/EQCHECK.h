@@ -19,5 +19,12 @@
 
 std::vector<std::string> eq_check(const State& st);
 
+// The ionic strength and the activity of water of the species in use, formed
+// again from their molalities by the definitions of the activity model (H+
+// with charge 1, the ionic strength capped at 10, the activity of water a
+// 4-byte real floored at 0.32), and the molality sum when sum is given: the
+// tests' own sums, not the program's.
+void species_mu_aw(const State& st, double& mu, double& aw, double* sum = nullptr);
+
 // The failures one per line, for a test's message.
 std::string join(const std::vector<std::string>& lines);

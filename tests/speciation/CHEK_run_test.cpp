@@ -46,16 +46,9 @@ struct Calc {
 };
 
 void keep(State& st, void* ctx) {
-  double S = st.M[1], MU = st.M[1];
-  for (int I = 4; I <= st.NSPEC; ++I) {
-    if (st.IN[I] == 0) continue;
-    const double Z = st.Z[I];
-    S += st.M[I];
-    MU += st.M[I] * Z * Z;
-  }
-  const double aw = S > 40.0 ? 0.32 : static_cast<float>(1.0 - static_cast<double>(0.017f) * S);
-  static_cast<std::vector<Calc>*>(ctx)->push_back(
-      {st.MU, std::min(0.5 * MU, 10.0), st.TOT[3], aw, st.ITER, eq_check(st)});
+  double mu = 0.0, aw = 0.0;
+  species_mu_aw(st, mu, aw);
+  static_cast<std::vector<Calc>*>(ctx)->push_back({st.MU, mu, st.TOT[3], aw, st.ITER, eq_check(st)});
 }
 
 struct Waters {
