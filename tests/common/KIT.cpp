@@ -91,6 +91,54 @@ const KitMineral* find_mineral(const KitData& data, const std::string& name) {
   return nullptr;
 }
 
+// The traces of a water: some of the candidate elements, none to all, in a
+// random order, each at a total drawn log-uniformly in lo..hi.  Returns how
+// many were drawn.
+int draw_traces(Rng& r, std::vector<int> traces, double lo, double hi, double* tot) {
+  const int ntrace = r.below(static_cast<int>(traces.size()) + 1);
+  for (int j = 0; j < ntrace; ++j) {
+    const int pick = j + r.below(static_cast<int>(traces.size()) - j);
+    std::swap(traces[j], traces[pick]);
+    tot[traces[j]] = r.log_uniform(lo, hi);
+  }
+  return ntrace;
+}
+
+// One to three of the minerals named, in a random order, those the data file has.
+void pick_minerals(Rng& r, const KitData& data, std::vector<std::string> names,
+                   std::vector<const KitMineral*>& minerals) {
+  const int n = 1 + r.below(3);
+  for (int j = 0; j < n; ++j) {
+    const int pick = j + r.below(static_cast<int>(names.size()) - j);
+    std::swap(names[j], names[pick]);
+    if (const KitMineral* m = find_mineral(data, names[j])) minerals.push_back(m);
+  }
+}
+
+// The SOLUTION block of the totals tot[4..30] in mol/kg, and the MINERALS
+// block when there are minerals.  kind is "" or "MINE " in the title.
+void put_water(std::ostringstream& d, const KitData& data, const char* kind, char family,
+               unsigned index, double ph, double pe, double tc, const double* tot,
+               const std::vector<const KitMineral*>& minerals) {
+  std::vector<std::pair<int, double>> conc;
+  for (int e = 4; e <= 30; ++e)
+    if (tot[e] > 0.0) conc.push_back({e, tot[e]});
+  char buf[120];
+  d << "SOLUTION 1\n";
+  std::snprintf(buf, sizeof buf, "RANDOM %sWATER %c %06u OF THE CONVERGENCE KIT, IN MOL/KG\n", kind,
+                family, index);
+  d << buf;
+  std::snprintf(buf, sizeof buf, "%2d  0 0   %10.4f%10.4f%10.4f%10.4f\n",
+                static_cast<int>(conc.size()), ph, pe, tc, 1.0);
+  d << buf;
+  put_pairs(d, conc, "%4d%11.4E");
+  if (!minerals.empty()) {
+    d << "MINERALS\n";
+    for (const KitMineral* m : minerals) put_mineral(d, data, *m);
+    d << "           0\n";
+  }
+}
+
 }  // namespace
 
 KitData kit_data(const std::string& thm) {
@@ -183,15 +231,7 @@ std::string mine_deck(const KitData& data, char family, unsigned index) {
     if (e != kFe && e != kAl &&
         std::find(std::begin(kMajors), std::end(kMajors), e) == std::end(kMajors))
       traces.push_back(e);
-  const int ntrace = r.below(static_cast<int>(traces.size()) + 1);
-  for (int j = 0; j < ntrace; ++j) {
-    const int pick = j + r.below(static_cast<int>(traces.size()) - j);
-    std::swap(traces[j], traces[pick]);
-    tot[traces[j]] = r.log_uniform(1e-8, 1e-4);
-  }
-  std::vector<std::pair<int, double>> conc;
-  for (int e = 4; e <= 30; ++e)
-    if (tot[e] > 0.0) conc.push_back({e, tot[e]});
+  const int ntrace = draw_traces(r, traces, 1e-8, 1e-4, tot);
 
   std::ostringstream d;
   char buf[120];
@@ -203,27 +243,9 @@ std::string mine_deck(const KitData& data, char family, unsigned index) {
     d << "0100000000 0 0\n";
   } else {
     d << "0050000000 0 0\n";
-    std::vector<std::string> names = {"Gypsum", "Fe(OH)3a", "Al(OH)3a", "Jarosite"};
-    const int n = 1 + r.below(3);
-    for (int j = 0; j < n; ++j) {
-      const int pick = j + r.below(static_cast<int>(names.size()) - j);
-      std::swap(names[j], names[pick]);
-      if (const KitMineral* m = find_mineral(data, names[j])) minerals.push_back(m);
-    }
+    pick_minerals(r, data, {"Gypsum", "Fe(OH)3a", "Al(OH)3a", "Jarosite"}, minerals);
   }
-  d << "SOLUTION 1\n";
-  std::snprintf(buf, sizeof buf, "RANDOM MINE WATER %c %06u OF THE CONVERGENCE KIT, IN MOL/KG\n",
-                family, index);
-  d << buf;
-  std::snprintf(buf, sizeof buf, "%2d  0 0   %10.4f%10.4f%10.4f%10.4f\n",
-                static_cast<int>(conc.size()), ph, pe, tc, 1.0);
-  d << buf;
-  put_pairs(d, conc, "%4d%11.4E");
-  if (!minerals.empty()) {
-    d << "MINERALS\n";
-    for (const KitMineral* m : minerals) put_mineral(d, data, *m);
-    d << "           0\n";
-  }
+  put_water(d, data, "MINE ", family, index, ph, pe, tc, tot, minerals);
   d << "END\n";
   return d.str();
 }
@@ -263,16 +285,7 @@ std::string kit_deck(const KitData& data, char family, unsigned index) {
   for (int e : data.elements)
     if (std::find(std::begin(kMajors), std::end(kMajors), e) == std::end(kMajors))
       traces.push_back(e);
-  const int ntrace = r.below(static_cast<int>(traces.size()) + 1);
-  for (int j = 0; j < ntrace; ++j) {
-    const int pick = j + r.below(static_cast<int>(traces.size()) - j);
-    std::swap(traces[j], traces[pick]);
-    tot[traces[j]] = r.log_uniform(1e-9, 1e-4);
-  }
-
-  std::vector<std::pair<int, double>> conc;
-  for (int e = 4; e <= 30; ++e)
-    if (tot[e] > 0.0) conc.push_back({e, tot[e]});
+  const int ntrace = draw_traces(r, traces, 1e-9, 1e-4, tot);
 
   std::ostringstream d;
   char buf[120];
@@ -287,13 +300,7 @@ std::string kit_deck(const KitData& data, char family, unsigned index) {
       break;
     case 'c': {
       d << "0050000000 0 0\n";
-      std::vector<std::string> names = {"Calcite", "Gypsum", "Gibbsite", "Quartz", "Fe(OH)3a"};
-      const int n = 1 + r.below(3);
-      for (int j = 0; j < n; ++j) {
-        const int pick = j + r.below(static_cast<int>(names.size()) - j);
-        std::swap(names[j], names[pick]);
-        if (const KitMineral* m = find_mineral(data, names[j])) minerals.push_back(m);
-      }
+      pick_minerals(r, data, {"Calcite", "Gypsum", "Gibbsite", "Quartz", "Fe(OH)3a"}, minerals);
       break;
     }
     case 'd': {
@@ -306,19 +313,7 @@ std::string kit_deck(const KitData& data, char family, unsigned index) {
     default:
       d << "0000000000 0 0\n";
   }
-  d << "SOLUTION 1\n";
-  std::snprintf(buf, sizeof buf, "RANDOM WATER %c %06u OF THE CONVERGENCE KIT, IN MOL/KG\n", family,
-                index);
-  d << buf;
-  std::snprintf(buf, sizeof buf, "%2d  0 0   %10.4f%10.4f%10.4f%10.4f\n",
-                static_cast<int>(conc.size()), ph, pe, tc, 1.0);
-  d << buf;
-  put_pairs(d, conc, "%4d%11.4E");
-  if (!minerals.empty()) {
-    d << "MINERALS\n";
-    for (const KitMineral* m : minerals) put_mineral(d, data, *m);
-    d << "           0\n";
-  }
+  put_water(d, data, "", family, index, ph, pe, tc, tot, minerals);
   if (family == 'd') {
     d << "REACTION\n  40     1.0     4.0\nSTEPS\n";
     std::snprintf(buf, sizeof buf, "%10.3E\n", o2);
