@@ -100,6 +100,7 @@ std::string redox_states_text(const State& st, int K);  // "Fe(III), Fe(II)"
 void redox_mix(State& st, R8 w1, R8 w2);     // states of the calculation from the slots
 void redox_add(State& st, int K, R4 valence, R8 amount, const std::string& what);
 void redox_store(State& st, int N);          // states of the computed solution into slot N
+R8 element_total(const State& st, int K);    // TOT(K) and the states held apart beside it
 // speciation/ (water_field.cpp): the stability field of water, checked on
 // every converged calculation; far_species is the species above 10 molal
 // (the highest), 0 when none; far_reason says why such a state is no water.

@@ -45,7 +45,10 @@ std::string num(R8 x) { return gelvarn::number_text("%.6G", x); }
 // one total, which pe distributes.
 void couple_or_mix(State& st, R8 w1, R8 w2) {
   if (st.IOPT[10] == 1) {
-    for (int K = 4; K <= kMAXEL; ++K) st.rdx.on[K] = 0;
+    for (int K = 4; K <= kMAXEL; ++K) {
+      st.rdx.on[K] = 0;
+      st.rdx.cur[K].fill(0.0);
+    }
     return;
   }
   redox_mix(st, w1, w2);
@@ -82,8 +85,7 @@ void STEPP(State& st) {
     // A fraction far outside 0..1 can make a total that no species
     // distribution holds: the model bounds every molality at kMAXTOT.
     for (int K = 4; K <= kMAXEL; ++K) {
-      R8 T = st.TOT[K];  // with the element's redox states held apart
-      for (const R8 C : st.rdx.cur[K]) T = T + C;
+      const R8 T = gelvarn::element_total(st, K);  // with its redox states held apart
       if (!(std::fabs(T) <= kMAXTOT))
         refuse(st, 1, line_of(st.STEPLINE, st.NSTEPS, 8, IS), "STEPS",
                "STEP " + std::to_string(IS) + " (" + entry_cols(IS, 8, 10, 10) +

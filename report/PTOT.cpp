@@ -59,10 +59,7 @@ void totals(State& st) {
   for (int I = 4; I <= kMAXEL; ++I) {
     const bool states = st.rdx.on[I] != 0;
     const int m = gelvarn::master_valence(st, I);
-    R8 T = st.TOT[I];
-    if (states)
-      for (int v = -kVAL0; v <= kVAL0; ++v)
-        if (v != m) T = T + st.rdx.cur[I][v + kVAL0];
+    const R8 T = gelvarn::element_total(st, I);
     if (T == 0.0) continue;
     any = true;
     // In the table of an initial solution the alkalinity element still

@@ -6,6 +6,7 @@
 //   redox_state, redox_name: whether the data have a state, and its name.
 //   redox_mix: the states of the current calculation from the slots.
 //   redox_add: an amount of an element in a valence added to the totals.
+//   element_total: an element's total, its states held apart included.
 //   redox_store: the states of the computed solution kept in a slot.
 //
 // A state of element K is the set of K's species whose formation reactions
@@ -170,6 +171,13 @@ void redox_mix(State& st, R8 w1, R8 w2) {
     st.TOT[K] = R.cur[K][m];
     R.cur[K][m] = 0.0;
   }
+}
+
+R8 element_total(const State& st, int K) {
+  R8 T = st.TOT[K];
+  if (st.rdx.on[K] != 0)
+    for (const R8 C : st.rdx.cur[K]) T = T + C;
+  return T;
 }
 
 void redox_add(State& st, int K, R4 valence, R8 amount, const std::string& what) {

@@ -29,11 +29,8 @@ void COMB(State& st, I2 N) {
       fail(st, "OPTION 7 IS " + std::to_string(NS) +
                    ": THE FINAL SOLUTION CAN ONLY BE KEPT AS SOLUTION 1 OR 2.\n"
                    "CALCULATION TERMINATED!");
-    for (int K = 1; K <= kMAXEL; ++K) st.SAVTOT(NS, K) = st.TOT[K];
     // An element held as its states: the slot's total is their sum.
-    for (int K = 4; K <= kMAXEL; ++K)
-      if (st.rdx.on[K] != 0)
-        for (int i = 0; i < kNVAL; ++i) st.SAVTOT(NS, K) = st.SAVTOT(NS, K) + st.rdx.cur[K][i];
+    for (int K = 1; K <= kMAXEL; ++K) st.SAVTOT(NS, K) = K >= 4 ? gelvarn::element_total(st, K) : st.TOT[K];
     gelvarn::redox_store(st, NS);
     st.SOLTC[NS] = st.TC;
     st.SAVTH[NS] = static_cast<R4>(st.THORT);
