@@ -965,9 +965,38 @@ std::string mass_balance_cause(const State& st, int J, const std::array<R8, kMAX
   return s;
 }
 
-// The reason, from the closest state the rescue found (xbest), or from the
-// designed test of the rescued state when that was what failed.
-std::string reason(State& st, bool test_failed) {
+// A line after the reason where the state it comes from lies at an ionic
+// strength (mu) far beyond the range of the activity equations: above 1,
+// twice that of the Davies equation.  There the activity coefficients of
+// the equations rise with the ionic strength, and the activity of water
+// falls with the molality sum, so that dissolving a soluble salt such as
+// melanterite may never bring it to saturation: in random mine waters held
+// at equilibrium with melanterite the closest state of every failed step
+// lay at an ionic strength of 1 to 10.  The mineral named is the one that
+// dissolved most (amount the phase amounts of the state, which names the
+// state).
+std::string ionic_strength_cause(const State& st, const std::string& state, R8 mu,
+                                 const std::array<R8, kMAXMN + 1>& amount) {
+  if (!(mu > 1.0)) return "";
+  int most = 0;
+  R8 up = 0.0;
+  for (int P = 1; P <= st.NPHS; ++P) {
+    const R8 d = amount[P] - st.rsc.tot0[phase_row(P)];
+    if (d > up) {
+      up = d;
+      most = P;
+    }
+  }
+  return "\n" + state + " LIES AT IONIC STRENGTH " + num("%.2f", std::min(mu, 10.0)) +
+         ", FAR BEYOND THE RANGE OF THE ACTIVITY EQUATIONS" +
+         (most == 0 ? std::string(":\nTHE MODEL MAY HOLD NO SOLUTION THERE.")
+                    : ":\nTHE MODEL MAY HOLD NO EQUILIBRIUM WITH " + name_text(st.MNAME[most]) +
+                          " AS IT DISSOLVES.");
+}
+
+// Why the rescue failed, from the closest state it found (xbest), or from
+// the designed test of the rescued state when that was what failed.
+std::string reason_text(State& st, bool test_failed) {
   RescueWork& R = *st.rsc.work;
   const std::string closest = "IN THE CLOSEST STATE FOUND";
   if (test_failed) {
@@ -1034,6 +1063,22 @@ std::string reason(State& st, bool test_failed) {
                   power_text("%.2f", std::log10(std::max(R.sum[J], 1.0e-300))) + " MOL/KG AGAINST A TOTAL OF " +
                   power_text("%.2f", std::log10(R.tk[J])) + ".";
   return s + mass_balance_cause(st, J, R.tk, R.amount, R.lm);
+}
+
+// The reason, and the cause an ionic strength beyond the activity equations
+// may give.
+std::string reason(State& st, bool test_failed) {
+  std::string why = reason_text(st, test_failed);
+  if (test_failed) {
+    std::array<R8, kMAXMN + 1> amount{};
+    for (int P = 1; P <= st.NPHS; ++P) amount[P] = st.TOT[phase_row(P)];
+    return why + ionic_strength_cause(st, "THE STATE OF THE RESCUE", st.MU, amount);
+  }
+  const RescueWork& R = *st.rsc.work;
+  R8 mu = 0.0;
+  for (int u = 1; u <= R.n; ++u)
+    if (R.kind[u] == kLOGMU) mu = std::pow(10.0, R.xbest[u]);
+  return why + ionic_strength_cause(st, "THE CLOSEST STATE FOUND", mu, R.amount);
 }
 
 // The designed end of the calculation, with the reason; tried says whether

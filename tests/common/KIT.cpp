@@ -197,7 +197,7 @@ KitData kit_data(const std::string& thm) {
 
 namespace {
 
-// A mine water (families 'm' and 'n'): pH 2 to 5, 5 to 35 C, pe from 2 up
+// A mine water (families 'm', 'n' and 'p'): pH 2 to 5, 5 to 35 C, pe from 2 up
 // to a unit below the O2 boundary (iron and sulfate waters in contact with
 // air), sulfate the anion of the cations and of the acidity, iron and
 // aluminium of acid drainage, and the other elements of the data file as
@@ -241,9 +241,15 @@ std::string mine_deck(const KitData& data, char family, unsigned index) {
   std::vector<const KitMineral*> minerals;
   if (family == 'n') {
     d << "0100000000 0 0\n";
-  } else {
+  } else if (family == 'm') {
     d << "0050000000 0 0\n";
     pick_minerals(r, data, {"Gypsum", "Fe(OH)3a", "Al(OH)3a", "Jarosite"}, minerals);
+  } else {
+    d << "0050000000 0 0\n";
+    pick_minerals(r, data,
+                  {"Gypsum", "Fe(OH)3a", "Al(OH)3a", "Jarosite", "Jurbanit", "Basalumi",
+                   "Melanter"},
+                  minerals);
   }
   put_water(d, data, "MINE ", family, index, ph, pe, tc, tot, minerals);
   d << "END\n";
@@ -253,7 +259,7 @@ std::string mine_deck(const KitData& data, char family, unsigned index) {
 }  // namespace
 
 std::string kit_deck(const KitData& data, char family, unsigned index) {
-  if (family == 'm' || family == 'n') return mine_deck(data, family, index);
+  if (family == 'm' || family == 'n' || family == 'p') return mine_deck(data, family, index);
   Rng r{0x4B49545741544552ull ^ (static_cast<std::uint64_t>(family) << 56) ^
         (static_cast<std::uint64_t>(index) * 0x2545F4914F6CDD1Dull)};
   for (int i = 0; i < 4; ++i) r.next();

@@ -12,11 +12,14 @@
 //   'd'  one reaction step adding O2 with pe an unknown (IOPT(3) = 3,
 //        IOPT(5) = 1), with Fe(OH)3a held at equilibrium in every other
 //        water.
-// and two of mine waters, read with GELVARN-MINE.THM: pH 2 to 5, 5 to 35 C,
+// and three of mine waters, read with GELVARN-MINE.THM: pH 2 to 5, 5 to 35 C,
 // Fe, Al and sulfate of acid drainage, the other elements as traces:
 //   'm'  one step to equilibrium with one to three of gypsum, Fe(OH)3a,
 //        Al(OH)3a and jarosite (IOPT(3) = 5);
-//   'n'  pH from the charge balance (IOPT(2) = 1).
+//   'n'  pH from the charge balance (IOPT(2) = 1);
+//   'p'  one step to equilibrium with one to three of the minerals of acid
+//        drainage: those of 'm', jurbanite, basaluminite and melanterite
+//        (IOPT(3) = 5).
 // A water is fixed by its family and its number alone (a 64-bit mix of the
 // two seeds its generator), so any one of them can be made again by itself.
 #pragma once
@@ -45,5 +48,5 @@ struct KitData {
 // Reads the data the generator needs from the text of a data file.
 KitData kit_data(const std::string& thm_text);
 
-// The deck of water `index` of `family` ('a', 'b', 'c', 'd', 'm' or 'n').
+// The deck of water `index` of `family` ('a', 'b', 'c', 'd', 'm', 'n' or 'p').
 std::string kit_deck(const KitData& data, char family, unsigned index);

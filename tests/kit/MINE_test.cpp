@@ -1,4 +1,4 @@
-// Mine waters of the kit (families 'm' and 'n', GELVARN-MINE.THM): mineral
+// Mine waters of the kit (families 'm', 'n' and 'p', GELVARN-MINE.THM): mineral
 // steps in which a mineral takes up nearly all of an element, or two
 // minerals are each limited by another element, converge to true
 // equilibria; a few hundred waters of each family converge or end with the
@@ -169,6 +169,41 @@ TEST(MineKit, AFewHundredMineWatersConvergeOrSayWhy) {
     EXPECT_GE(converged, 140) << family;
     EXPECT_GE(rescued, 5) << family;
   }
+}
+
+TEST(MineKit, TheMineralsOfAcidDrainageConvergeOrNameTheCause) {
+  // Family p holds one to three of gypsum, Fe(OH)3a, Al(OH)3a, jarosite,
+  // jurbanite, basaluminite and melanterite.  Every step converges but
+  // those of a water outside the field of water, of minerals against the
+  // phase rule (Al(OH)3a, jurbanite and basaluminite: three of one
+  // reaction and water) and of melanterite, which in the activity model
+  // may have no saturation a dilute water can reach; where its closest
+  // state lies beyond the activity equations, the reason says so.
+  int converged = 0, beyond = 0;
+  std::vector<std::string> other;
+  for (unsigned i = 0; i < 120; ++i) {
+    const Outcome o = run_mine('p', i);
+    const std::string n = name('p', i);
+    const std::string deck = kit_deck(mine_kit(), 'p', i);
+    if (o.run.status == 0) {
+      ++converged;
+      EXPECT_TRUE(o.seen.failures.empty()) << n << "\n" << join_lines(o.seen.failures);
+    } else if (o.run.console.find("OUTSIDE THE STABILITY FIELD OF WATER") != std::string::npos) {
+    } else if (o.run.console.find("PHASE RULE") != std::string::npos) {
+      EXPECT_NE(deck.find("\nJurbanit"), std::string::npos) << n;
+      EXPECT_NE(deck.find("\nBasalumi"), std::string::npos) << n;
+      EXPECT_NE(deck.find("\nAl(OH)3a"), std::string::npos) << n;
+    } else if (deck.find("\nMelanter") != std::string::npos) {
+      const std::size_t at = o.run.console.find("FAR BEYOND THE RANGE OF THE ACTIVITY EQUATIONS:\n"
+                                                " THE MODEL MAY HOLD NO EQUILIBRIUM WITH Melanter AS IT DISSOLVES.");
+      if (at != std::string::npos) ++beyond;
+    } else {
+      other.push_back(n + "\n" + o.run.console);
+    }
+  }
+  EXPECT_TRUE(other.empty()) << join_lines(other);
+  EXPECT_GE(converged, 95);  // 99 of these 120
+  EXPECT_GE(beyond, 5);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #   tests/kit/measure.sh                  1000 waters a family, build/
 #   N=10000 J=4 BUILD=build tests/kit/measure.sh
 #   FAMILIES="b d" FIRST=5000 tests/kit/measure.sh
-#   FAMILIES="m n" tests/kit/measure.sh   the mine waters, with GELVARN-MINE.THM
+#   FAMILIES="m n p" tests/kit/measure.sh   the mine waters, with GELVARN-MINE.THM
 #
 # Per family it prints the count of waters that converged (exit status 0,
 # DONE! on the console), how many of them needed the rescue, and the
@@ -18,6 +18,9 @@
 # balance needs (family b), or at the pH a step reaches.  "ok-beyond-field"
 # and "rescued-beyond-field" count among the converged: their report warns
 # that dissolved O2 or H2 lies above 1 atm, beyond the field of water.
+# "beyond-activity" counts the failed waters whose closest state lies at an
+# ionic strength above 1, beyond the range of the activity equations
+# (melanterite dissolving to saturation, family p).
 set -euo pipefail
 
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,7 +40,7 @@ KIT=$BUILD/tests/kit/gelvarn_kit
 # outcome as one word.
 run_one() {
   local deck=$1 dir=${1%.inp}.run thm=$SRC/GELVARN.THM
-  case $(basename "$deck") in [mn]*) thm=$SRC/GELVARN-MINE.THM ;; esac
+  case $(basename "$deck") in [mnp]*) thm=$SRC/GELVARN-MINE.THM ;; esac
   mkdir -p "$dir"
   cp "$deck" "$dir/w.inp"
   local status=0
@@ -50,6 +53,7 @@ run_one() {
   elif [ $status -eq 124 ]; then kind=timeout
   elif grep -q 'BEFORE A FILE NAME FOR UNIT 20' "$dir/con.txt"; then kind=unit20-question
   elif grep -q 'OUTSIDE THE STABILITY FIELD OF WATER' "$dir/con.txt"; then kind=outside-water
+  elif grep -q 'FAR BEYOND THE RANGE OF THE ACTIVITY EQUATIONS' "$dir/con.txt"; then kind=beyond-activity
   elif grep -q 'TERMINATED AT 200 ITERATIONS' "$dir/w.rep"; then kind=iteration-limit
   elif grep -q 'PHASE RULE' "$dir/con.txt" "$dir/w.rep" "$dir"/*.lst 2>/dev/null; then kind=phase-rule
   elif grep -q 'NOT A FINITE NUMBER' "$dir/con.txt" "$dir/w.rep"; then kind=not-finite
@@ -66,7 +70,7 @@ echo "kit of $N waters a family from number $FIRST; decks and runs in $OUT"
 for fam in $FAMILIES; do
   mkdir -p "$OUT/$fam"
   thm=GELVARN.THM
-  case $fam in [mn]) thm=GELVARN-MINE.THM ;; esac
+  case $fam in [mnp]) thm=GELVARN-MINE.THM ;; esac
   "$KIT" "$SRC/$thm" "$fam" "$FIRST" "$N" "$OUT/$fam"
   ls "$OUT/$fam"/*.inp | xargs -P "$J" -n 1 bash -c 'run_one "$0"' >"$OUT/$fam.txt"
   grep -v -E '^(ok|rescued)(-beyond-field)? ' "$OUT/$fam.txt" >>"$OUT/failed.txt" || true
