@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -350,6 +351,15 @@ struct State {
   std::array<R8, kMAXSP + 1> LKT{};      // log10 K at the current temperature (KTEMP)
   std::array<R8, kMAXSP + 1> LM{};       // log10 molality (AQMOD; PTOT for 1..3)
   std::array<R8, kMAXSP + 1> M{};        // molality, mol/kg water (SET, AQMOD)
+  // The last log molality of each species that AQMOD raised to a molality,
+  // and the molality: a species whose log molality is the same to the bit
+  // keeps it, as ANTLOG would give it again (NaN: none yet, never equal).
+  std::array<R8, kMAXSP + 1> antlog_arg = [] {
+    std::array<R8, kMAXSP + 1> a;
+    a.fill(std::numeric_limits<R8>::quiet_NaN());
+    return a;
+  }();
+  std::array<R8, kMAXSP + 1> antlog_val{};
   std::array<R8, kMAXSP + 1> LA{};       // log10 activity; LA[3] of water; of the master
                                          // species, the unknowns (SET, RESET, AQMOD)
   std::array<R8, kMAXSP + 1> LG{};       // log10 activity coefficient (GAMMA; PTOT for 2, 3)

@@ -52,6 +52,16 @@ inline R8 log_molality(const State& st, int I) {
   return LM;
 }
 
+// ANTLOG of a species' log molality, kept from the last call where the log
+// molality has not changed: most species do not from one pass to the next
+// (only the masters of one charge are rescaled in a pass), and the result
+// is the same to the bit.
+inline R8 molality(State& st, int I, R8 LM) {
+  if (LM == st.antlog_arg[I]) return st.antlog_val[I];
+  st.antlog_arg[I] = LM;
+  return st.antlog_val[I] = ANTLOG(LM);
+}
+
 // The new log activity of a master (or of a redox state's master) whose
 // species hold CT of the element where TOT is wanted, E of it in species of
 // more than one atom of it.
@@ -106,7 +116,7 @@ void AQMOD(State& st, I2 N) {
     for (int I = 1; I <= st.NSPEC; ++I) {
       if (st.IN[I] == 0) continue;
       st.LM[I] = log_molality(st, I);
-      st.M[I] = ANTLOG(st.LM[I]);
+      st.M[I] = molality(st, I, st.LM[I]);
       if (st.M[I] > 10.0 && st.IOPT[8] > 0 && I != 2) write(st, 2, F_LARGE, {I, st.LM[I]});
       if (st.M[I] == 0.0) continue;
       const int S = RX.sof[I];
@@ -149,7 +159,7 @@ void AQMOD(State& st, I2 N) {
   for (int I = 1; I <= st.NSPEC; ++I) {
     if (st.IN[I] == 0) continue;
     st.LM[I] = log_molality(st, I);
-    st.M[I] = ANTLOG(st.LM[I]);
+    st.M[I] = molality(st, I, st.LM[I]);
     // A species of an element (a component above 3) this rare is left out
     // of the sums; species of H+, the electron and water never are.
     if (st.LM[I] < -25.0) {
