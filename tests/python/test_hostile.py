@@ -51,8 +51,8 @@ def column(table, name):
 # ---------------------------------------------------------------------------
 # Ids as given in the frames; the command line's CSV cells read back to them.
 
-@pytest.mark.parametrize("hide_pandas", [False, True])
-def test_hostile_ids_are_kept_as_given_in_the_frames(hide_pandas, tmp_path, monkeypatch):
+@pytest.mark.parametrize("reader", ["columns", "pandas", "no pandas"])
+def test_hostile_ids_are_kept_as_given_in_the_frames(reader, tmp_path, monkeypatch):
     table = tmp_path / "hostile.csv"
     write_table(table, wells_rows(HOSTILE))
     want = command_line(table, tmp_path)  # gelvarn-deck | gelvarn | gelvarn-tables
@@ -61,8 +61,12 @@ def test_hostile_ids_are_kept_as_given_in_the_frames(hide_pandas, tmp_path, monk
     ids = [r[head.index("sample_id")] for r in cells]
     assert ids[:5] == ["'=cmd|' /C calc'!A0", "'+SUM(1)", "'-x", "'@x", "''quoted"]
     assert ids[5:8] == ["-1.5", "+3", "1e-5"]
-    if hide_pandas:
+    if reader == "no pandas":
         monkeypatch.setattr(gelvarn, "_pandas", None)
+    elif reader == "pandas":  # pandas' CSV reader, as for a large table
+        if gelvarn._pandas is None:
+            pytest.skip("pandas is not installed")
+        monkeypatch.setattr(gelvarn, "_READ_CSV_ROWS", 0)
     with pytest.warns(UserWarning):
         summary, tables = gelvarn.speciate(str(table))
     assert column(summary, "sample_id") == HOSTILE

@@ -197,6 +197,15 @@ TEST(Csv, HostileIdsStayTextThroughTheWholeChain) {
                " -o " + q(s.path("h.inp")) + quiet),
             0)
       << slurp(s.path("err.txt"));
+  // A title typed in the deck by hand may begin with a tab (gelvarn-deck trims the cells of
+  // the table): the last problem's title, BH-01, becomes one.
+  std::string deck = slurp(s.path("h.inp"));
+  const std::size_t at = deck.rfind("\nBH-01\n");
+  ASSERT_NE(at, std::string::npos);
+  deck.insert(at + 1, "\t");
+  s.put("h.inp", deck);
+  std::vector<std::string> titles = kIds;
+  titles.back() = "\tBH-01";
   ASSERT_EQ(sh(q(bin + "/gelvarn") + " -d " + q(thm) + " " + q(s.path("h.inp")) + " " +
                q(s.path("h.out")) + " >/dev/null" + quiet),
             0)
@@ -219,11 +228,13 @@ TEST(Csv, HostileIdsStayTextThroughTheWholeChain) {
 
   // The ids read back, unescaped, are the ids given, in every table keyed by them.
   EXPECT_EQ(column(s.path("h.manifest.csv"), "sample_id"), kIds);
-  EXPECT_EQ(column(s.path("list.csv"), "title"), kIds);
-  EXPECT_EQ(column(s.path("t/summary.csv"), "sample_id"), kIds);
-  EXPECT_EQ(column(s.path("t/problems.csv"), "problem_title"), kIds);
-  EXPECT_EQ(column(s.path("t/problems.csv"), "sample_id"), kIds);
-  EXPECT_EQ(column(s.path("t/description.csv"), "sample_id"), kIds);
+  EXPECT_EQ(column(s.path("list.csv"), "title"), titles);
+  EXPECT_EQ(column(s.path("t/summary.csv"), "sample_id"), titles);
+  EXPECT_EQ(column(s.path("t/problems.csv"), "problem_title"), titles);
+  EXPECT_EQ(column(s.path("t/problems.csv"), "sample_id"), titles);
+  EXPECT_EQ(column(s.path("t/description.csv"), "sample_id"), titles);
+  EXPECT_NE(slurp(s.path("t/summary.csv")).find("\r\n12,\"'\tBH-01\",solution,"),
+            std::string::npos);
   // The numbers of a table are still numbers: -1.5 and +3 are ids a
   // spreadsheet reads as numbers, as it would read them from the sheet.
   const std::string summary = slurp(s.path("t/summary.csv"));
@@ -240,8 +251,8 @@ TEST(Csv, HostileIdsStayTextThroughTheWholeChain) {
   std::vector<std::string> problems, summaries;
   for (const auto& p : doc["problems"]) problems.push_back(p["sample_id"]);
   for (const auto& r : doc["summary"]) summaries.push_back(r["sample_id"]);
-  EXPECT_EQ(problems, kIds);
-  EXPECT_EQ(summaries, kIds);
+  EXPECT_EQ(problems, titles);
+  EXPECT_EQ(summaries, titles);
 #endif
 }
 
