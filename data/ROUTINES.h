@@ -63,7 +63,8 @@ int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::
 // (or .out appended when it has none).
 std::string default_report(const std::string& input);
 // The progress line of argument mode (driver/progress.cpp): called as each
-// problem begins; progress_clear takes the line off the terminal.
+// problem begins, where it also ends the run when st.io.interrupted says
+// so; progress_clear takes the line off the terminal.
 void progress(State& st);
 void progress_clear(State& st);
 // SHA-256 of a text and of a file, as 64 hex digits (driver/sha256.cpp);

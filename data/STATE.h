@@ -131,6 +131,11 @@ struct IO {
   long prog_problem = 0;         // problems begun so far
   bool prog_shown = false;       // the line is on the terminal and must be cleared
   bool con_started = false;  // a line has been read from the console
+  // Asked before each problem is computed, when set by a caller in the same process (the
+  // Python module, which installs no signal handler, asks the interpreter whether a signal
+  // is pending): true ends the run there as interrupted (driver/progress).
+  bool (*interrupted)(void*) = nullptr;
+  void* interrupted_arg = nullptr;  // what interrupted is called with
   // The actions of SIGTERM, SIGINT and SIGPIPE before the run, put back at its end.
   struct sigaction old_term {}, old_int {}, old_pipe {};
   bool signals_caught = false;  // the run's handlers are in place (to be put back)

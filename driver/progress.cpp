@@ -4,11 +4,14 @@
 // (the problem begun, then its title) is kept up to date on the terminal,
 // at most ten times a second, each time over the last.  progress_clear
 // takes it off again: before any message is written there, and at the end.
-// Nothing of it reaches the report.
+// Nothing of it reaches the report.  progress is called before each problem
+// is computed, so it is also where a caller in the same process that set
+// st.io.interrupted is asked whether the run is to end.
 #include <chrono>
 #include <string>
 
 #include "data/ROUTINES.h"
+#include "format/format.h"
 
 namespace gelvarn {
 
@@ -33,6 +36,8 @@ std::string grouped(long n) {
 
 void progress(State& st) {
   IO& io = st.io;
+  if (io.interrupted != nullptr && io.interrupted(io.interrupted_arg))
+    fail(st, "THE RUN WAS INTERRUPTED BY ITS CALLER; THE REPORT ENDS HERE.", 130);
   ++io.prog_problem;
   if (io.prog_fp == nullptr) return;
   const double now = seconds();

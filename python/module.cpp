@@ -6,7 +6,10 @@
 // listing are written into memory; nothing is written to a file or to the
 // console.  No signal handler is installed (the interpreter owns the
 // signals), and the interpreter's lock is released while the run and the
-// reading of its tables go on, so that threads run analyses in parallel.
+// reading of its tables go on, so that threads run analyses in parallel;
+// before each problem the run takes the lock back for a moment to ask the
+// interpreter for a pending signal (a Ctrl-C), which ends the run there and
+// is raised when the call returns.
 // The package gelvarn (gelvarn/__init__.py) turns the outcome into a Run,
 // its tables and the exceptions.
 #include <dlfcn.h>
@@ -14,7 +17,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,8 +104,21 @@ struct MemOut {
 };
 
 // The text of a file; false when it cannot be read ("" when it is absent).
+// A path that is not a regular file is refused before it is opened (a FIFO
+// would wait for a writer), as the command line refuses it.
 bool get_file(const std::string& path, std::string& text, std::string& why) {
   text.clear();
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) {
+    if (errno == ENOENT) return true;
+    why = "gelvarn: cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(sb.st_mode)) {
+    why = "gelvarn: cannot read " + path + ": " +
+          (S_ISDIR(sb.st_mode) ? "Is a directory" : "it is not a regular file");
+    return false;
+  }
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     if (errno == ENOENT) return true;
@@ -261,6 +280,32 @@ struct ReportReader {
   }
 };
 
+// A signal pending in the interpreter, asked for before each problem (with
+// the interpreter's lock, at most every kSignalPeriod, so that threads
+// running analyses in parallel seldom wait for it): a pending Ctrl-C runs
+// the interpreter's handler, whose exception (KeyboardInterrupt) is kept
+// here, the run ends, and the call raises it.
+constexpr std::chrono::milliseconds kSignalPeriod{20};
+
+struct PendingSignal {
+  std::chrono::steady_clock::time_point last{};  // when the interpreter was last asked
+  PyObject* type = nullptr;  // the exception the handler raised (owned); null: none
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+};
+
+bool signal_pending(void* arg) {
+  auto* p = static_cast<PendingSignal*>(arg);
+  const auto now = std::chrono::steady_clock::now();
+  if (p->type != nullptr) return true;
+  if (now - p->last < kSignalPeriod) return false;
+  p->last = now;
+  const py::gil_scoped_acquire locked;
+  if (PyErr_CheckSignals() == 0) return false;
+  PyErr_Fetch(&p->type, &p->value, &p->traceback);
+  return p->type != nullptr;
+}
+
 // A deck larger than this (about 30 analyses) whose summary is asked for
 // has its report read while it is written.
 constexpr std::size_t kOverlapBytes = 16384;
@@ -273,7 +318,8 @@ constexpr std::size_t kOverlapBytes = 16384;
 std::string module_dir();  // below
 
 Outcome compute(const std::string& deck, bool deck_is_path, const std::string& data,
-                bool data_is_path, const std::string& data_name, bool keep_going, bool summary) {
+                bool data_is_path, const std::string& data_name, bool keep_going, bool summary,
+                PendingSignal* pending) {
   Outcome o;
   std::string thm_text;
   if (data_is_path) {
@@ -335,6 +381,8 @@ Outcome compute(const std::string& deck, bool deck_is_path, const std::string& d
   io.con_err = con.fp;
   io.con_out = con.fp;
   io.prog_fp = nullptr;
+  io.interrupted = signal_pending;
+  io.interrupted_arg = pending;
   try {
     MAIN(*st);
   } catch (const gelvarn::StopRun& s) {
@@ -442,9 +490,15 @@ PYBIND11_MODULE(_gelvarn, m) {
       [](const std::string& deck, bool deck_is_path, const std::string& data, bool data_is_path,
          const std::string& data_name, bool keep_going, bool summary) {
         Outcome o;
+        PendingSignal pending;
         {
           py::gil_scoped_release unlocked;
-          o = compute(deck, deck_is_path, data, data_is_path, data_name, keep_going, summary);
+          o = compute(deck, deck_is_path, data, data_is_path, data_name, keep_going, summary,
+                      &pending);
+        }
+        if (pending.type != nullptr) {  // the run ended there: the exception, not its outcome
+          PyErr_Restore(pending.type, pending.value, pending.traceback);
+          throw py::error_already_set();
         }
         py::dict d;
         d["status"] = o.status;

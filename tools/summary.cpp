@@ -280,7 +280,7 @@ std::string summary_head(const Summary& s) {
   std::string h;
   for (const std::string& c : summary_columns()) {
     if (!h.empty()) h += ',';
-    h += c;
+    h += csv_field(c);
   }
   for (const std::string& m : s.minerals) {
     h += ',';
@@ -299,7 +299,7 @@ std::string summary_hold(const SummaryRow& r, const Summary& s, bool json) {
     }
     for (const std::string& v : r.si) {
       t += ',';
-      t += v;
+      t += csv_field(v);
     }
     return held_line(r.si.size(), t);
   }

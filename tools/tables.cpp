@@ -18,8 +18,10 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-// A field written as it stands: no comma, quote or line end in it.
+// A field written as it stands: no comma, quote or line end in it, and not
+// one a spreadsheet would take for a formula.
 bool plain_field(const std::string& s) {
+  if (formula_like(s)) return false;
   for (const char c : s)
     if (c == ',' || c == '"' || c == '\r' || c == '\n') return false;
   return true;
@@ -88,9 +90,42 @@ J jstr(const std::string& s) { return s.empty() ? J(nullptr) : J(s); }
 
 }  // namespace
 
+bool csv_number(const std::string& s) {
+  std::size_t k = 0;
+  const std::size_t n = s.size();
+  if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+  std::size_t digits = 0;
+  while (k < n && s[k] >= '0' && s[k] <= '9') ++k, ++digits;
+  if (k < n && s[k] == '.') {
+    ++k;
+    while (k < n && s[k] >= '0' && s[k] <= '9') ++k, ++digits;
+  }
+  if (digits == 0) return false;
+  if (k < n && (s[k] == 'e' || s[k] == 'E')) {
+    ++k;
+    if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+    std::size_t exp = 0;
+    while (k < n && s[k] >= '0' && s[k] <= '9') ++k, ++exp;
+    if (exp == 0) return false;
+  }
+  return k == n;
+}
+
+bool formula_like(const std::string& s) {
+  if (s.empty()) return false;
+  switch (s[0]) {
+    case '=': case '@': case '\t': case '\r': case '\'':
+      return true;
+    case '+': case '-':
+      return !csv_number(s);
+    default:
+      return false;
+  }
+}
+
 std::string csv_field(const std::string& s) {
   if (plain_field(s)) return s;
-  std::string q = "\"";
+  std::string q = formula_like(s) ? "\"'" : "\"";
   for (char c : s) {
     if (c == '"') q += '"';
     q += c;

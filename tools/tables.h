@@ -46,7 +46,24 @@ std::string json_message(const Message& m);
 // blanks dropped (gelvarn-deck writes the sample id as the title).
 std::string sample_id(const Problem& p);
 
-// One CSV field, quoted when it holds a comma, a quote or a line end.
+// One CSV field, quoted when it holds a comma, a quote or a line end.  Every
+// CSV file the tools write makes its cells here, so that a text stays text
+// in a spreadsheet: a cell that formula_like() finds (a sample id such as
+// =HYPERLINK(...) or +SUM(1)) is written quoted with a single quote in front,
+// "'=HYPERLINK(...)", which the spreadsheet shows and does not evaluate.  A
+// reader gets the text back by dropping the first character of any cell
+// that begins with a single quote: no number begins with one, and a text
+// that began with one was given another.  JSON keeps its texts as given.
 std::string csv_field(const std::string& s);
+
+// A cell a spreadsheet would take for a formula, or one that begins with the
+// single quote of the escape (so that the escape reads back without doubt):
+// its first character is =, @, a tab, a CR or ', or it begins with + or - and
+// is not a number (-1.5, +3 and 1e-5 stay numbers).
+bool formula_like(const std::string& s);
+
+// A decimal number as a spreadsheet reads one: a sign, digits with at most one
+// point, an exponent (E or e, its sign, its digits).
+bool csv_number(const std::string& s);
 
 }  // namespace gvt

@@ -9,7 +9,10 @@ run(deck, data=None, keep_going=False) computes every problem of a deck
 shipped GELVARN.THM when None) and returns a Run.  A card the program
 refuses raises InputError, a calculation that fails raises
 CalculationError (its .run holds the report and the tables up to the
-failure), a file that cannot be read raises OSError.
+failure), a file that cannot be read raises OSError (so does a path that is
+not a regular file: a directory, a FIFO, a device), and a Ctrl-C (or any
+signal whose handler raises) is raised between two problems, as
+KeyboardInterrupt, the run abandoned.
 
 speciate(frame, **options) computes a table of analyses (a DataFrame, a
 list of dicts, or the path of a CSV or TSV file) as gelvarn-deck and the
@@ -19,11 +22,13 @@ describes the calls.
 
 import collections.abc
 import csv
+import errno
 import io
 import math
 import numbers
 import os
 import re
+import stat
 import threading
 import warnings
 
@@ -35,7 +40,7 @@ __all__ = ["run", "speciate", "Run", "GelvarnError", "InputError", "CalculationE
 try:
     import numpy as _numpy
     import pandas as _pandas
-except ImportError:  # the tables are then lists of dicts
+except ImportError:  # the tables are then lists of dicts (said once, _without_pandas)
     _pandas = None
 
 _ENCODING = "utf-8"
@@ -73,7 +78,8 @@ class Run:
     tables    the tables of gelvarn-tables by the name of their CSV file without
               .csv (run, problems, description, steps, totals, species, sums,
               lookmin, phases, reaction, messages, summary): pandas.DataFrame
-              when pandas imports, else lists of dicts
+              when pandas imports, else lists of dicts (a UserWarning says so
+              once, at the first table made); texts as the report gives them
     """
 
     __slots__ = ("report", "status", "messages", "listing", "tables", "data_file", "data_sha256")
@@ -172,12 +178,25 @@ def _source(value, what):
     return value, "\n" not in value
 
 
+# What a file that is not a regular file is, by its type.
+_KINDS = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"),
+          (stat.S_ISBLK, "a block device"), (stat.S_ISSOCK, "a socket"))
+
+
 def _readable(path):
-    """Raises OSError (with the file's name) when path cannot be read as a file."""
+    """Raises OSError (with the file's name) when path cannot be read as a file.
+
+    As the command line refuses it, a path that is not a regular file is refused
+    before it is opened: a FIFO would wait for a writer, a device never end.
+    """
     if isinstance(path, bytes):
         path = os.fsdecode(path)
-    if os.path.isdir(path):
-        raise IsADirectoryError(21, "Is a directory", path)
+    mode = os.stat(path).st_mode
+    if stat.S_ISDIR(mode):
+        raise IsADirectoryError(errno.EISDIR, "Is a directory", path)
+    if not stat.S_ISREG(mode):
+        kind = next((k for test, k in _KINDS if test(mode)), "not a file")
+        raise OSError(errno.EINVAL, "it is not a regular file ({})".format(kind), path)
     with open(path, "rb"):
         pass
 
@@ -191,6 +210,13 @@ _TEXT = {"report", "status", "message", "problem_title", "options", "lacked", "k
 _INT = re.compile(r"[+-]?\d+\Z")
 
 
+def _unescaped(cell):
+    """A text cell as given: the CSV writers put a single quote before a text that a
+    spreadsheet would take for a formula (=, +, -, @, a tab or a CR first) or that
+    begins with a single quote, so that the spreadsheet shows it as text."""
+    return cell[1:] if cell.startswith("'") else cell
+
+
 def _number(cell):
     if cell == "":
         return None
@@ -202,11 +228,11 @@ def _number(cell):
 def _typed(column, cells):
     """The cells of a column as values: numbers, or the text when a cell is not one."""
     if column in _TEXT:
-        return list(cells)
+        return [_unescaped(c) for c in cells]
     try:
         return [_number(c) for c in cells]
     except ValueError:
-        return list(cells)
+        return [_unescaped(c) for c in cells]
 
 
 def _header(text):
@@ -226,6 +252,12 @@ def _frame(text, pandas):
             column = frame[c]
             if column.dtype == object:  # a cell that is not a number: the column as text
                 frame[c] = _pandas_text(text, head.index(c), pandas)
+        for c in head:
+            if c in _TEXT:
+                column = frame[c]
+                quoted = column.str.startswith("'", na=False)
+                if quoted.any():
+                    frame[c] = column.where(~quoted, column.str[1:])
         return frame
     return _small_frame(text, pandas)
 
@@ -233,7 +265,7 @@ def _frame(text, pandas):
 def _pandas_text(text, k, pandas):
     reader = csv.reader(io.StringIO(text, newline=""))
     next(reader)
-    return pandas.Series([r[k] for r in reader], dtype=object)
+    return pandas.Series([_unescaped(r[k]) for r in reader], dtype=object)
 
 
 def _columns(text):
@@ -310,6 +342,8 @@ class _Tables(collections.abc.Mapping):
         with self._lock:  # made once, by the first thread that looks
             if name not in self._made:
                 text = _decode(self._text(name))
+                if self._pandas is None:
+                    _without_pandas()
                 self._made[name] = (_frame(text, self._pandas) if self._pandas is not None
                                     else _dicts(text))
             return self._made[name]
@@ -324,6 +358,20 @@ class _Tables(collections.abc.Mapping):
 
     def __repr__(self):
         return "<gelvarn tables: {}>".format(", ".join(self))
+
+
+_told_without_pandas = False
+
+
+def _without_pandas():
+    """Says once in the process, at the first table made without pandas, that the
+    tables are lists of dicts."""
+    global _told_without_pandas
+    if _told_without_pandas:
+        return
+    _told_without_pandas = True
+    warnings.warn("gelvarn: pandas does not import: the tables are lists of dicts, one a row "
+                  "(this is said once)", UserWarning, stacklevel=3)
 
 
 # The tables of a report, in the order of gelvarn-tables' files.
@@ -391,9 +439,24 @@ _DECK = "gelvarn-deck"
 _FRAME = "frame"  # the name of a table given as data in gelvarn-deck's messages
 
 
+def _missing(value):
+    """A missing value of any kind pandas and numpy have: None, NaN, pandas.NA, NaT."""
+    if value is None:
+        return True
+    if _pandas is not None:
+        try:
+            return _pandas.api.types.is_scalar(value) and bool(_pandas.isna(value))
+        except (TypeError, ValueError):
+            return False
+    try:
+        return bool(value != value)  # NaN, and any other value unequal to itself
+    except (TypeError, ValueError):
+        return False
+
+
 def _cell(value, decimal_comma):
     """A cell of a table given as data, as gelvarn-deck reads it from a CSV file."""
-    if value is None:
+    if _missing(value):
         return ""
     if isinstance(value, str):
         return value
@@ -407,16 +470,37 @@ def _cell(value, decimal_comma):
             return ""
         text = repr(v)  # the shortest text that reads back as the same double
         return text.replace(".", ",") if decimal_comma else text
-    if value != value:  # a missing value of another kind (pandas.NA, NaT)
-        return ""
     return str(value)
 
 
 def _rows(frame):
-    """(header, rows) of a DataFrame-like object or of a list of dicts."""
+    """(header, rows) of a DataFrame-like object or of a list of dicts.
+
+    A frame's named index is its first column, the sample id (its name is the
+    column's header); an unnamed index is no column.
+    """
     if hasattr(frame, "columns") and hasattr(frame, "to_numpy"):
         header = list(frame.columns)
-        return header, frame.to_numpy(dtype=object).tolist()
+        rows = frame.to_numpy(dtype=object).tolist()
+        index = getattr(frame, "index", None)
+        names = [n for n in getattr(index, "names", ()) if n is not None]
+        if len(getattr(index, "names", ())) > 1 and names:
+            raise ValueError("gelvarn.speciate: the frame's index has {} levels ({}): give the "
+                             "sample id as one named index or as a column".format(
+                                 len(index.names), ", ".join(map(str, index.names))))
+        if names:
+            name = names[0]
+            if name in header:
+                raise ValueError("gelvarn.speciate: the frame's index and one of its columns "
+                                 "are both named {!r}".format(name))
+            ids = index.to_numpy(dtype=object).tolist()
+            return [name] + header, [[i] + r for i, r in zip(ids, rows)]
+        kind = getattr(getattr(index, "dtype", None), "kind", "")
+        if kind and kind in "OSU":  # texts in an unnamed index: ids, perhaps
+            warnings.warn("gelvarn.speciate: the frame's index has no name, so its values are "
+                          "not taken as the sample ids (name it, frame.index.name = "
+                          "\"Sample ID\", to take them)", UserWarning, stacklevel=4)
+        return header, rows
     rows = list(frame)
     header = []
     for k, row in enumerate(rows):
@@ -462,7 +546,16 @@ def speciate(frame, units="mg/L", below_detection="zero", charge_balance="",
 
     frame: a pandas.DataFrame, a list of dicts (one a row; the columns in
     the order they first appear), or the path of a CSV or TSV file.  Its
-    headers follow gelvarn-deck's rules.  The options are gelvarn-deck's:
+    headers follow gelvarn-deck's rules.  A DataFrame's named index is the
+    sample id: it is the table's first column, headed by the index's name.
+    An unnamed index (the default RangeIndex 0, 1, ... among them) is no
+    column, and the sample id is found among the columns as gelvarn-deck
+    finds it (without one the samples are "row 2", "row 3", ...); an
+    unnamed index of texts is said with a UserWarning.  A missing value of
+    any kind (None, float or numpy NaN, pandas.NA, pandas.NaT) is an empty
+    cell.  The summary and the tables hold the sample ids as given (the
+    single quote that the CSV files put before a text that a spreadsheet
+    would read as a formula is no part of them).  The options are gelvarn-deck's:
     units, below_detection ("zero", "half", "limit"), charge_balance ("",
     "pH", "Na", "Na,Cl"), deck_units, pe, temperature, decimal_comma,
     strict, skip_bad_rows; cards is a path or the cards' text; data is the

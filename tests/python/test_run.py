@@ -82,9 +82,15 @@ def test_example_report_is_the_programs(name, tmp_path):
 # ---------------------------------------------------------------------------
 # The tables: every cell as gelvarn-tables writes it from the same report.
 
+def unescaped(csv_cell):
+    """A text cell of the CSV files as given: they put a single quote before a
+    text that a spreadsheet would take for a formula, or that begins with one."""
+    return csv_cell[1:] if csv_cell.startswith("'") else csv_cell
+
+
 def same_cell(csv_cell, value):
     if isinstance(value, str):
-        return csv_cell == value
+        return unescaped(csv_cell) == value
     if value is None or (isinstance(value, float) and math.isnan(value)):
         return csv_cell == ""
     return csv_cell != "" and float(csv_cell) == float(value)
