@@ -88,6 +88,9 @@ bool rescue_early(State& st);
 // stalled, handed over before the iteration limit
 bool stalled_charge(State& st);
 void rescue_fault(State& st, I2 kind, const std::string& text);  // MODEL hands a fault over
+// newton/not_finite.cpp: a value that is not a finite number, handed to the
+// rescue while MODEL iterates, else the end of the run with text
+void not_finite(State& st, const std::string& text);
 // speciation/GAMMA.cpp: the molality sum S and the sum of m z^2 (H+ with
 // charge 1) of the species in use, and the activity of water at S
 void molality_sums(const State& st, R8& S, R8& Q);

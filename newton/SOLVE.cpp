@@ -18,7 +18,7 @@
 
 using gelvarn::phase_row;
 using gelvarn::phase_unknown;
-using gelvarn::rescue_fault;
+using gelvarn::not_finite;
 using gelvarn::unknown_phase;
 
 using gelvarn::fail;
@@ -39,10 +39,6 @@ std::string unknown_name(const State& st, int K) {
   return name_text(st.ENAME[E]);
 }
 
-void not_finite(State& st, const std::string& text) {
-  if (st.rsc.trap == 0) fail(st, text);
-  rescue_fault(st, 2, text);
-}
 
 }  // namespace
 

@@ -69,6 +69,7 @@
 #include <string>
 
 #include "data/ROUTINES.h"
+#include "speciation/activity.h"
 #include "format/format.h"
 
 namespace gelvarn {
@@ -183,12 +184,12 @@ bool targets(State& st, const Vec& x) {
 void activity(State& st, R8 xmu) {
   RescueWork& R = *st.rsc.work;
   R8 MU = std::pow(10.0, xmu), dMU = MU * LN10;  // dMU / dxmu
-  if (MU >= 10.0) {
-    MU = 10.0;
+  if (MU >= activity::kMU_CAP) {
+    MU = activity::kMU_CAP;
     dMU = 0.0;
   }
   const R8 A = st.DHA, B = st.DHB, SQ = std::sqrt(MU);
-  const R8 A03 = static_cast<R8>(0.3f), A01 = static_cast<R8>(0.1f);
+  const R8 A03 = static_cast<R8>(activity::kDAVIES), A01 = static_cast<R8>(activity::kSALTING);
   // Extended Debye-Hueckel with ion size a: value and derivative by MU.
   const auto dh = [&](R8 a, R8& d) {
     const R8 den = 1.0 + a * B * SQ;
@@ -244,18 +245,14 @@ R8 log_aw(const RescueWork& R, R8 S, R8& dlaw) {
     dlaw = 0.0;
     return std::log10(R.awheld);  // single-precision logarithm, as GAMMA
   }
-  R8 aw = 1.0 - static_cast<R8>(0.017f) * S;
-  dlaw = -static_cast<R8>(0.017f) / (aw * LN10);
-  if (S > 40.0) {
-    aw = static_cast<R8>(0.32f);
+  const R8 slope = static_cast<R8>(activity::kWATER_SLOPE);
+  R8 aw = 1.0 - slope * S;
+  dlaw = -slope / (aw * LN10);
+  if (S > activity::kSUM_CAP) {
+    aw = static_cast<R8>(activity::kWATER_FLOOR);
     dlaw = 0.0;
   }
   return std::log10(aw);
-}
-
-// The activity of water at the molality sum S as GAMMA rounds it.
-R4 rounded_aw(R8 S) {
-  return S > 40.0 ? 0.32f : static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
 }
 
 // ---- the model at one point ----
@@ -666,7 +663,7 @@ bool start_from_beginning(State& st) {
     switch (R.kind[u]) {
       case kMASTER: R.x[u] = st.rsc.la0[R.ref[u]]; break;
       case kPHASE: R.x[u] = st.rsc.tot0[phase_row(R.ref[u])]; break;
-      case kLOGMU: R.x[u] = st.rsc.mu0 > 0.0 ? std::log10(std::min(st.rsc.mu0, 10.0)) : -7.0; break;
+      case kLOGMU: R.x[u] = st.rsc.mu0 > 0.0 ? std::log10(std::min(st.rsc.mu0, activity::kMU_CAP)) : -7.0; break;
       case kLOGAW: R.x[u] = st.rsc.la0[3]; break;
       case kSTATE: R.x[u] = st.rsc.sla0[R.ref[u]]; break;
     }
@@ -697,7 +694,9 @@ void start_fresh(State& st) {
         R.x[u] = J <= 2 ? std::log10(st.rsc.tot0[J]) : std::log10(std::max(st.rsc.tot0[J], 1.0e-30));
         break;
       case kPHASE: R.x[u] = st.rsc.tot0[phase_row(J)]; break;
-      case kLOGMU: R.x[u] = std::log10(std::clamp(I, 1.0e-8, 10.0)); break;
+      case kLOGMU: R.x[u] = std::log10(std::clamp(I, 1.0e-8, activity::kMU_CAP)); break;
+      // A start near the model's activity of water (activity.h), formed in
+      // 8-byte arithmetic.
       case kLOGAW: R.x[u] = std::log10(std::clamp(1.0 - 0.017 * S, 0.32, 1.0)); break;
       case kSTATE: R.x[u] = st.rsc.sla0[J]; break;
     }
@@ -780,7 +779,7 @@ void take_solution(State& st, const Vec& x) {
     st.TOT[2] = std::pow(10.0, st.LA[2]);
     st.PE = -st.LA[2];
   }
-  st.MU = std::min(std::pow(10.0, x[R.umu]), 10.0);
+  st.MU = std::min(std::pow(10.0, x[R.umu]), activity::kMU_CAP);
   for (int I = 1; I <= st.NSPEC; ++I) {
     if (st.IN[I] == 0) continue;
     st.LM[I] = R.lm[I];
@@ -987,7 +986,7 @@ std::string ionic_strength_cause(const State& st, const std::string& state, R8 m
       most = P;
     }
   }
-  return "\n" + state + " LIES AT IONIC STRENGTH " + num("%.2f", std::min(mu, 10.0)) +
+  return "\n" + state + " LIES AT IONIC STRENGTH " + num("%.2f", std::min(mu, activity::kMU_CAP)) +
          ", FAR BEYOND THE RANGE OF THE ACTIVITY EQUATIONS" +
          (most == 0 ? std::string(":\nTHE MODEL MAY HOLD NO SOLUTION THERE.")
                     : ":\nTHE MODEL MAY HOLD NO EQUILIBRIUM WITH " + name_text(st.MNAME[most]) +
@@ -1300,7 +1299,7 @@ bool attempt(State& st, bool& test_failed) {
     // Then with the activity of water held as GAMMA rounds it.
     const Vec smooth = R.x;
     evaluate(st, R.x, R.f, false);
-    R.awheld = rounded_aw(R.sum[kMS]);
+    R.awheld = water_activity(R.sum[kMS]);
     if (!solve_from_x(st, iters)) {
       R.awheld = 0.0f;
       R.x = smooth;

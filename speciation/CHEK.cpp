@@ -40,11 +40,9 @@ namespace {
 // A quantity of the iteration that is not a finite number ends the run (a
 // report full of NaN would pass for a result); while MODEL iterates it is
 // handed over to the rescue instead, and the test returns at once.
-bool not_finite(State& st, const std::string& what) {
-  const std::string text = what + " IS NOT A FINITE NUMBER AT ITERATION " +
-                           std::to_string(st.ITER) + ".\nCALCULATION TERMINATED!";
-  if (st.rsc.trap == 0) fail(st, text);
-  rescue_fault(st, 2, text);
+bool value_not_finite(State& st, const std::string& what) {
+  gelvarn::not_finite(st, what + " IS NOT A FINITE NUMBER AT ITERATION " + std::to_string(st.ITER) +
+                              ".\nCALCULATION TERMINATED!");
   return false;
 }
 
@@ -52,31 +50,31 @@ bool not_finite(State& st, const std::string& what) {
 // per iteration over the unknowns (the message is formed only for a fault).
 bool check_finite(State& st) {
   using std::isfinite;
-  if (!isfinite(st.LA[1])) return not_finite(st, "LOG ACTIVITY OF H+ (PH)");
-  if (!isfinite(st.LA[2])) return not_finite(st, "LOG ACTIVITY OF THE ELECTRON (PE)");
-  if (!isfinite(st.TOT[3])) return not_finite(st, "ACTIVITY OF WATER");
-  if (!isfinite(st.MU)) return not_finite(st, "IONIC STRENGTH");
-  if (!isfinite(st.ELECT)) return not_finite(st, "ELECTRICAL BALANCE");
-  if (!isfinite(st.THOR)) return not_finite(st, "THOR");
-  if (!isfinite(st.ALK)) return not_finite(st, "TOTAL ALKALINITY");
-  if (!isfinite(st.THORT)) return not_finite(st, "TARGET THOR");
+  if (!isfinite(st.LA[1])) return value_not_finite(st, "LOG ACTIVITY OF H+ (PH)");
+  if (!isfinite(st.LA[2])) return value_not_finite(st, "LOG ACTIVITY OF THE ELECTRON (PE)");
+  if (!isfinite(st.TOT[3])) return value_not_finite(st, "ACTIVITY OF WATER");
+  if (!isfinite(st.MU)) return value_not_finite(st, "IONIC STRENGTH");
+  if (!isfinite(st.ELECT)) return value_not_finite(st, "ELECTRICAL BALANCE");
+  if (!isfinite(st.THOR)) return value_not_finite(st, "THOR");
+  if (!isfinite(st.ALK)) return value_not_finite(st, "TOTAL ALKALINITY");
+  if (!isfinite(st.THORT)) return value_not_finite(st, "TARGET THOR");
   for (int K = 4; K <= st.NEMAX; ++K) {
     if (st.IEQ[K] <= 0) continue;
-    if (!isfinite(st.LA[K])) return not_finite(st, "LOG ACTIVITY OF " + name_text(st.SNAME[K]));
-    if (!isfinite(st.TOT[K])) return not_finite(st, "TOTAL OF " + name_text(st.ENAME[K]));
+    if (!isfinite(st.LA[K])) return value_not_finite(st, "LOG ACTIVITY OF " + name_text(st.SNAME[K]));
+    if (!isfinite(st.TOT[K])) return value_not_finite(st, "TOTAL OF " + name_text(st.ENAME[K]));
     if (!isfinite(st.AR(K, K)))
-      return not_finite(st, "COMPUTED TOTAL OF " + name_text(st.ENAME[K]));
+      return value_not_finite(st, "COMPUTED TOTAL OF " + name_text(st.ENAME[K]));
   }
   for (int S = 1; S <= st.rdx.ns; ++S) {
     const std::string what = gelvarn::redox_name(st, st.rdx.sk[S], st.rdx.sv[S]);
-    if (!isfinite(st.rdx.sla[S])) return not_finite(st, "LOG ACTIVITY OF " + what);
-    if (!isfinite(st.rdx.ssum[S])) return not_finite(st, "COMPUTED TOTAL OF " + what);
+    if (!isfinite(st.rdx.sla[S])) return value_not_finite(st, "LOG ACTIVITY OF " + what);
+    if (!isfinite(st.rdx.ssum[S])) return value_not_finite(st, "COMPUTED TOTAL OF " + what);
   }
   for (int P = 1; P <= st.NPHS; ++P) {
     if (!isfinite(st.Y[phase_row(P)]))
-      return not_finite(st, "SATURATION OF MINERAL " + name_text(st.MNAME[P]));
+      return value_not_finite(st, "SATURATION OF MINERAL " + name_text(st.MNAME[P]));
     if (!isfinite(st.TOT[phase_row(P)]))
-      return not_finite(st, "AMOUNT OF MINERAL " + name_text(st.MNAME[P]));
+      return value_not_finite(st, "AMOUNT OF MINERAL " + name_text(st.MNAME[P]));
   }
   return true;
 }

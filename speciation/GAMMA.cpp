@@ -4,7 +4,8 @@
 // strength by at most 0.5 when it would jump by more than 0.75; the ionic
 // strength is capped at 10 and the activity of water floored at 0.32 (its
 // value at a molality sum of 40), so the square root and the logarithm
-// always have valid arguments.
+// always have valid arguments.  The constants of the model are in
+// speciation/activity.h, which the rescue takes them from too.
 // Reads M, Z, IN, AION, IGAM, GAMA, GAMB, DHA, DHB, IOPT(6), ITER, NSPEC.
 // Sets MU, LG (1..3 and the species in use), LA(3), TOT(3), IGLIM.
 // Keeps between calls: the molality sum (st.SOLD).
@@ -14,6 +15,7 @@
 #include <cmath>
 
 #include "data/ROUTINES.h"
+#include "speciation/activity.h"
 
 namespace gelvarn {
 
@@ -29,14 +31,15 @@ void molality_sums(const State& st, R8& S, R8& Q) {
 }
 
 R4 water_activity(R8 S) {
-  // Held in single precision; 0.017 is a 4-byte constant.
-  if (S > 40.0) return 0.32f;
-  return static_cast<R4>(1.0 - static_cast<R8>(0.017f) * S);
+  // Held in single precision; the slope is a 4-byte constant.
+  if (S > activity::kSUM_CAP) return activity::kWATER_FLOOR;
+  return static_cast<R4>(1.0 - static_cast<R8>(activity::kWATER_SLOPE) * S);
 }
 
 }  // namespace gelvarn
 
 void GAMMA(State& st) {
+  using namespace gelvarn::activity;
   const R8 MUOLD = st.MU;
   R8 S = 0, MU = 0;
   gelvarn::molality_sums(st, S, MU);
@@ -44,15 +47,15 @@ void GAMMA(State& st) {
   // activity coefficients are not those of the molalities: the calculation
   // cannot be converged in this iteration (IGLIM, read by CHEK).
   st.IGLIM = 0;
-  if (st.ITER != 1 && S - st.SOLD >= 1.0) {
-    S = st.SOLD + 1.0;
+  if (st.ITER != 1 && S - st.SOLD >= kSUM_STEP) {
+    S = st.SOLD + kSUM_STEP;
     st.IGLIM = 1;
   }
   st.SOLD = S;
-  MU = std::min(0.5 * MU, 10.0);
-  if (st.ITER != 1 && std::fabs(MUOLD - MU) > 0.75) {
-    if (MU > MUOLD) MU = MUOLD + 0.5;
-    else if (MU < MUOLD) MU = MUOLD - 0.5;
+  MU = std::min(0.5 * MU, kMU_CAP);
+  if (st.ITER != 1 && std::fabs(MUOLD - MU) > kMU_JUMP) {
+    if (MU > MUOLD) MU = MUOLD + kMU_STEP;
+    else if (MU < MUOLD) MU = MUOLD - kMU_STEP;
     st.IGLIM = 1;
   }
   st.MU = MU;
@@ -64,8 +67,8 @@ void GAMMA(State& st) {
 
   const R8 T1 = -st.DHA * SQ;
   const R8 T2 = st.DHB * SQ;
-  const R8 TD = -st.DHA * (SQ / (1.0 + SQ) - static_cast<R8>(0.3f) * MU);  // Davies, charge 1
-  const R8 TN = static_cast<R8>(0.1f) * MU;  // salting-out of uncharged species
+  const R8 TD = -st.DHA * (SQ / (1.0 + SQ) - static_cast<R8>(kDAVIES) * MU);  // Davies, charge 1
+  const R8 TN = static_cast<R8>(kSALTING) * MU;  // salting-out of uncharged species
 
   // H+: extended Debye-Hueckel (an ion size of 0 gives the limiting law),
   // or Davies when option 6 asks for it.
