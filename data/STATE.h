@@ -90,13 +90,30 @@ struct Unit {
   bool lbuf_ready = false;
 };
 
+// The units of the formatted-record facility and what the run's entry, a
+// caller in the same process and the stop routine keep about them.
 struct IO {
+  // ---- the units ----
   std::FILE* con_in = stdin;    // unit 0, keyboard
   std::FILE* con_out = stdout;  // unit 0, screen
   Unit in;      // unit 1, the input file
   Unit rep;     // unit 2, the report
   Unit thm;     // unit 3, the thermodynamic data file
   Unit lst;     // unit 20, the solver's listing channel
+  std::string read_buf;  // the record being read (at most kRECMAX columns)
+  std::string write_buf; // the record being written
+
+  // ---- options: set before MAIN from the command line; the dialog leaves them ----
+  bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
+  std::string lst_name;     // -l: the solver listing's file; empty: asked on first write
+  bool dialog = true;       // false in argument mode: no banner, prompts or stop line
+  std::FILE* con_err = nullptr;  // argument mode: where errors go (null: con_out)
+  std::FILE* std_out = nullptr;  // argument mode: standard output, the report named "-"
+  std::FILE* prog_fp = nullptr;  // argument mode on a terminal: the progress line's
+                                 // terminal (driver/progress), or null: no progress line
+  double prog_after = 1.0;       // seconds of run before the progress line first shows
+
+  // ---- the data file ----
   std::string thm_path;  // -d: the data file to use, as given (also tests, fuzzers)
   std::string thm_env;   // GELVARN_THM as the entry found it ("" when not set)
   std::string exe;       // the program's own path ("" : /proc/self/exe)
@@ -104,43 +121,36 @@ struct IO {
   std::string thm_given; // the data file by the name it was given, for the report's heading:
                          // --data as typed, GELVARN_THM's value, GELVARN.THM when searched
                          // for (thm_path, with thm_name; a caller that settles thm_name)
-  // Streams a caller inside the same process opened for the units itself
-  // (the Python module runs with its deck, data file, report and listing in
-  // memory).  A unit whose stream is given is connected to it under the
-  // name it is opened with: no file is opened, locked, checked or emptied,
-  // and the caller closes the stream after the run.  Null: a file.
+
+  // ---- given by a caller in the same process ----
+  // Streams a caller opened for the units itself (the Python module runs
+  // with its deck, data file, report and listing in memory).  A unit whose
+  // stream is given is connected to it under the name it is opened with: no
+  // file is opened, locked, checked or emptied, and the caller closes the
+  // stream after the run.  Null: a file.
   std::FILE* given_in = nullptr;   // unit 1
   std::FILE* given_rep = nullptr;  // unit 2
   std::FILE* given_thm = nullptr;  // unit 3
   std::FILE* given_lst = nullptr;  // unit 20
-  // Set before MAIN from the command line; the dialog leaves them as they are.
-  bool keep_going = false;  // -k: a problem that fails is reported and the run goes on
-  std::string lst_name;     // -l: the solver listing's file; empty: asked on first write
-  bool con_open = false;    // the last console statement left its record open (a prompt)
-  bool computing = false;   // MAIN is computing a problem (set between its READ and the next)
-  bool io_fault = false;    // the stop under way comes from an output that cannot be written
-  bool stop_computing = false;  // the stop that ended the run came while a problem was
-                                // computed, not while cards were read (MAIN)
-  bool dialog = true;       // false in argument mode: no banner, prompts or stop line
-  std::FILE* con_err = nullptr;  // argument mode: where errors go (null: con_out)
-  std::FILE* std_out = nullptr;  // argument mode: standard output, the report named "-"
-  // The progress line of argument mode on a terminal (driver/progress).
-  std::FILE* prog_fp = nullptr;  // the terminal, or null: no progress line
-  double prog_after = 1.0;       // seconds of run before the line first shows
-  double prog_t0 = 0, prog_last = 0;  // first problem begun, last update (steady clock, s)
-  long prog_problem = 0;         // problems begun so far
-  bool prog_shown = false;       // the line is on the terminal and must be cleared
-  bool con_started = false;  // a line has been read from the console
   // Asked before each problem is computed, when set by a caller in the same process (the
   // Python module, which installs no signal handler, asks the interpreter whether a signal
   // is pending): true ends the run there as interrupted (driver/progress).
   bool (*interrupted)(void*) = nullptr;
   void* interrupted_arg = nullptr;  // what interrupted is called with
+
+  // ---- the state of the run ----
+  bool con_open = false;    // the last console statement left its record open (a prompt)
+  bool con_started = false; // a line has been read from the console
+  bool computing = false;   // MAIN is computing a problem (set between its READ and the next)
+  bool io_fault = false;    // the stop under way comes from an output that cannot be written
+  bool stop_computing = false;  // the stop that ended the run came while a problem was
+                                // computed, not while cards were read (MAIN)
+  double prog_t0 = 0, prog_last = 0;  // first problem begun, last update (steady clock, s)
+  long prog_problem = 0;         // problems begun so far
+  bool prog_shown = false;       // the progress line is on the terminal and must be cleared
   // The actions of SIGTERM, SIGINT and SIGPIPE before the run, put back at its end.
   struct sigaction old_term {}, old_int {}, old_pipe {};
   bool signals_caught = false;  // the run's handlers are in place (to be put back)
-  std::string read_buf;  // the record being read (at most kRECMAX columns)
-  std::string write_buf; // the record being written
 };
 
 // What the run met that the console summary reports at its end: problems
