@@ -92,18 +92,18 @@ bool kept_out(const State& st, int S) { return S >= 1 && S <= kMAXSP && st.NCOMP
 // Why species S cannot stand in a mineral reaction, or "" when it can.
 std::string unusable(const State& st, int S) {
   if (kept_out(st, S))
-    return "SPECIES " + num(static_cast<long>(S)) + " (" + name_text(st.SNAME[S]) +
+    return "SPECIES " + num(S) + " (" + name_text(st.SNAME[S]) +
            ") IS KEPT OUT OF EVERY CALCULATION: ITS REACTION IN THE DATA FILE NAMES A "
            "MASTER SPECIES OUTSIDE 1..30.";
   if (S <= kMAXEL) return "";
   if (st.NCOMP[S] == 0)
-    return "SPECIES " + num(static_cast<long>(S)) +
+    return "SPECIES " + num(S) +
            " HAS NO FORMATION REACTION (NO SPECIES CARD GAVE IT ONE); IT WOULD VANISH FROM "
            "THE REACTION IN MASTER SPECIES.";
   for (int L = 1; L <= st.NCOMP[S]; ++L)
     if (kept_out(st, st.LSP(S, L)))
-      return "SPECIES " + num(static_cast<long>(S)) + " IS FORMED FROM MASTER SPECIES " +
-             num(static_cast<long>(st.LSP(S, L))) +
+      return "SPECIES " + num(S) + " IS FORMED FROM MASTER SPECIES " +
+             num(st.LSP(S, L)) +
              ", WHICH IS KEPT OUT OF EVERY CALCULATION (ITS REACTION IN THE DATA FILE NAMES A "
              "MASTER SPECIES OUTSIDE 1..30).";
   return "";
@@ -141,8 +141,8 @@ void temp_block(State& st) {
     if (n <= 0)
       refuse(st, 1, kline, "TEMP",
              "IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP, BUT NSTEPS ON THE OPTION CARD IS " +
-                 num(static_cast<long>(n)) + ": NO TEMPERATURE WOULD BE READ.  NSTEPS MUST BE 1 TO " +
-                 num(static_cast<long>(kMAXSTEP)) + ".");
+                 num(n) + ": NO TEMPERATURE WOULD BE READ.  NSTEPS MUST BE 1 TO " +
+                 num(kMAXSTEP) + ".");
     if (n > kMAXSTEP)
       refuse(st, 1, kline, "TEMP",
              bad_count("IOPT(4) = 3 TAKES ONE TEMPERATURE PER STEP; THE NUMBER OF STEPS NSTEPS "
@@ -155,7 +155,7 @@ void temp_block(State& st) {
   for (int K = 1; K <= n; ++K) {
     if (!temp_ok(T[K]))
       refuse(st, 1, line_of(st.io.in.line, n, 8, K), "TEMP",
-             "TEMPERATURE " + num(static_cast<long>(K)) + " (" + entry_cols(K, 8, 10, 10) + ") IS " +
+             "TEMPERATURE " + num(K) + " (" + entry_cols(K, 8, 10, 10) + ") IS " +
                  num(T[K]) + " C.\n" + kTEMP_RANGE);
   }
   for (int K = 1; K <= n; ++K) st.TEMPV[K] = T[K];
@@ -184,15 +184,15 @@ void minerals_block(State& st) {
                  bad_count("THE NUMBER OF REACTION COMPONENTS (COLUMNS 11-12)", NC, kMAXCMN));
     if (I > kMAXMN)
       refuse(st, 1, line, "MINERALS",
-             "MINERAL " + name_text(NM) + " IS MINERAL " + num(static_cast<long>(I)) +
-                 " OF THE BLOCK, ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXMN)) + " MINERALS.");
+             "MINERAL " + name_text(NM) + " IS MINERAL " + num(I) +
+                 " OF THE BLOCK, ABOVE THE LIMIT OF " + num(kMAXMN) + " MINERALS.");
     check_flag(st, 1, line, "MINERALS", IAN, 51);
 
     for (int P = 1; P < I; ++P)
       if (st.MNAME[P] == NM)
         refuse(st, 1, line, "MINERALS",
                "MINERAL " + name_text(NM) + " (COLUMNS 1-8) IS NAMED TWICE IN THIS MINERALS BLOCK, AS "
-               "MINERAL " + num(static_cast<long>(P)) + " AND AS MINERAL " + num(static_cast<long>(I)) +
+               "MINERAL " + num(P) + " AND AS MINERAL " + num(I) +
                ": ITS EQUATION WOULD STAND TWICE IN THE SYSTEM, WHICH THEN HAS NO SOLUTION.");
 
     std::array<I2, kMAXCMN + 1> L{};
@@ -203,11 +203,11 @@ void minerals_block(State& st) {
     if (!any)
       refuse(st, 1, st.io.in.line, "MINERALS",
              "MINERAL " + name_text(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
-                 num(static_cast<long>(NC)) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
+                 num(NC) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
                  " (COLUMNS 5-15, 20-30, ... OF THE REACTION CARDS) IS 0: THE MINERAL HAS NO REACTION.");
     for (int J = 1; J <= NC; ++J) {
       const long pl = line_of(st.io.in.line, NC, 5, J);
-      const std::string at = "MINERAL " + name_text(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+      const std::string at = "MINERAL " + name_text(NM) + ", COMPONENT " + num(J) + " (" +
                              entry_cols(J, 5, 15, 4) + ")";
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, 1, pl, "MINERALS", bad_number(at + ": THE SPECIES NUMBER", L[J], 1, kMAXSP));
@@ -270,22 +270,22 @@ void echo_pairs(State& st, const Format& totals, const Format& states, int NC, c
 // A redox state on a SOLUTION card: of an element 4..30 that is not the
 // alkalinity, in a valence that the element's species have.
 void check_state(State& st, long line, const std::string& card, int J, int K, int v, int IALKS) {
-  const std::string pair = "CONCENTRATION " + num(static_cast<long>(J)) + " (" + entry_cols(J, 5, 15, 4) + ")";
+  const std::string pair = "CONCENTRATION " + num(J) + " (" + entry_cols(J, 5, 15, 4) + ")";
   if (K < 4)
-    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(static_cast<long>(K)) +
+    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(K) +
                                   "; ONLY ELEMENTS 4 TO 30 HAVE REDOX STATES.");
   if (st.ENAME[K] == Name{})
-    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(static_cast<long>(K)) +
-                                  ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(static_cast<long>(K)) + ".");
+    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(K) +
+                                  ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(K) + ".");
   if (K == IALKS)
-    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(static_cast<long>(K)) +
+    refuse(st, 1, line, card, pair + " GIVES A REDOX STATE OF ELEMENT " + num(K) +
                                   element_name(st, K) +
                                   ", WHICH THE CARD GIVES AS ALKALINITY; AN ALKALINITY HAS NO STATES.");
   if (redox_state(st, K, v)) return;
   const std::string have = redox_states_text(st, K);
   refuse(st, 1, line, card,
-         pair + " GIVES ELEMENT " + num(static_cast<long>(K)) + element_name(st, K) + " WITH VALENCE " +
-             (v < 0 ? "-" : "+") + num(static_cast<long>(v < 0 ? -v : v)) +
+         pair + " GIVES ELEMENT " + num(K) + element_name(st, K) + " WITH VALENCE " +
+             (v < 0 ? "-" : "+") + num(v < 0 ? -v : v) +
              ", BUT NO SPECIES OF THE DATA HAS THAT STATE; ITS STATES ARE " + have + ".");
 }
 
@@ -325,12 +325,12 @@ void solution_block(State& st, char col10) {
   const long line = st.io.in.line;
   if (DENS == 0.0f) DENS = 1.0f;
   write(st, 2, F_ECHO, {NC, IALKS, IUNITS, PH, PE, TC, DENS});
-  const std::string card = "SOLUTION " + num(static_cast<long>(N));
+  const std::string card = "SOLUTION " + num(N);
   if (NC < 0 || NC > kMAXEL)
     refuse(st, 1, line, card, bad_count("THE NUMBER OF CONCENTRATIONS (COLUMNS 1-2)", NC, kMAXEL));
   if (IALKS != 0 && (IALKS < 4 || IALKS > kMAXEL))
     refuse(st, 1, line, card,
-           "THE ALKALINITY ELEMENT (COLUMNS 3-5) IS " + num(static_cast<long>(IALKS)) +
+           "THE ALKALINITY ELEMENT (COLUMNS 3-5) IS " + num(IALKS) +
                "; IT MUST BE 0 (NONE) OR AN ELEMENT 4 TO 30.");
   if (!temp_ok(TC))
     refuse(st, 1, line, card, "THE TEMPERATURE (COLUMNS 31-40) IS " + num(TC) + " C.\n" + kTEMP_RANGE);
@@ -339,7 +339,7 @@ void solution_block(State& st, char col10) {
   if ((IUNITS == 1 || IUNITS == 2) && DENS < 0.0f)
     refuse(st, 1, line, card,
            "THE DENSITY (COLUMNS 41-50) IS " + num(DENS) + " WITH UNITS CODE " +
-               num(static_cast<long>(IUNITS)) + "; IT CANNOT BE NEGATIVE.");
+               num(IUNITS) + "; IT CANNOT BE NEGATIVE.");
   // 10**-pH and 10**-pe are the totals of H+ and the electron: both must be
   // ordinary positive numbers.
   if (!std::isnormal(std::pow(10.0, -PH)))
@@ -371,7 +371,7 @@ void solution_block(State& st, char col10) {
       const long pl = line_of(st.io.in.line, NC, 5, J);
       if (E[J] < 1 || E[J] > kMAXEL)
         refuse(st, 1, pl, card,
-               bad_number("THE ELEMENT NUMBER OF CONCENTRATION " + num(static_cast<long>(J)) + " (" +
+               bad_number("THE ELEMENT NUMBER OF CONCENTRATION " + num(J) + " (" +
                               entry_cols(J, 5, 15, 4) + ")",
                           E[J], 1, kMAXEL));
       if (VL[J] != kNOVAL) {
@@ -387,7 +387,7 @@ void solution_block(State& st, char col10) {
         if (C[J] < 0.0)
           warn(st, card + " CARD, LINE " + num(pl) + " OF " + st.io.in.name + ":\n" +
                        redox_name(st, K, VL[J]) + " HAS A NEGATIVE CONCENTRATION, " + num(C[J]) +
-                       " (PAIR " + num(static_cast<long>(J)) + "); THE STATE IS LEFT OUT OF THE CALCULATION.");
+                       " (PAIR " + num(J) + "); THE STATE IS LEFT OUT OF THE CALCULATION.");
         continue;
       }
       VAL[E[J]] = C[J];
@@ -404,7 +404,7 @@ void solution_block(State& st, char col10) {
       for (int J = 1; J <= NC; ++J) total = total || (E[J] == K && VL[J] == kNOVAL);
       if (total && std::fabs(VAL[K] - S) > 0.1 * S)
         warn(st, card + " CARD, LINE " + num(AT[K]) + " OF " + st.io.in.name + ":\nELEMENT " +
-                     num(static_cast<long>(K)) + element_name(st, K) + " IS GIVEN AS A TOTAL OF " +
+                     num(K) + element_name(st, K) + " IS GIVEN AS A TOTAL OF " +
                      num(VAL[K]) + " AND AS ITS REDOX STATES, WHOSE SUM IS " + num(S) +
                      "; THEY DIFFER BY MORE THAN 10 %.  THE STATES ARE USED.");
       VAL[K] = S;
@@ -417,9 +417,9 @@ void solution_block(State& st, char col10) {
       for (int P = J - 1; P >= 1; --P) {
         if (E[P] != E[J] || VL[P] != kNOVAL) continue;
         warn(st, card + " CARD, LINE " + num(line_of(st.io.in.line, NC, 5, J)) + " OF " + st.io.in.name +
-                     ":\nELEMENT " + num(static_cast<long>(E[J])) + element_name(st, E[J]) +
-                     " IS GIVEN TWICE, IN PAIR " + num(static_cast<long>(P)) + " (" + num(C[P]) +
-                     ") AND PAIR " + num(static_cast<long>(J)) + " (" + num(C[J]) +
+                     ":\nELEMENT " + num(E[J]) + element_name(st, E[J]) +
+                     " IS GIVEN TWICE, IN PAIR " + num(P) + " (" + num(C[P]) +
+                     ") AND PAIR " + num(J) + " (" + num(C[J]) +
                      "); THE LAST VALUE IS KEPT.");
         break;
       }
@@ -429,21 +429,21 @@ void solution_block(State& st, char col10) {
       int J = NC;
       while (J > 1 && E[J] != K) --J;
       warn(st, card + " CARD, LINE " + num(AT[K]) + " OF " + st.io.in.name + ":\nELEMENT " +
-                   num(static_cast<long>(K)) + element_name(st, K) + " HAS A NEGATIVE CONCENTRATION, " +
-                   num(VAL[K]) + " (PAIR " + num(static_cast<long>(J)) +
+                   num(K) + element_name(st, K) + " HAS A NEGATIVE CONCENTRATION, " +
+                   num(VAL[K]) + " (PAIR " + num(J) +
                    "); THE ELEMENT IS LEFT OUT OF THE CALCULATION.");
     }
     for (int K = 4; K <= kMAXEL; ++K) {
       if (!(VAL[K] > 0.0)) continue;
-      const std::string el = "ELEMENT " + num(static_cast<long>(K));
+      const std::string el = "ELEMENT " + num(K);
       if (st.ENAME[K] == Name{})
         refuse(st, 1, AT[K], card,
                el + " HAS A CONCENTRATION OF " + num(VAL[K]) +
-                   ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(static_cast<long>(K)) + ".");
+                   ", BUT NO ELEMENTS CARD HAS DEFINED ELEMENT " + num(K) + ".");
       if (IUNITS >= 1 && IUNITS <= 3 && !(st.GFW[K] > 0.0f))
         refuse(st, 1, AT[K], card,
                el + " (" + name_text(st.ENAME[K]) + ") HAS A CONCENTRATION OF " + num(VAL[K]) +
-                   " IN UNITS CODE " + num(static_cast<long>(IUNITS)) +
+                   " IN UNITS CODE " + num(IUNITS) +
                    ", BUT ITS GRAM FORMULA WEIGHT (ELEMENTS CARD) IS " + num(st.GFW[K]) +
                    "; IT MUST BE ABOVE 0 TO CONVERT THE CONCENTRATION.");
       if (kept_out(st, K))
@@ -512,13 +512,13 @@ void reaction_block(State& st) {
   write(st, 2, F_ECHO, all(out));
   for (int K = 1; K <= n; ++K) {
     const long pl = line_of(st.io.in.line, n, 4, K);
-    const std::string at = "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) + ")";
+    const std::string at = "COMPONENT " + num(K) + " (" + entry_cols(K, 4, 20, 4) + ")";
     if (L[K] < 0)
       refuse(st, 1, pl, "REACTION",
-             at + ": THE COMPONENT NUMBER IS " + num(static_cast<long>(L[K])) + "; IT CANNOT BE NEGATIVE.");
+             at + ": THE COMPONENT NUMBER IS " + num(L[K]) + "; IT CANNOT BE NEGATIVE.");
     if (L[K] >= 4 && L[K] <= kMAXEL && kept_out(st, L[K]))
       refuse(st, 1, pl, "REACTION",
-             at + " IS ELEMENT " + num(static_cast<long>(L[K])) +
+             at + " IS ELEMENT " + num(L[K]) +
                  ", WHOSE MASTER SPECIES IS KEPT OUT OF EVERY CALCULATION (ITS REACTION IN THE DATA "
                  "FILE NAMES A MASTER SPECIES OUTSIDE 1..30).");
   }
@@ -532,7 +532,7 @@ void reaction_block(State& st) {
     // the reaction no THOR that a step could carry.
     if (!std::isfinite(RTHOR))
       refuse(st, 1, line_of(st.io.in.line, n, 4, K), "REACTION",
-             "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) +
+             "COMPONENT " + num(K) + " (" + entry_cols(K, 4, 20, 4) +
                  "): ITS COEFFICIENT " + num(C[K]) + " (" + cols(20 * ((K - 1) % 4) + 5, 20 * ((K - 1) % 4) + 12) +
                  ") TIMES ITS VALENCE " + num(V[K]) + " (" + cols(20 * ((K - 1) % 4) + 13, 20 * ((K - 1) % 4) + 20) +
                  ") BRINGS THE THOR OF ONE MOLE OF REACTION BEYOND THE LARGEST 4-BYTE REAL.");
@@ -556,7 +556,7 @@ void steps_block(State& st) {
   read_list(st, 1, F_CARD, F_ECHO, true, n, S.data());
   st.STEPLINE = st.io.in.line;
   for (int K = 1; K <= n; ++K) {
-    const std::string at = "STEP " + num(static_cast<long>(K)) + " (" + entry_cols(K, 8, 10, 10) + ")";
+    const std::string at = "STEP " + num(K) + " (" + entry_cols(K, 8, 10, 10) + ")";
     const long line = line_of(st.STEPLINE, n, 8, K);
     // A mixture's two fractions are F and 1 - F in 4 bytes: from 2**24 on,
     // 1 - F rounds, the fractions no longer sum to 1 and the totals of the
@@ -660,7 +660,7 @@ void species_block(State& st) {
     if (I < 0 || I > st.MAXSP) index_out(st, I, NM, kKEY[SPECIES]);
     const long line = unit_of(st, u).line;
     if (echo) write(st, 2, F_ECARD1, {NM, NC, IAN, IG, Z, V, AION, GAMA, GAMB, ALK});
-    const std::string card = "SPECIES " + num(static_cast<long>(I));
+    const std::string card = "SPECIES " + num(I);
     if (NC < 0 || NC > kMAXCSP)
       refuse(st, u, line, card,
              "SPECIES " + name_text(NM) + ": " + bad_count("THE NUMBER OF COMPONENTS (COLUMNS 11-13)", NC, kMAXCSP));
@@ -670,7 +670,7 @@ void species_block(State& st) {
       refuse(st, u, line, card,
              "SPECIES " + name_text(NM) +
                  ": THE NUMBER OF COMPONENTS (COLUMNS 11-13) IS 0; A SPECIES NEEDS A REACTION OF 1 TO " +
-                 num(static_cast<long>(kMAXCSP)) + " COMPONENTS (A MASTER SPECIES ITSELF WITH COEFFICIENT 1).");
+                 num(kMAXCSP) + " COMPONENTS (A MASTER SPECIES ITSELF WITH COEFFICIENT 1).");
     check_flag(st, u, line, card, IAN, 14);
     // A negative ion size makes the Debye-Hueckel denominator vanish at
     // some ionic strength; 0 stays legal.
@@ -711,7 +711,7 @@ void species_block(State& st) {
     if (!any)
       refuse(st, u, unit_of(st, u).line, card,
              "SPECIES " + name_text(NM) + ": THE COEFFICIENT OF EVERY ONE OF ITS " +
-                 num(static_cast<long>(NC)) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
+                 num(NC) + (NC == 1 ? " COMPONENT" : " COMPONENTS") +
                  " (COLUMNS 4-10, 14-20, ... OF THE REACTION CARD) IS 0: THE SPECIES HAS NO REACTION.");
     for (int J = 1; J <= NC; ++J) {
       st.LSP(I, J) = L[J];
@@ -777,7 +777,7 @@ void lookmin_block(State& st) {
     for (int J = 1; J <= NC; ++J) {
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, u, line_of(unit_of(st, u).line, NC, 5, J), "LOOK MIN",
-               bad_number("MINERAL " + name_text(NM) + ", COMPONENT " + num(static_cast<long>(J)) + " (" +
+               bad_number("MINERAL " + name_text(NM) + ", COMPONENT " + num(J) + " (" +
                               entry_cols(J, 5, 15, 4) + "): THE SPECIES NUMBER",
                           L[J], 1, kMAXSP));
     }
@@ -847,14 +847,14 @@ void sums_block(State& st) {
              "SUM " + name_text(NM) + ": " + bad_count("THE NUMBER OF SPECIES (COLUMNS 11-12)", NC, kMAXSUMSP));
     if (I >= kMAXSUM)
       refuse(st, u, line, "SUMS",
-             "SUM " + name_text(NM) + " WOULD BE SUM " + num(static_cast<long>(I + 1)) +
-                 ", ABOVE THE LIMIT OF " + num(static_cast<long>(kMAXSUM)) + " SUMS.");
+             "SUM " + name_text(NM) + " WOULD BE SUM " + num(I + 1) +
+                 ", ABOVE THE LIMIT OF " + num(kMAXSUM) + " SUMS.");
     std::array<I2, kMAXSUMSP + 1> L{};
     read_list(st, u, F_LIST, F_ELIST, echo, NC, L.data());
     for (int J = 1; J <= NC; ++J) {
       if (L[J] < 1 || L[J] > kMAXSP)
         refuse(st, u, line_of(unit_of(st, u).line, NC, 20, J), "SUMS",
-               bad_number("SUM " + name_text(NM) + ": ENTRY " + num(static_cast<long>(J)) + " (" +
+               bad_number("SUM " + name_text(NM) + ": ENTRY " + num(J) + " (" +
                               entry_cols(J, 20, 4, 4) + "), THE SPECIES NUMBER",
                           L[J], 1, kMAXSP));
     }
@@ -896,7 +896,7 @@ bool problem_end(State& st, long opt_line) {
       " (//1X,78('*')/19X,'TERMINAL ERROR:  INPUT LACKED ',A8,' CARDS!'/1X,78('*'))");
   static const Format F_DONE = format(" (1X,'DONE!')");
   if (st.IERR > 0) {  // faulty reactions, already reported in the report
-    console_text(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) +
+    console_text(st, "PROBLEM " + num(st.tally.problems) +
                          ": REACTIONS OF ITS SPECIES OR MINERALS BLOCKS DO NOT BALANCE OR NAME A "
                          "MASTER\nSPECIES OUT OF RANGE (THE REPORT LISTS THEM).\nCALCULATION TERMINATED!");
     stop(st, 1);
@@ -910,9 +910,9 @@ bool problem_end(State& st, long opt_line) {
       const int L = st.LRXN[K];
       if (L < 4 || L > kMAXEL || st.ENAME[L] != Name{}) continue;
       refuse(st, 1, line_of(st.RXNLINE, st.NRXN, 4, K), "REACTION",
-             "COMPONENT " + num(static_cast<long>(K)) + " (" + entry_cols(K, 4, 20, 4) +
-                 "): THE COMPONENT NUMBER IS " + num(static_cast<long>(L)) + ", ELEMENT " +
-                 num(static_cast<long>(L)) + ", WHICH NO ELEMENTS CARD HAS DEFINED.");
+             "COMPONENT " + num(K) + " (" + entry_cols(K, 4, 20, 4) +
+                 "): THE COMPONENT NUMBER IS " + num(L) + ", ELEMENT " +
+                 num(L) + ", WHICH NO ELEMENTS CARD HAS DEFINED.");
     }
 
   // The amount of an element a step adds is its coefficient times the
@@ -928,11 +928,11 @@ bool problem_end(State& st, long opt_line) {
         const R8 add = static_cast<R8>(st.RCOEF[K]) * static_cast<R8>(st.STEPV[J]);
         if (std::fabs(add) <= kMAXTOT) continue;
         refuse(st, 1, line_of(st.STEPLINE, n, 8, J), "STEPS",
-               "STEP " + num(static_cast<long>(J)) + " (" + entry_cols(J, 8, 10, 10) + "): " +
+               "STEP " + num(J) + " (" + entry_cols(J, 8, 10, 10) + "): " +
                    num(st.STEPV[J]) + " MOLES OF REACTION" +
                    (st.IOPT[3] == 4 ? std::string(" (THE LAST OF THE EQUAL INCREMENTS)") : std::string()) +
                    " TIMES THE COEFFICIENT " + num(st.RCOEF[K]) + " OF COMPONENT " +
-                   num(static_cast<long>(K)) + " (REACTION CARD, LINE " +
+                   num(K) + " (REACTION CARD, LINE " +
                    num(line_of(st.RXNLINE, st.NRXN, 4, K)) + ", " +
                    cols(20 * ((K - 1) % 4) + 5, 20 * ((K - 1) % 4) + 12) + ") ADD " +
                    number_text("%.3E", add) + (L == 0 ? " EQUIVALENTS OF CHARGE" : " MOLES OF " + name_text(st.ENAME[L])) +
@@ -958,10 +958,10 @@ bool problem_end(State& st, long opt_line) {
     const auto valid = [](I2 K) { return K == 1 || (K >= 4 && K <= kMAXEL); };
     if (O2 >= 2 && (!valid(st.NEUNEG) || !valid(st.NEUPOS)))
       refuse(st, 1, opt_line, "OPTION",
-             "IOPT(2) = " + num(static_cast<long>(O2)) +
+             "IOPT(2) = " + num(O2) +
                  " ASKS FOR A SECOND PASS THAT ADJUSTS AN ELEMENT FOR ELECTRICAL NEUTRALITY, "
-                 "BUT THE NEUTRAL NUMBERS ARE " + num(static_cast<long>(st.NEUNEG)) + " AND " +
-                 num(static_cast<long>(st.NEUPOS)) +
+                 "BUT THE NEUTRAL NUMBERS ARE " + num(st.NEUNEG) + " AND " +
+                 num(st.NEUPOS) +
                  (st.SEEN[NEUTRAL] ? std::string("") : std::string(" (NO NEUTRAL CARD HAS BEEN READ)")) +
                  ": EACH MUST BE 1 (THE PH) OR AN ELEMENT 4 TO 30.");
     if (O3 != 0 && water_kept_out(st)) refuse(st, 1, opt_line, "OPTION", kWATER_OUT);
@@ -987,10 +987,10 @@ bool problem_end(State& st, long opt_line) {
     failed_problem(st);
     return false;
   }
-  console_text(st, "PROBLEM " + num(static_cast<long>(st.tally.problems)) + " LACKED " +
+  console_text(st, "PROBLEM " + num(st.tally.problems) + " LACKED " +
                        name_text(name8(kKEY[miss])) + " CARDS (REPORT LINE " + num(at) +
                        "); IT WAS TO KEEP ITS RESULT AS SOLUTION " +
-                       num(static_cast<long>(st.IOPT[7])) + " FOR LATER PROBLEMS.");
+                       num(st.IOPT[7]) + " FOR LATER PROBLEMS.");
   write(st, 0, F_DONE);
   stop(st, 1);
 }
@@ -1153,11 +1153,11 @@ void READ(State& st, I2 ISEL) {
     // The final solution can be kept in slot 1 or 2 only.
     if (st.IOPT[7] < 0 || st.IOPT[7] > 2)
       refuse(st, 1, opt_line, "OPTION",
-             "IOPT(7) (COLUMN 7) IS " + num(static_cast<long>(st.IOPT[7])) +
+             "IOPT(7) (COLUMN 7) IS " + num(st.IOPT[7]) +
                  "; IT MUST BE 0 (KEEP NOTHING), 1 OR 2 (THE SOLUTION SLOT THAT KEEPS THE RESULT).");
     if (st.IOPT[3] < 0 || st.IOPT[3] > 6)
       refuse(st, 1, opt_line, "OPTION",
-             "IOPT(3) (COLUMN 3) IS " + num(static_cast<long>(st.IOPT[3])) +
+             "IOPT(3) (COLUMN 3) IS " + num(st.IOPT[3]) +
                  "; IT MUST BE 0 TO 6 (0 NO STEPS, 1 MIXING, 2 TITRATION, 3 REACTION IN GIVEN "
                  "AMOUNTS, 4 IN EQUAL INCREMENTS, 5 EQUILIBRIUM WITH THE MINERALS, 6 REACTION TO A "
                  "PHASE BOUNDARY).");

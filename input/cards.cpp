@@ -29,10 +29,11 @@ Name name8(const char* text) {
   return n;
 }
 
+std::string num(int v) { return std::to_string(v); }
 std::string num(long v) { return std::to_string(v); }
 std::string num(R8 x) { return number_text("%.10G", x); }
 std::string num(R4 x) { return number_text("%.7G", static_cast<R8>(x)); }
-std::string cols(int a, int b) { return "COLUMNS " + num(static_cast<long>(a)) + "-" + num(static_cast<long>(b)); }
+std::string cols(int a, int b) { return "COLUMNS " + num(a) + "-" + num(b); }
 
 Unit& unit_of(State& st, int unit) { return unit == 3 ? st.io.thm : st.io.in; }
 
@@ -71,8 +72,8 @@ std::string wrap(const std::string& text) {
 void check_flag(State& st, int unit, long line, const std::string& card, I2 flag, int col) {
   if (flag != 0 && flag != 1)
     refuse(st, unit, line, card,
-           "THE LOG K FLAG IN COLUMN " + num(static_cast<long>(col)) + " IS " +
-               num(static_cast<long>(flag)) +
+           "THE LOG K FLAG IN COLUMN " + num(col) + " IS " +
+               num(flag) +
                "; IT MUST BE 0 (LOG K AND ENTHALPY) OR 1 (ANALYTICAL EXPRESSION).");
 }
 

@@ -45,6 +45,7 @@ bool is(const Name& n, const char* text);
 // The 8 characters of text as a name.
 Name name8(const char* text);
 // Numbers as a message shows them: whole, 8-byte to 10 digits, 4-byte to 7.
+std::string num(int v);
 std::string num(long v);
 std::string num(R8 x);
 std::string num(R4 x);
