@@ -73,6 +73,7 @@ struct Target {
   void* p;
   int len = 0;
   I2* val = nullptr;  // STATE: the valence
+  Target() : kind(INT2), p(nullptr) {}  // no variable: fills fixed arrays of targets
   Target(I2& v) : kind(INT2), p(&v) {}
   // An I field that holds an element number or a redox state of the
   // element, its number, a sign and a one-digit valence ("17-3"): the

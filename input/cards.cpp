@@ -3,23 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace gelvarn::cards {
-
-namespace {
-
-template <class T, std::size_t... K>
-std::array<T, sizeof...(K)> copies(const T& t, std::index_sequence<K...>) {
-  return {{((void)K, t)...}};
-}
-
-I2 g_spare_i2 = 0;  // what the placeholders point at; never read or written
-
-}  // namespace
-
-Targets no_targets() { return {copies(Target(g_spare_i2), std::make_index_sequence<kLIST>{}), 0}; }
-Items no_items() { return {copies(Item(0), std::make_index_sequence<kLIST>{}), 0}; }
 
 bool is(const Name& n, const char* text) { return std::memcmp(n.data(), text, 8) == 0; }
 

@@ -15,9 +15,8 @@
 namespace gelvarn::cards {
 
 // ---------------------------------------------------------------------------
-// Read and write lists whose length is known only once a card has been read.
-// Target and Item have no empty state, so a list starts as copies of one
-// placeholder and is filled from the front; nothing is allocated.
+// Read and write lists whose length is known only once a card has been read,
+// filled from the front; nothing is allocated.
 
 constexpr std::size_t kLIST = 3 * kMAXRXN;  // the longest list: 30 reaction triples
 
@@ -30,8 +29,8 @@ struct Items {
   std::size_t n = 0;
 };
 
-Targets no_targets();
-Items no_items();
+inline Targets no_targets() { return {}; }
+inline Items no_items() { return {}; }
 inline void add(Targets& l, Target t) { l.v[l.n++] = t; }
 inline void add(Items& l, Item t) { l.v[l.n++] = t; }
 inline std::span<const Target> all(const Targets& l) { return {l.v.data(), l.n}; }
