@@ -23,24 +23,24 @@ void UNITS(State& st, I2 N) {
   st.IALK = st.IALKS[N];
   if (st.IUNITS[N] == 0) return;
   if (st.IUNITS[N] == 1) {  // mmol/L to mg/L
-    for (int K = 4; K <= 30; ++K) st.SAVTOT(N, K) = st.SAVTOT(N, K) * static_cast<R8>(st.GFW[K]);
+    for (int K = 4; K <= kMAXEL; ++K) st.SAVTOT(N, K) = st.SAVTOT(N, K) * static_cast<R8>(st.GFW[K]);
     st.IUNITS[N] = 2;
   }
   if (st.IUNITS[N] == 2) {  // mg/L to mg/kg of solution
-    for (int K = 4; K <= 30; ++K) st.SAVTOT(N, K) = st.SAVTOT(N, K) / static_cast<R8>(st.DENS[N]);
+    for (int K = 4; K <= kMAXEL; ++K) st.SAVTOT(N, K) = st.SAVTOT(N, K) / static_cast<R8>(st.DENS[N]);
     st.IUNITS[N] = 3;
   }
   if (st.IUNITS[N] == 3) {  // ppm to molality
     // Total salt in ppm, summed into a 4-byte real (negative entries too).
     R4 S = 0.0f;
-    for (int K = 4; K <= 30; ++K) S = static_cast<R4>(static_cast<R8>(S) + st.SAVTOT(N, K));
+    for (int K = 4; K <= kMAXEL; ++K) S = static_cast<R4>(static_cast<R8>(S) + st.SAVTOT(N, K));
     // Mass fraction of water, held in a 4-byte real.  The constant 1.0e-6 is
     // a 4-byte one (9.999999975e-7), so W is 2.5e-9 at exactly a million ppm
     // and negative from the next larger 4-byte total on.
     const R4 W = static_cast<R4>(1.0 - static_cast<R8>(S) * static_cast<R8>(1.0e-6f));
     if (W <= 0.0f) fatal(st, F_SALT);
     const R4 F = static_cast<R4>(1.0 / (static_cast<R8>(W) * 1000.0));
-    for (int K = 4; K <= 30; ++K)
+    for (int K = 4; K <= kMAXEL; ++K)
       if (st.SAVTOT(N, K) > 0.0)
         st.SAVTOT(N, K) = st.SAVTOT(N, K) * static_cast<R8>(F) / static_cast<R8>(st.GFW[K]);
   }
