@@ -6,6 +6,13 @@
 // returns: the run ends in READ at the end of the input file, or at a stop.
 // When the run keeps going (st.io.keep_going), a problem whose calculation
 // stops is passed over and the run goes on with the next problem.
+// Reads IOPT, ISOLN, NSTEPS, NEUPOS, NEUNEG, IALK, ELECT, TOT, the units of
+// st.io.
+// Sets INNAME, OUTNAME, the limits MAXEL, MAXSP, NFSP, MAXMN, MAXEQ,
+// NCOMP(1..MAXSP) = 0 before the data file, IPRTHM; for each problem ISOL,
+// NEUT, ISTEP, NSTEPS (at least 1), NSTEPSM, and for each initial solution
+// its slot: SAVTOT of the neutrality and alkalinity elements, SAVTH, SAVELT,
+// SLOTOK, slotfail; THORT.
 #include <sys/stat.h>
 
 #include <cstdio>

@@ -11,6 +11,17 @@
 // and are read from the unit being read.  Every block writes its heading to
 // the report; cards are echoed only when they come from the input file.
 //
+// Reads the cards of the unit (1 or 2 as N), IOPT of the problem being read,
+// the limits MAXEL, MAXSP, MAXMN.
+// Sets TITLE, IOPT, and every array of the blocks it reads: ENAME, GFW
+// (ELEMENTS); SNAME, NCOMP, LSP, CSP, Z, V, AION, IGAM, GAMA, GAMB, ALKSP,
+// LKSP, DHSP, IANSP, ANSP (SPECIES); the LOOK MIN and SUMS lists; SAVTOT,
+// IUNITS, DENS, ISOLN, PH, PE and the temperature of each solution, SLOTOK
+// cleared (SOLUTION); the
+// minerals (MINERALS); the reaction (REACTION); STEPV, NSTEPS (STEPS); TEMPV
+// (TEMP);
+// NEUPOS, NEUNEG (NEUTRAL); the redox states given (st.rdx).
+//
 // Kept between calls (in State): IERR (set by CHKSPMN), IFILE, IUNIT, the
 // block-seen flags SEEN(1..11) (LOOK MIN, SUMS and NEUTRAL stay set for the
 // run), the LOOK MIN and SUMS counts at the end of the last such blocks

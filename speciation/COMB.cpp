@@ -8,6 +8,10 @@
 //     iteration.  Only the master columns 1..NEMAX are cleared.
 //   COMB(3): warns about LOOK MIN reactions that do not balance in charge.
 // Other values of N do nothing.
+// Reads IOPT(7), TOT, the redox states (st.rdx), TC, THORT, ELECTT (1); NEUT,
+// NEMAX, IEQ, ITER (2); NLOOK, NSPLK, LSPLK, CSPLK, Z, NAMLK (3).
+// Sets SAVTOT(NS, 1..30), the slot's redox states, SOLTC, SAVTH, SAVELT,
+// SLOTOK (1); AR(rows, 1..NEMAX) (2, IEQ(1) and IEQ(3) as they were).
 #include <cmath>
 #include <string>
 
