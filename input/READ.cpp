@@ -17,10 +17,9 @@
 // (ELEMENTS); SNAME, NCOMP, LSP, CSP, Z, V, AION, IGAM, GAMA, GAMB, ALKSP,
 // LKSP, DHSP, IANSP, ANSP (SPECIES); the LOOK MIN and SUMS lists; SAVTOT,
 // IUNITS, DENS, ISOLN, PH, PE and the temperature of each solution, SLOTOK
-// cleared (SOLUTION); the
-// minerals (MINERALS); the reaction (REACTION); STEPV, NSTEPS (STEPS); TEMPV
-// (TEMP);
-// NEUPOS, NEUNEG (NEUTRAL); the redox states given (st.rdx).
+// cleared (SOLUTION); the minerals (MINERALS); the reaction (REACTION);
+// STEPV, NSTEPS (STEPS); TEMPV (TEMP); NEUPOS, NEUNEG (NEUTRAL); the redox
+// states given (st.rdx).
 //
 // Kept between calls (in State): IERR (set by CHKSPMN), IFILE, IUNIT, the
 // block-seen flags SEEN(1..11) (LOOK MIN, SUMS and NEUTRAL stay set for the
