@@ -60,6 +60,8 @@ void couple_or_mix(State& st, R8 w1, R8 w2) {
 // routine writes its own lines.
 void STEPP(State& st) {
   static const Format F_HEAD = format(" (/////1X,'STEP NUMBER',I3,/1X,14('-'))");
+  // 'FR   ACTION' with its three blanks is the report's own text, kept as
+  // every report of a mixing step has always shown it.
   static const Format F_MIX = format(
       " (//6X,F10.3,' = FRACTION OF SOLUTION 1.',5X,F10.3,' = FR   ACTION OF SOLUTION 2.'//)");
   static const Format F_TIT = format(" (//13X,F10.3,' VOLUME UNITS OF SOLUTION 2 HAVE BEEN ADDED.'//)");
