@@ -245,9 +245,9 @@ void phases(State& st) {
       " (/28X,'----PHASE BOUNDARIES----'//9X,'PHASE',5X,'DELTA PHASE*',6X,'LOG IAP',6X,'LOG KT',7X,'LOG IAP/KT'/)");
   static const Format F_LINE = format(" (8X,A8,2X,1PD13.6,3(4X,0PF9.4))");
   static const Format F_OVER = format(" (1H+,20X,'**')");
-  // The second record's 1X stands against its string with no comma between
-  // them, as the text has always been written; a list item needs no comma
-  // after a slash, and the record reads " INDICATES DISSOLUTION.".
+  // No comma stands between the second record's 1X and its string, as the
+  // text has always been written; the format is read as two items all the
+  // same, and the record reads " INDICATES DISSOLUTION.".
   static const Format F_NOTE = format(
       " (/1X,'NEGATIVE DELTA PHASE INDICATES PRECIPITATION AND POSITIVE DELTA PHASE',/1X'INDICATES DISSOLUTION.')");
   static const Format F_RXN = format(
