@@ -35,8 +35,7 @@ struct Case {
   const char* echo;
   const char* kinds;
 };
-// One row a reading format of the program and its echo: the rows share a shape because each is one
-// entry of the table.
+// One row a reading format of the program and its echo.
 const Case kCases[] = {
     {"(20A4)", " (//1X,20A4)", "tttttttttttttttttttt"},
     {" (10I1,2I2,6X,F10.5)", " (1X,10I1,2I2,6X,F10.5)", "iiiiiiiiiiiir"},

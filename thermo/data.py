@@ -161,8 +161,7 @@ sp('O2', O2, 'NBS82', 'NBS82', 'from formation data', alk=0)
 sp('H2', H2, 'NBS82', 'NBS82', 'from formation data', alk=0)
 sp('HCO3-', HCO3, 'N90', 'N90', 'analytical')
 sp('CO2', CO2, 'N90', 'N90', 'CO2(aq) + H2CO3, analytical')
-# One call a species, as the data file lists them: the calls share a shape because each is one entry
-# of the table.
+# One call a species, as the data file lists them.
 sp('CaOH+', hyd(M(Ca), 1, -12.85), 'BM76', 'est')
 sp('CaCO3', M(Ca) + M(C) + X({}, an=(-1228.732, -0.299440, 35512.75, 485.818, 0)), 'N90', 'N90', 'analytical')
 sp('CaHCO3+', M(Ca) + HCO3 + X({}, an=(1209.120, 0.31294, -34765.05, -478.782, 0)), 'N90', 'N90', 'analytical')

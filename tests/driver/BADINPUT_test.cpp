@@ -407,7 +407,7 @@ TEST(BadInput, EveryLimitExceededByOne) {
     pairs31 += "   4  1.000E-03";
     if (K % 5 == 0 || K == 31) pairs31 += "\n";
   }
-  // A table of bad decks, one a case: the rows share a shape because each is one refusal.
+  // A table of bad decks, one a refusal.
   const std::vector<Row> rows = {
       {"solution number 3", deck_of(kOption, {"SOLUTION 3"}), "", 1,
        "SOLUTION KEYWORD CARD, LINE 3 OF", kEchoOption},

@@ -82,8 +82,7 @@ TEST(Main, NamesAreWholeLinesWithTrailingBlanksTrimmed) {
 
 struct Refusal { const char* what; const char* answers; const char* says; };
 
-// A table of cases, one a refusal, as the tables of READ_test are: the rows share a shape because
-// each is one case.
+// A table of cases, one a refusal.
 TEST(Main, BadFileNamesStopWithAMessageAndNonZeroStatus) {
   const Refusal cases[] = {
       {"console ends before the input name", "", "ENDED BEFORE"},

@@ -178,8 +178,7 @@ TEST(READ, ReportsOfDecks) {
     void (*check)(const State&);  // the state after the run, or null
   };
   const std::string opt0 = " 0000000000 0 0         0.00000\n";
-  // A table of blocks read, one a case with its echo and the state it sets: the rows share a shape
-  // because each is one case.
+  // A table of blocks read, one a case with its echo and the state it sets.
   const Case kCases[] = {
       {"title and option card", lines({"A TITLE OF SEVERAL WORDS", "0000000000 3 2      2.5", "END"}),
        title("A TITLE OF SEVERAL WORDS") + " 0000000000 3 2         2.50000\n", 0,
@@ -981,8 +980,7 @@ TEST(READ, CountsOfTheOptionCardAreCheckedWhereTheyAreUsed) {
     std::string deck;
     const char* says;  // "" when the problem runs
   };
-  // A table of cases, one a refusal of the option card: the rows share a shape because each is one
-  // case.
+  // A table of cases, one a refusal of the option card.
   const Case kCases[] = {
       {"NSTEPS 60 without steps runs", "P\n0000000000600\n", ""},
       {"NRXN 31 without REACTION runs", "P\n0000000000 031\n", ""},
