@@ -707,6 +707,12 @@ class Figures(unittest.TestCase):
         self.assertTrue(r.stdout.startswith("usage: gelvarn-plot"))
         for words in ("--format", "--version", "--piper", "--si", "Exit status"):
             self.assertIn(words, r.stdout)
+        # the manual page: the project's version, every option of --help
+        with open(os.path.join(SOURCE, "docs", "man", "gelvarn-plot.1"), encoding="utf-8") as f:
+            man = f.read()
+        self.assertIn('"gelvarn %s"' % version, man.split("\n")[0])
+        for option in set(re.findall(r"(--[a-z]+)", r.stdout)):
+            self.assertIn(option.replace("-", "\\-"), man, option)
         # --opt value and --opt=value give the same picture, byte for byte
         # (and so do two runs: no date in the file), -- ends the options.
         dashed = os.path.join(self.work, "-t")
