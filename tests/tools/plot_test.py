@@ -634,6 +634,8 @@ class Figures(unittest.TestCase):
                          own, "-o", os.path.join(self.work, "own.png")])
                 self.assertEqual(r.returncode, 1)
                 self.assertIn("no LOOK MIN mineral Aragonite (it has: Calcite, Aragonit,", r.stderr)
+                self.assertIn("the tables give no SHA-256 of a shipped data file, so the minerals keep "
+                              "the names of their cards; try --help", r.stderr)
 
     def test_the_names_table_is_the_one_the_tools_compile_in(self):
         with open(os.path.join(SOURCE, "tools", "mineral_names.h"), encoding="utf-8") as f:
@@ -684,6 +686,25 @@ class Figures(unittest.TestCase):
                                                      in minerals],
                                    {m: gp.Tables(many).name(m) for m in solutions})
         self.program(["--si", many], os.path.join(self.work, "many.png"))
+
+    def test_many_samples_on_the_piper_diagram(self):
+        many = self.tables["many"]
+        n = gp.MAX_SI_PANELS + 12
+        fig = self.draw(gp.draw_piper, many)
+        ax = fig.axes[0]
+        self.assertIsNone(ax.get_legend())
+        self.assertEqual([c for c in ax.get_children() if type(c).__name__ == "Annotation"], [])
+        points = [l for l in ax.get_lines() if l.get_marker() == "o"]
+        self.assertEqual([len(l.get_xdata()) for l in points], [n, n, n])
+        # the first sample stands where the diagram of the wells puts BH-01
+        samples = gp.piper_samples(gp.Tables(many))
+        cations, anions = gp.piper_percent(samples[0][2])
+        self.assertEqual((points[0].get_xdata()[0], points[0].get_ydata()[0]),
+                         gp.cation_xy(*cations))
+        notes = " ".join(t.get_text() for t in ax.texts)
+        self.assertIn("%d analyses, more than the %d drawn each with its own symbol" %
+                      (n, gp.MAX_PIPER_NAMED), " ".join(notes.split()))
+        self.program(["--piper", many], os.path.join(self.work, "many-piper.png"))
 
     def test_panels_do_not_share_their_axes(self):
         # Shared axes make matplotlib's time grow with the square of the panels.
