@@ -496,6 +496,11 @@ class Figures(unittest.TestCase):
         self.assertIn("Calcite", minerals)
         self.assertNotIn("Halite", minerals)  # -4.9 at its highest
         self.assertEqual(len(fig.legends), 1)
+        # "near saturation" is the rule of the choice (within 1): the band of
+        # half a unit is not called so
+        legend = [t.get_text() for t in fig.legends[0].get_texts()]
+        self.assertIn("within \u00b10.5 of saturation", legend)
+        self.assertFalse(any("near" in t for t in legend), legend)
         for ext in ("png", "svg"):
             self.program(["--si", self.tables["wells"]], os.path.join(self.work, "si." + ext))
         fig = self.draw(gp.draw_si, self.tables["wells"], minerals="Halite,calcite")
