@@ -455,6 +455,24 @@ mn('Jurbanit', [('Al+3', 1), ('SO4-2', 1), ('H2O', 6), ('H+', -1)], -17.8 - KW25
 mn('Basalumi', [('Al+3', 4), ('SO4-2', 1), ('H2O', 15), ('H+', -10)], -117.7 - 10*KW25, 0.0, ks='N82', hs='none', full='basaluminite Al4(SO4)(OH)10:5H2O (metastable)')
 mn('Pyrite',   [('Fe+2', 1), ('HS-', 2), ('H+', -2), ('e-', -2)], -18.46, dfh(47.2), ks='RH95+', hs='RH95+', full='pyrite FeS2')
 
+# The full name of each mineral whose name the data files cut to the eight columns of a card,
+# or write in a short form (the tools show it in tables and figures; the report keeps the card's
+# name).  A mineral not named here is shown by its card name.
+FULL_NAME = {
+    'Aragonit': 'Aragonite', 'Rhodochr': 'Rhodochrosite', 'Strontia': 'Strontianite',
+    'Witherit': 'Witherite', 'Magnesit': 'Magnesite', 'Anhydrit': 'Anhydrite',
+    'Celestit': 'Celestite', 'Mirabili': 'Mirabilite', 'Chalcedy': 'Chalcedony',
+    'SiO2(a)': 'SiO2(am)', 'Al(OH)3a': 'Al(OH)3(am)', 'Kaolinit': 'Kaolinite',
+    'Fe(OH)3a': 'Fe(OH)3(am)', 'Pyrolusi': 'Pyrolusite', 'HydrxApa': 'Hydroxyapatite',
+    'FluorApa': 'Fluorapatite', 'Vivianit': 'Vivianite', 'Strengit': 'Strengite',
+    'Mackinaw': 'Mackinawite', 'Smithson': 'Smithsonite', 'Hydrozin': 'Hydrozincite',
+    'Sphaleri': 'Sphalerite', 'Malachit': 'Malachite', 'Cerussit': 'Cerussite',
+    'Anglesit': 'Anglesite', 'Hydrocer': 'Hydrocerussite', 'Cd(OH)2b': 'beta-Cd(OH)2',
+    'Theophra': 'Theophrastite', 'Scorodit': 'Scorodite', 'FeAsO4am': 'FeAsO4(am)',
+    'Arsenoli': 'Arsenolite', 'Schwertm': 'Schwertmannite', 'Melanter': 'Melanterite',
+    'Jurbanit': 'Jurbanite', 'Basalumi': 'Basaluminite',
+}
+
 # The LOOK MIN list of each data file, in report order
 NATURAL = ['Calcite', 'Aragonit', 'Dolomite', 'Siderite', 'Rhodochr', 'Strontia', 'Witherit', 'Magnesit',
            'Gypsum', 'Anhydrit', 'Celestit', 'Barite', 'Halite', 'Sylvite', 'Fluorite', 'Mirabili',

@@ -190,12 +190,47 @@ def shipped_header(path, files):
             '}  // namespace gelvarn']
     open(path, 'w').write('\n'.join(out) + '\n')
 
+def mineral_names(header, tsv, files):
+    """tools/mineral_names.h and tools/mineral_names.tsv: for each shipped data file, its SHA-256
+    and the full name of each LOOK MIN mineral by its card name, the same rows in both (the C++
+    tools compile the header in; the build configures the table into gelvarn-plot)"""
+    import hashlib
+    head = ['The full names of the LOOK MIN minerals of the shipped data files, by the name',
+            'of their cards, for the tables and figures of the tools: written by thermo/gen.py',
+            'with the files themselves (do not edit; data.generated holds it to them).  A',
+            'report whose data file has another SHA-256 keeps the names of its cards.']
+    h = ['// ' + line for line in head]
+    h += ['#pragma once', '', 'namespace gvt {', '',
+          'struct MineralName {', '  const char* card;  // columns 1-8 of the LOOK MIN card',
+          '  const char* full;  // the name the tools show', '};',
+          'struct NamedDataFile {', '  const char* file;    // the shipped name',
+          '  const char* sha256;  // of its bytes', '  const MineralName* names;', '  int n;', '};', '']
+    t = ['# ' + line for line in head]
+    t += ['# "file" NAME SHA-256, then one line per mineral: card name, full name (tab-separated)']
+    tables = []
+    for k, (name, path, looklist) in enumerate(files):
+        sha = hashlib.sha256(open(path, 'rb').read()).hexdigest()
+        pairs = [(m, FULL_NAME.get(m, m)) for m in looklist]
+        assert len({f.lower() for _, f in pairs}) == len(pairs), name
+        rows = ', '.join(f'{{"{c}", "{f}"}}' for c, f in pairs)
+        h.append(f'inline constexpr MineralName kNAMES{k}[] = {{{rows}}};')
+        tables.append(f'{{"{name}", "{sha}", kNAMES{k}, {len(pairs)}}}')
+        t.append(f'file\t{name}\t{sha}')
+        t += [f'{c}\t{f}' for c, f in pairs]
+    h += ['', 'inline constexpr NamedDataFile kMINERAL_NAMES[] = {' + ', '.join(tables) + '};', '',
+          '}  // namespace gvt']
+    open(header, 'w').write('\n'.join(h) + '\n')
+    open(tsv, 'w').write('\n'.join(t) + '\n')
+
 natural = sys.argv[1] if len(sys.argv) > 1 else 'GELVARN.THM'
 mine = sys.argv[2] if len(sys.argv) > 2 else 'GELVARN-MINE.THM'
 datafile(natural, NATURAL, SUMS)
 datafile(mine, MINE, SUMS_MINE)
 shipped_header(sys.argv[3] if len(sys.argv) > 3 else 'shipped.h',
                [('GELVARN.THM', natural), ('GELVARN-MINE.THM', mine)])
+mineral_names(sys.argv[4] if len(sys.argv) > 4 else 'mineral_names.h',
+              sys.argv[5] if len(sys.argv) > 5 else 'mineral_names.tsv',
+              [('GELVARN.THM', natural, NATURAL), ('GELVARN-MINE.THM', mine, MINE)])
 print('species', len(rows), 'non-master', sum(1 for s in SP if s['name']), 'minerals', len(MN), 'natural', len(NATURAL), 'mine', len(MINE))
 print('max fit error', max(f[2] for f in fits), [f for f in fits if f[2] > 0.002])
 import pickle

@@ -11,6 +11,7 @@
 
 #include "tools/fields.h"
 #include "tools/layout.h"
+#include "tools/mineral_names.h"
 #include "tools/tables.h"
 
 namespace gvt {
@@ -276,6 +277,17 @@ std::vector<SummaryRow> summary_rows(Summary& s, const Problem& p) {
   return rows;
 }
 
+std::string mineral_name(const std::string& data_sha256, const std::string& card) {
+  if (data_sha256.empty()) return card;
+  for (const NamedDataFile& f : kMINERAL_NAMES) {
+    if (data_sha256 != f.sha256) continue;
+    for (int k = 0; k < f.n; ++k)
+      if (card == f.names[k].card) return f.names[k].full;
+    break;
+  }
+  return card;
+}
+
 std::string summary_head(const Summary& s) {
   std::string h;
   for (const std::string& c : summary_columns()) {
@@ -284,7 +296,7 @@ std::string summary_head(const Summary& s) {
   }
   for (const std::string& m : s.minerals) {
     h += ',';
-    h += csv_field("si_" + m);
+    h += csv_field("si_" + mineral_name(s.data.sha256, m));
   }
   h += ",data_file,data_found,data_sha256\r\n";
   return h;
@@ -313,10 +325,16 @@ std::string summary_hold(const SummaryRow& r, const Summary& s, bool json) {
     else if (names[k] == "warning") o[names[k]] = v.empty() ? J(nullptr) : J(v);
     else o[names[k]] = jnum(v);
   }
-  for (std::size_t k = 0; k < r.si.size() && k < s.minerals.size(); ++k)
-    o["si_" + s.minerals[k]] = jnum(r.si[k]);
+  // The mineral columns are named when the line is finished (their names
+  // hang on the data file, known at the end): the object without its
+  // closing brace, a tab (which a JSON text holds only escaped), the values.
   t = o.dump();
-  t.pop_back();  // the closing brace, put back by summary_finish
+  t.pop_back();
+  t += '\t';
+  for (std::size_t k = 0; k < r.si.size() && k < s.minerals.size(); ++k) {
+    if (k) t += ',';
+    t += r.si[k];
+  }
   return held_line(r.si.size(), t);
 #else
   (void)s;
@@ -338,8 +356,21 @@ std::string summary_finish(const std::string& held, const Summary& s, bool json)
     return out + "\r\n";
   }
 #ifdef GELVARN_JSON
-  for (std::size_t j = k; j < s.minerals.size(); ++j)
-    out += "," + J("si_" + s.minerals[j]).dump() + ":null";
+  const std::size_t tab = out.rfind('\t');
+  if (tab == std::string::npos) return "";
+  const std::string values = out.substr(tab + 1);
+  out.resize(tab);
+  std::size_t from = 0;
+  for (std::size_t j = 0; j < s.minerals.size(); ++j) {
+    std::string v;
+    if (j < k) {
+      const std::size_t comma = values.find(',', from);
+      v = values.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      from = comma == std::string::npos ? values.size() : comma + 1;
+    }
+    out += "," + J("si_" + mineral_name(s.data.sha256, s.minerals[j])).dump() + ":" +
+           jnum(v).dump();
+  }
   const auto value = [](const std::string& v) { return v.empty() ? J(nullptr) : J(v); };
   out += ",\"data_file\":" + value(s.data.file).dump() + ",\"data_found\":" +
          value(s.data.found).dump() + ",\"data_sha256\":" + value(s.data.sha256).dump();

@@ -65,7 +65,7 @@ struct DataColumns {
 struct Summary {
   Charges charges;                           // as the run stands
   DataColumns data;                          // set before the rows are finished
-  std::vector<std::string> minerals;         // the si_ columns, in the order first met
+  std::vector<std::string> minerals;         // the si_ columns by card name, in the order first met
   std::map<std::string, std::size_t> column; // mineral -> its column in minerals
   std::string warning;                       // the first doubt about a charge, said once
 };
@@ -74,6 +74,12 @@ struct SummaryRow {
   std::vector<std::string> cells;  // problem ... log10_pco2_atm, as in summary_columns()
   std::vector<std::string> si;     // log IAP/KT by column of Summary::minerals (as many as known)
 };
+
+// The name the tables give a LOOK MIN mineral of a run: its full name from the
+// names table of the shipped data files (tools/mineral_names.h) when
+// data_sha256 is that of a shipped file listing the mineral, else the name of
+// its card as the report gives it (a user's own data file is never relabelled).
+std::string mineral_name(const std::string& data_sha256, const std::string& card);
 
 // The columns before the minerals.  After the minerals come data_file, data_found and
 // data_sha256 (DataColumns), the last columns of every row.

@@ -173,7 +173,7 @@ if [ -x "$bin/gelvarn-plot" ] && /usr/bin/python3 -c 'import matplotlib' 2>/dev/
   ln -s /dev/full "$work/full.png"
   expect 1 "$work/full.png: cannot write it: No space left on device" \
     "$bin/gelvarn-plot" "$work/t" -o "$work/full.png"
-  expect 1 "-o p.jpg: the picture file must end in .png or .svg" "$bin/gelvarn-plot" "$work/t" -o p.jpg
+  expect 1 "-o p.jpg: the picture file must end in .png, .svg or .pdf" "$bin/gelvarn-plot" "$work/t" -o p.jpg
   expect 1 "argument --problem: invalid int value: 'x'" "$bin/gelvarn-plot" "$work/t" --problem x
   expect 1 "the standard output: cannot write it: Bad file descriptor" \
     sh -c "exec \"$bin/gelvarn-plot\" \"$work/t\" -o \"$work/p2.svg\" >&-"

@@ -1,5 +1,6 @@
 """Tests of gelvarn-plot: the choice of the x axis, of the minerals, the
-Piper projection, and the figures drawn from the examples.
+Piper projection, the names of the minerals, the footnotes held to the
+data, the command line, and the figures drawn from the examples.
 
     /usr/bin/python3 -W error plot_test.py BUILDDIR SOURCEDIR
 
@@ -12,6 +13,8 @@ matplotlib, which also warns through its logger.
 
 import argparse
 import csv
+import hashlib
+import re
 import logging
 import math
 import os
@@ -159,33 +162,72 @@ class Minerals(unittest.TestCase):
             "Empty": [nan, nan, nan],
             "AtZero": [0.0, 0.0, 0.0],           # held at equilibrium
         }
-        drawn, near_left, far = gp.choose_minerals(series)
+        drawn, near_left, far, empty = gp.choose_minerals(series)
         self.assertEqual(drawn, ["Crosses", "Near", "Edge", "AtZero"])
         self.assertEqual(near_left, [])
-        self.assertEqual(far, ["Far", "Above", "Empty"])
+        self.assertEqual(far, ["Far", "Above"])
+        self.assertEqual(empty, ["Empty"])
 
     def test_at_most_eight_the_crossing_then_the_closest(self):
         series = {"N%d" % k: [-1.0 + 0.05 * k, -2.0] for k in range(8)}   # near, not crossing
         series.update({"X%d" % k: [-0.5, 0.1 * (k + 1)] for k in range(3)})  # crossing
-        drawn, near_left, far = gp.choose_minerals(series)
+        drawn, near_left, far, empty = gp.choose_minerals(series)
         self.assertEqual(len(drawn), 8)
         self.assertTrue(all("X%d" % k in drawn for k in range(3)))
         # of the near ones, the five closest to zero: N7 (-0.65) ... N3 (-0.85)
         self.assertEqual(sorted(n for n in drawn if n.startswith("N")),
                          ["N3", "N4", "N5", "N6", "N7"])
         self.assertEqual(near_left, ["N2", "N1", "N0"])
-        self.assertEqual(far, [])
+        self.assertEqual((far, empty), ([], []))
         self.assertEqual(list(series).index(drawn[0]) < list(series).index(drawn[-1]), True)
 
     def test_named(self):
-        series = {"Calcite": [-1.0], "Gypsum": [-3.0], "Quartz": [0.1]}
-        drawn, near_left, far = gp.choose_minerals(series, ["gypsum", "Calcite"])
+        # Those left out keep what is true of them: Quartz, not named, is
+        # near saturation all the same; Halite is far from it.
+        series = {"Calcite": [-1.0], "Gypsum": [-3.0], "Quartz": [0.1], "Halite": [-5.0]}
+        drawn, near_left, far, empty = gp.choose_minerals(series, ["gypsum", "Calcite"])
         self.assertEqual(drawn, ["Gypsum", "Calcite"])
-        self.assertEqual(far, ["Quartz"])
+        self.assertEqual((near_left, far, empty), (["Quartz"], ["Halite"], []))
+        # by the full name as by the card's
+        full = {"Aragonit": "Aragonite"}.get
+        series = {"Aragonit": [0.2], "Calcite": [0.3]}
+        for wanted in (["Aragonit"], ["aragonite"], ["Aragonite", "ARAGONIT"]):
+            drawn, *_ = gp.choose_minerals(series, wanted, names=lambda n: full(n, n))
+            self.assertEqual(drawn, ["Aragonit"])
         with self.assertRaises(KeyError):
             gp.choose_minerals(series, ["Halite"])
         with self.assertRaises(ValueError):
             gp.choose_minerals({"M%d" % k: [0.0] for k in range(9)}, ["M%d" % k for k in range(9)])
+
+    def test_footnotes(self):
+        # (near left, far, empty, named, where, everywhere) -> the notes, each true of its minerals
+        cases = [
+            ([], ["Halite"], [], False, "in every analysis", None,
+             ["not drawn, |log IAP/KT| > 1 in every analysis: Halite"]),
+            (["Quartz"], [], [], True, "in every analysis", None,
+             ["near saturation (|log IAP/KT| \u2264 1 somewhere) but not drawn (not named by "
+              "--minerals): Quartz"]),
+            (["Quartz"], [], [], False, "at every point drawn", None,
+             ["near saturation (|log IAP/KT| \u2264 1 somewhere) but not drawn (at most 8; "
+              "choose with --minerals): Quartz"]),
+            ([], ["Halite", "Hematite"], ["Gibbsite"], False, "in every analysis",
+             lambda m: m != "Hematite",
+             ["not drawn, |log IAP/KT| > 1 in every analysis: Halite",
+              "not drawn, |log IAP/KT| > 1 wherever the report gives it (not in every analysis): "
+              "Hematite",
+              "not drawn, no value in the report: Gibbsite"]),
+        ]
+        for near_left, far, empty, named, where, everywhere, want in cases:
+            with self.subTest(want=want[0]):
+                got = gp.left_out_note(near_left, far, empty, 8, named, where,
+                                       everywhere=everywhere)
+                self.assertEqual(got, want)
+        many = ["M%02d" % k for k in range(20)]
+        note = gp.left_out_note([], many, [], 8, False, "at every step",
+                                lambda n: {"M00": "Mineral 0"}.get(n, n))
+        self.assertTrue(note[0].startswith("not drawn, |log IAP/KT| > 1 at every step: "
+                                           "Mineral 0, M01, "), note[0])
+        self.assertTrue(note[0].endswith(", M13, and 6 more"), note[0])
 
     def test_curves_look_apart(self):
         styles = [gp.style(i) for i in range(gp.MAX_CURVES)]
@@ -283,6 +325,21 @@ class Figures(unittest.TestCase):
         r = run([os.path.join(BUILD, "gelvarn"), "-q", "wells.inp", "wells.out"], cwd=cls.work)
         assert r.returncode == 0, r.stderr
         cls.tables["wells"] = cls.make_tables("wells")
+        # More samples than the panels take: the wells three times over, and once more.
+        with open(os.path.join(cls.work, "wells.csv"), newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f))
+        with open(os.path.join(cls.work, "many.csv"), "w", newline="", encoding="utf-8") as f:
+            w = csv.writer(f)
+            w.writerow(rows[0])
+            for k in range(gp.MAX_SI_PANELS + 12):
+                row = list(rows[1 + k % (len(rows) - 1)])
+                row[0] = "W-%03d" % k
+                w.writerow(row)
+        r = run([os.path.join(TOOLS, "gelvarn-deck"), "many.csv", "-o", "many.inp"], cwd=cls.work)
+        assert r.returncode == 0, r.stderr
+        r = run([os.path.join(BUILD, "gelvarn"), "-q", "many.inp", "many.out"], cwd=cls.work)
+        assert r.returncode == 0, r.stderr
+        cls.tables["many"] = cls.make_tables("many")
 
     @classmethod
     def make_tables(cls, name):
@@ -297,7 +354,8 @@ class Figures(unittest.TestCase):
 
     def draw(self, what, tables, **options):
         """Draws in this process; fails on any warning of Python or matplotlib."""
-        a = argparse.Namespace(tables=tables, problem=None, minerals=None, output=None, title=None)
+        a = argparse.Namespace(tables=tables, problem=None, minerals=None, output=None, title=None,
+                               format=None)
         for k, v in options.items():
             setattr(a, k, v)
         log = Logged()
@@ -337,6 +395,9 @@ class Figures(unittest.TestCase):
             size = png_size(out)
             self.assertIsNotNone(size, out + " is not a PNG")
             self.assertGreater(min(size), 300)
+        elif out.endswith(".pdf"):
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(5), b"%PDF-")
         else:
             root = ET.parse(out).getroot()
             self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
@@ -344,17 +405,23 @@ class Figures(unittest.TestCase):
 
     def test_paths_of_the_examples(self):
         # (example, words of the x axis, number of steps drawn)
-        cases = [("calcite", "reaction added: Ca + C (mmol per kg of water)", 12),
-                 ("titration", "solution 2 added (volume units; solution 1 is 100 volume units)", 14),
-                 ("mixing", "fraction of solution 1 in the mixture", 8),
-                 ("heating", "temperature (\u00b0C)", 8)]
-        for name, words, n in cases:
+        # (example, words of the x axis, points drawn: the steps and the
+        # initial solution, or both end members of a mixture, and where they stand)
+        cases = [("calcite", "reaction added: Ca + C (mmol per kg of water)", 13, [0.0]),
+                 ("titration", "solution 2 added (volume units; solution 1 is 100 volume units)",
+                  15, [0.0]),
+                 ("mixing", "fraction of solution 1 in the mixture", 10, [0.0, 1.0]),
+                 ("heating", "temperature (\u00b0C)", 9, [10.0])]
+        for name, words, n, starts in cases:
             with self.subTest(example=name):
                 fig = self.draw(gp.draw_path, self.tables[name])
                 axes = [ax for ax in fig.axes if ax.get_visible()]
                 self.assertIn(words, axes[-1].get_xlabel())
                 ph = axes[0].get_lines()[0]
                 self.assertEqual(len(ph.get_xdata()), n)
+                start = axes[0].get_lines()[1]  # the initial solutions, marked
+                self.assertEqual(sorted(start.get_xdata()), starts)
+                self.assertEqual(min(ph.get_xdata()), starts[0])
                 self.assertTrue(fig._suptitle.get_text().startswith("Problem "))
                 # at most 8 curves of saturation, each one in its own look
                 curves = [l for l in axes[1].get_lines() if not l.get_label().startswith("_")]
@@ -362,13 +429,14 @@ class Figures(unittest.TestCase):
                 looks = {(l.get_color(), l.get_marker(), l.get_linestyle()) for l in curves}
                 self.assertEqual(len(looks), len(curves))
                 self.assert_legends_outside(fig)
-                for ext in ("png", "svg"):
+                for ext in ("png", "svg", "pdf"):
                     self.program([self.tables[name]], os.path.join(self.work, "%s.%s" % (name, ext)))
 
     def test_the_heating_path_shows_its_temperatures(self):
         fig = self.draw(gp.draw_path, self.tables["heating"])
         xs = list(fig.axes[0].get_lines()[0].get_xdata())
-        self.assertEqual(xs, [20.0, 30.0, 40.0, 50.0, 60.0, 70.0, 80.0, 90.0])
+        # from the initial solution at 10 C
+        self.assertEqual(xs, [10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 70.0, 80.0, 90.0])
 
     def test_a_step_that_did_not_converge(self):
         t = self.tables["heatfail"]
@@ -378,7 +446,7 @@ class Figures(unittest.TestCase):
                          "the deck heatfail.inp no longer fails at its third step: make it fail again")
         fig = self.draw(gp.draw_path, t)
         ph = fig.axes[0].get_lines()[0]
-        self.assertEqual(list(ph.get_xdata()), [25.0, 50.0])  # the failed step is no result
+        self.assertEqual(list(ph.get_xdata()), [10.0, 25.0, 50.0])  # the failed step is no result
         for ax in fig.axes:  # the band at 100 C, in every panel
             spans = [p for p in ax.patches if p.get_hatch()]
             self.assertEqual(len(spans), 1)
@@ -428,6 +496,11 @@ class Figures(unittest.TestCase):
         self.assertIn("Calcite", minerals)
         self.assertNotIn("Halite", minerals)  # -4.9 at its highest
         self.assertEqual(len(fig.legends), 1)
+        # "near saturation" is the rule of the choice (within 1): the band of
+        # half a unit is not called so
+        legend = [t.get_text() for t in fig.legends[0].get_texts()]
+        self.assertIn("within \u00b10.5 of saturation", legend)
+        self.assertFalse(any("near" in t for t in legend), legend)
         for ext in ("png", "svg"):
             self.program(["--si", self.tables["wells"]], os.path.join(self.work, "si." + ext))
         fig = self.draw(gp.draw_si, self.tables["wells"], minerals="Halite,calcite")
@@ -453,6 +526,293 @@ class Figures(unittest.TestCase):
                 self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
                 self.assertTrue(r.stderr.startswith("gelvarn-plot: "), r.stderr)
                 self.assertIn(words, r.stderr)
+
+
+    # ------------------------------------------------- names and footnotes --
+
+    def lookmin(self, tables, keep):
+        """{card name: [SI]} of the rows of lookmin.csv that keep(row) takes
+        (NaN for a point without the mineral), and those points' keys."""
+        with open(os.path.join(tables, "lookmin.csv"), newline="", encoding="utf-8") as f:
+            rows = [r for r in csv.DictReader(f) if keep(r)]
+        points = sorted({(r["problem"], r["kind"], r["number"]) for r in rows})
+        values = {}
+        for r in rows:
+            values.setdefault(r["phase"], {})[(r["problem"], r["kind"], r["number"])] = \
+                float(r["log10_iap_kt"])
+        return {m: [v.get(p, math.nan) for p in points] for m, v in values.items()}
+
+    def assert_footnotes_true(self, fig, values, drawn, full):
+        """Every mineral not drawn is named once under the figure, and what
+        the note says of it holds for its values in the tables."""
+        text = " ".join(t.get_text() for t in fig.texts)
+        for ax in fig.axes:
+            text += " " + " ".join(c.get_text() for c in ax.get_children()
+                                   if type(c).__name__ == "Annotation")
+        text = " ".join(text.split())
+        card = {full.get(m, m): m for m in values}
+        named = {}
+        for note in re.split(r"(?=near saturation \(|not drawn, )", text)[1:]:
+            head, _, listed = note.strip().rpartition(": ")
+            items = listed.split(", ")
+            # the last name of a note may run into the text after it
+            items[-1] = max((c for c in card if items[-1] == c or items[-1].startswith(c + " ")),
+                            key=len, default=items[-1])
+            for name in items:
+                name = name.strip()
+                if name in card:
+                    self.assertNotIn(card[name], named, "named twice: " + name)
+                    named[card[name]] = head
+        for m, v in values.items():
+            if m in drawn:
+                self.assertNotIn(m, named)
+                continue
+            self.assertIn(m, named, "left out without a word: " + m)
+            given = [x for x in v if math.isfinite(x)]
+            head = named[m]
+            if head.startswith("near saturation"):
+                self.assertTrue(min(abs(x) for x in given) <= 1 or min(given) <= 0 <= max(given),
+                                "%s is not near saturation: %s" % (m, given))
+            elif "no value" in head:
+                self.assertEqual(given, [])
+            else:
+                self.assertTrue(given and all(abs(x) > 1 for x in given),
+                                "%s: %r while %s" % (m, head, given))
+                self.assertEqual(len(given) == len(v), "wherever" not in head, m)
+
+    def test_footnotes_say_what_is_true(self):
+        wells = self.tables["wells"]
+        full = gp.Tables(wells).name
+        names = {m: full(m) for m in self.lookmin(wells, lambda r: True)}
+        solutions = self.lookmin(wells, lambda r: r["kind"] == "solution")
+        # the saturation chart, by default and with minerals named (Quartz,
+        # at +0.15 to +0.49, is near saturation whether drawn or not)
+        for minerals in (None, "Calcite,Dolomite", "Gypsum"):
+            with self.subTest(minerals=minerals):
+                fig = self.draw(gp.draw_si, wells, minerals=minerals)
+                drawn = [card for card in solutions
+                         if names[card] in [t.get_text() for t in fig.axes[0].get_yticklabels()]]
+                self.assertEqual(len(drawn), len(fig.axes[0].get_yticklabels()))
+                self.assert_footnotes_true(fig, solutions, drawn, names)
+                quartz = [x for x in solutions["Quartz"] if math.isfinite(x)]
+                self.assertTrue(0 < min(quartz) and max(quartz) < 1)
+        # the paths of the examples, over the points drawn
+        for name in ("calcite", "mixing", "heating", "titration"):
+            with self.subTest(path=name):
+                fig = self.draw(gp.draw_path, self.tables[name])
+                problem = "2" if name == "titration" else "1"
+                values = self.lookmin(self.tables[name], lambda r: r["problem"] == problem and (
+                    r["kind"] == "step" or r["number"] in ("1", "2")))
+                labels = [l.get_label() for l in fig.axes[1].get_lines()]
+                full = gp.Tables(self.tables[name]).name
+                drawn = [m for m in values if full(m) in labels]
+                self.assert_footnotes_true(fig, values, drawn, {m: full(m) for m in values})
+
+    def test_full_mineral_names(self):
+        wells = self.tables["wells"]
+        # The tables of a run of the shipped file: full names, both names taken.
+        for minerals in ("Aragonit,Chalcedy", "aragonite,Chalcedony"):
+            fig = self.draw(gp.draw_si, wells, minerals=minerals)
+            self.assertEqual([t.get_text() for t in fig.axes[0].get_yticklabels()],
+                             ["Aragonite", "Chalcedony"])
+        fig = self.draw(gp.draw_path, self.tables["mixing"], minerals="Celestit,Strontia")
+        self.assertEqual(sorted(l.get_label() for l in fig.axes[1].get_lines()
+                                if not l.get_label().startswith("_")), ["Celestite", "Strontianite"])
+        # A data file that is not a shipped one (another SHA-256, or none
+        # found): the names of its cards, never a name of the table.
+        for sha in ("0" * 64, ""):
+            with self.subTest(sha=sha):
+                own = os.path.join(self.work, "own" + sha[:1])
+                shutil.copytree(wells, own, dirs_exist_ok=True)
+                with open(os.path.join(wells, "run.csv"), newline="", encoding="utf-8") as f:
+                    rows = list(csv.DictReader(f))
+                rows[0]["data_sha256"] = sha
+                with open(os.path.join(own, "run.csv"), "w", newline="", encoding="utf-8") as f:
+                    w = csv.DictWriter(f, fieldnames=list(rows[0]))
+                    w.writeheader()
+                    w.writerows(rows)
+                for minerals in ("Aragonit", "aragonit"):
+                    fig = self.draw(gp.draw_si, own, minerals=minerals + ",Chalcedy")
+                    self.assertEqual([t.get_text() for t in fig.axes[0].get_yticklabels()],
+                                     ["Aragonit", "Chalcedy"])
+                r = run([sys.executable, "-W", "error", SCRIPT, "--si", "--minerals", "Aragonite",
+                         own, "-o", os.path.join(self.work, "own.png")])
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("no LOOK MIN mineral Aragonite (it has: Calcite, Aragonit,", r.stderr)
+                self.assertIn("the tables give no SHA-256 of a shipped data file, so the minerals keep "
+                              "the names of their cards; try --help", r.stderr)
+
+    def test_the_names_table_is_the_one_the_tools_compile_in(self):
+        with open(os.path.join(SOURCE, "tools", "mineral_names.h"), encoding="utf-8") as f:
+            header = f.read()
+        files = re.findall(r'\{"(GELVARN[^"]*)", "([0-9a-f]{64})", kNAMES(\d), (\d+)\}', header)
+        self.assertEqual([f[0] for f in files], ["GELVARN.THM", "GELVARN-MINE.THM"])
+        tables = gp.names_tables()
+        self.assertEqual(sorted(tables), sorted(f[1] for f in files))
+        for name, sha, k, n in files:
+            with open(os.path.join(SOURCE, name), "rb") as f:
+                self.assertEqual(hashlib.sha256(f.read()).hexdigest(), sha, name)
+            line = re.search(r"kNAMES%s\[\] = \{(.*)\};" % k, header).group(1)
+            pairs = re.findall(r'\{"([^"]+)", "([^"]+)"\}', line)
+            self.assertEqual(len(pairs), int(n))
+            self.assertEqual(list(tables[sha].items()), pairs)
+        self.assertEqual(tables[files[0][1]]["Aragonit"], "Aragonite")
+
+    # ---------------------------------------------------- many samples --
+
+    def test_many_samples_are_drawn_as_boxes(self):
+        many = self.tables["many"]
+        fig = self.draw(gp.draw_si, many)
+        visible = [ax for ax in fig.axes if ax.get_visible()]
+        self.assertEqual(len(visible), 1)
+        ax = visible[0]
+        minerals = [t.get_text() for t in ax.get_yticklabels()]
+        self.assertIn("Calcite", minerals)
+        self.assertIn("Chalcedony", minerals)
+        notes = " ".join(" ".join(t.get_text() for t in fig.texts).split())
+        n = gp.MAX_SI_PANELS + 12
+        self.assertIn("%d analyses, more than the %d drawn one panel each" % (n, gp.MAX_SI_PANELS),
+                      notes)
+        # beside each box, how many analyses are over saturation, from the tables
+        solutions = self.lookmin(many, lambda r: r["kind"] == "solution")
+        calcite = [x for x in solutions["Calcite"] if math.isfinite(x)]
+        row = minerals.index("Calcite")
+        said = [t.get_text() for t in ax.texts if t.get_position()[1] == row and " over " in t.get_text()]
+        self.assertEqual(said, ["%d of %d over (%.0f %%)" % (
+            sum(1 for x in calcite if x > 0), len(calcite),
+            100.0 * sum(1 for x in calcite if x > 0) / len(calcite))])
+        # the median line of the box stands at the median of the tables
+        q = gp.quantiles(calcite, (0.5,))[0]
+        medians = [l for l in ax.get_lines() if l.get_linewidth() == 1.8 and
+                   abs(sum(l.get_ydata()) / 2 - row) < 1e-9]
+        self.assertEqual(len(medians), 1)
+        self.assertAlmostEqual(medians[0].get_xdata()[0], q, places=9)
+        self.assert_footnotes_true(fig, solutions, [m for m in solutions if gp.Tables(many).name(m)
+                                                     in minerals],
+                                   {m: gp.Tables(many).name(m) for m in solutions})
+        self.program(["--si", many], os.path.join(self.work, "many.png"))
+
+    def test_many_samples_on_the_piper_diagram(self):
+        many = self.tables["many"]
+        n = gp.MAX_SI_PANELS + 12
+        fig = self.draw(gp.draw_piper, many)
+        ax = fig.axes[0]
+        self.assertIsNone(ax.get_legend())
+        self.assertEqual([c for c in ax.get_children() if type(c).__name__ == "Annotation"], [])
+        points = [l for l in ax.get_lines() if l.get_marker() == "o"]
+        self.assertEqual([len(l.get_xdata()) for l in points], [n, n, n])
+        # the first sample stands where the diagram of the wells puts BH-01
+        samples = gp.piper_samples(gp.Tables(many))
+        cations, anions = gp.piper_percent(samples[0][2])
+        self.assertEqual((points[0].get_xdata()[0], points[0].get_ydata()[0]),
+                         gp.cation_xy(*cations))
+        notes = " ".join(t.get_text() for t in ax.texts)
+        self.assertIn("%d analyses, more than the %d drawn each with its own symbol" %
+                      (n, gp.MAX_PIPER_NAMED), " ".join(notes.split()))
+        self.program(["--piper", many], os.path.join(self.work, "many-piper.png"))
+
+    def test_panels_do_not_share_their_axes(self):
+        # Shared axes make matplotlib's time grow with the square of the panels.
+        fig = self.draw(gp.draw_si, self.tables["wells"])
+        for ax in fig.axes:
+            self.assertEqual(len(list(ax.get_shared_x_axes().get_siblings(ax))), 1)
+            self.assertEqual(len(list(ax.get_shared_y_axes().get_siblings(ax))), 1)
+        self.assertEqual({ax.get_xlim() for ax in fig.axes if ax.get_visible()},
+                         {fig.axes[0].get_xlim()})
+
+    # ---------------------------------------------------- command line --
+
+    def test_command_line(self):
+        t = self.tables["calcite"]
+        with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(gelvarn VERSION ([0-9.]+)", f.read()).group(1)
+        r = run([sys.executable, "-W", "error", SCRIPT, "--version"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "gelvarn-plot %s\n" % version, ""))
+        r = run([sys.executable, "-W", "error", SCRIPT, "--help"])
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(r.stdout.startswith("usage: gelvarn-plot"))
+        for words in ("--format", "--version", "--piper", "--si", "Exit status"):
+            self.assertIn(words, r.stdout)
+        # the manual page: the project's version, every option of --help
+        with open(os.path.join(SOURCE, "docs", "man", "gelvarn-plot.1"), encoding="utf-8") as f:
+            man = f.read()
+        self.assertIn('"gelvarn %s"' % version, man.split("\n")[0])
+        for option in set(re.findall(r"(--[a-z]+)", r.stdout)):
+            self.assertIn(option.replace("-", "\\-"), man, option)
+        # --opt value and --opt=value give the same picture, byte for byte
+        # (and so do two runs: no date in the file), -- ends the options.
+        dashed = os.path.join(self.work, "-t")
+        shutil.copytree(t, dashed, dirs_exist_ok=True)
+        outs = []
+        for k, args in enumerate((["--problem", "1", "--format", "pdf", t],
+                                  ["--problem=1", "--format=pdf", t],
+                                  ["--problem=1", "--", "-t"])):
+            out = os.path.join(self.work, "cli%d.pdf" % k)
+            r = run([sys.executable, "-W", "error", SCRIPT, "-o", out] + args, cwd=self.work)
+            self.assertEqual((r.returncode, r.stderr, r.stdout), (0, "", out + "\n"), args)
+            with open(out, "rb") as f:
+                outs.append(f.read())
+        self.assertEqual(outs[0], outs[1])
+        self.assertTrue(outs[0].startswith(b"%PDF-"))
+        # --format without -o: the default name with that extension
+        for fmt, magic in (("svg", b"<?xml"), ("pdf", b"%PDF-"), ("png", b"\x89PNG")):
+            r = run([sys.executable, "-W", "error", SCRIPT, "--format", fmt, t], cwd=self.work)
+            self.assertEqual((r.returncode, r.stdout), (0, "path1.%s\n" % fmt), r.stderr)
+            with open(os.path.join(self.work, "path1." + fmt), "rb") as f:
+                self.assertEqual(f.read(len(magic)), magic)
+        # usage errors: one line, ending "try --help", exit status 1
+        cases = [(["--bogus", t], "--bogus: unknown option"),
+                 ([t, "again"], "again: one TABLES only"),
+                 ([], "no TABLES"),
+                 (["--prob", "1", t], "--prob: unknown option"),
+                 (["--problem", "x", t], "argument --problem: invalid int value: 'x'"),
+                 (["--format", "gif", t], "--format gif: the format is png, svg or pdf"),
+                 (["-o", "p.jpg", t], "-o p.jpg: the picture file must end in .png, .svg or .pdf"),
+                 (["--format", "svg", "-o", "p.png", t], "-o p.png: --format svg writes a .svg file"),
+                 (["--problem"], "argument --problem: expected one argument")]
+        for args, words in cases:
+            with self.subTest(args=args):
+                r = run([sys.executable, "-W", "error", SCRIPT] + args, cwd=self.work)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+                self.assertTrue(r.stderr.startswith("gelvarn-plot: " + words), r.stderr)
+                self.assertTrue(r.stderr.endswith("; try --help\n"), r.stderr)
+
+
+class Titles(unittest.TestCase):
+    """What names the solutions a path starts from."""
+
+    def test_end_members_carry_their_titles(self):
+        def sol(problem, n, title, ptitle):
+            return {"problem": problem, "kind": "solution", "number": n, "solution_title": title,
+                    "problem_title": ptitle}
+        desc = [sol(1, 1, "wells.csv row 5", "BH-04"),
+                sol(2, 1, "wells.csv row 6 WARNING: pe 4 assumed for Fe, Mn", "BH-05"),
+                sol(3, 2, "SEAWATER, 25 C", "the sea")]
+        problems = [{"problem": p, "options": "0000000000"} for p in (1, 2, 3, 4)]
+        problems.append({"problem": 5, "options": "0000001000"})
+        problems.append({"problem": 6, "options": "0000000000"})
+        # (problem, titles of its solutions 1 and 2)
+        cases = [(1, {1: "BH-04"}),
+                 (2, {1: "BH-05"}),
+                 (4, {1: "BH-05 (problem 2)", 2: "SEAWATER, 25 C (problem 3)"}),
+                 (6, {1: "final solution of problem 5", 2: "SEAWATER, 25 C (problem 3)"})]
+        desc.append({"problem": 5, "kind": "step", "number": 1, "problem_title": "KEPT"})
+        cases[3] = (6, {1: "final solution of problem 5: KEPT", 2: "SEAWATER, 25 C (problem 3)"})
+        for problem, want in cases:
+            with self.subTest(problem=problem):
+                self.assertEqual(gp.slot_titles(problem, desc, problems), want)
+        for title, ptitle, want in (("wells.csv row 12", "BH-11", "BH-11"),
+                                    ("  RIVER  WATER ", "P", "RIVER WATER"),
+                                    ("", "BH-02", "BH-02"),
+                                    ("lab row 3 of 9", "X", "lab row 3 of 9")):
+            self.assertEqual(gp.solution_name(title, ptitle), want)
+
+    def test_quantiles(self):
+        self.assertEqual(gp.quantiles([5, 1, 4, 2, 3], (0, 0.25, 0.5, 0.75, 1)), [1, 2, 3, 4, 5])
+        self.assertEqual(gp.quantiles([1, 2, 3, 4], (0.25, 0.5)), [1.75, 2.5])
+        self.assertEqual(gp.quantiles([7.0], (0, 0.5, 1)), [7.0, 7.0, 7.0])
 
 
 if __name__ == "__main__":
