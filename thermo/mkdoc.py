@@ -41,7 +41,23 @@ FULL = {'CO2': 'CO2(aq) (H2CO3*)', 'CaBOH4+': 'CaB(OH)4+', 'CaH3SiO4': 'CaH3SiO4
         'PbCO3': 'PbCO3(aq)', 'CdCO3': 'CdCO3(aq)', 'NiCO3': 'NiCO3(aq)', 'FeAsO4': 'FeAsO4(aq)'}
 fit_of = {f[0]: f for f in fits}
 
-P(part('head.md').rstrip('\n'))
+# The counts the prose gives, from the data themselves: a mineral, species or
+# sum added to data.py changes them here, and nowhere by hand.
+COUNTS = {'ELEMENTS': sum(1 for k in MASTER if 4 <= k <= 28), 'SPECIES': len(rows),
+          'FORMED': len(rows) - 3 - sum(1 for k in MASTER if 4 <= k <= 28), 'MINERALS': len(mrows),
+          'SUMS': len(SUMS_MINE), 'LOOK_NATURAL': len(NATURAL), 'SUMS_NATURAL': len(SUMS),
+          'LOOK_MINE': len(MINE)}
+_used = {r['num'] for r in rows}
+_last = max(_used)
+_gaps = [n for n in range(31, _last) if n not in _used]
+COUNTS['LAST_SPECIES'] = _last
+COUNTS['FIRST_FREE'] = _last + 1
+COUNTS['FREE_NUMBERS'] = f"from {_last + 1} to 250" + ''.join(f" or {n}" if i else f", or {n}" for i, n in enumerate(_gaps))
+def counted(text):
+    for k, v in COUNTS.items(): text = text.replace('@' + k + '@', str(v))
+    assert '@' not in text, 'a count in the prose that mkdoc.py does not know'
+    return text
+P(counted(part('head.md')).rstrip('\n'))
 # ---- elements
 P('\n## Elements\n')
 P('Elements 1 to 3 are built into the program; the ELEMENTS cards name elements 4 to 28. Slots 29 and 30 are free for elements of your own (see [Adding to the data](#adding-elements-species-and-minerals)).\n')
@@ -194,7 +210,7 @@ SUMDESC = {'DIC': 'total dissolved carbon: CO2(aq), HCO3-, CO3-2 and all carbona
 for nm, lst in SUMS_MINE:
     P(f"| `{nm}` | {SUMDESC[nm]} | " + ', '.join(f"{x} ({num[x]})" for x in lst) + ' |')
 P('\nThe sums `As(V)` and `As(III)` are in `GELVARN-MINE.THM` only.\n')
-P(part('tail1.md').rstrip('\n'))
+P(counted(part('tail1.md')).rstrip('\n'))
 P('\n## Values to be confirmed\n')
 P('The constants were composed from the compilations and papers of the references. For the entries below the value, or its '
   'attribution to the source named, could not be confirmed against the original when the file was composed: a key with † names the '
@@ -218,5 +234,5 @@ for r in rows:
     if r['s']: line(f"species {r['num']}", r['name'], r['s']['ks'], r['s']['hs'])
 for m in mrows:
     line('mineral', m['name'], m['ks'], m['hs'])
-P(part('tail2.md').rstrip('\n'))
+P(counted(part('tail2.md')).rstrip('\n'))
 open(sys.argv[1], 'w').write('\n'.join(out) + '\n')

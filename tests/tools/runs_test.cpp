@@ -16,6 +16,7 @@
 #include "format/format.h"
 #include "tools/deck.h"
 #include "tools/layout.h"
+#include "tools/mineral_names.h"
 #include "tools/report.h"
 #include "tools/tables.h"
 
@@ -330,13 +331,17 @@ TEST(Runs, TheWarningsOfALookMinBlockAreMessagesOfItsProblem) {
   struct Case {
     const char* what;
     const char* entry;  // a LOOK MIN mineral of one species
-    const char* text;   // the start of its warning
+    std::string text;   // the start of its warning
   };
+  // The mineral the deck adds follows those of the shipped data file.
+  char number[8];
+  std::snprintf(number, sizeof number, "%4d", gvt::kMINERAL_NAMES[0].n + 1);
   const Case kCases[] = {
       {"a reaction that does not balance its charge", "   4      1.000",
-       "***** WARNING:  LOOK MINERAL NUMBER  38  ODD      REACTION DOES NOT CHARGE\nBALANCE!"},
+       "***** WARNING:  LOOK MINERAL NUMBER" + std::string(number) +
+           "  ODD      REACTION DOES NOT CHARGE\nBALANCE!"},
       {"a species without a reaction", " 249      1.000",
-       "***** WARNING:  LOOK MIN MINERAL  38  ODD      NAMES SPECIES 249,\nWHICH HAS NO REACTION"},
+       "***** WARNING:  LOOK MIN MINERAL" + std::string(number) + "  ODD      NAMES SPECIES 249,\nWHICH HAS NO REACTION"},
   };
   for (const Case& c : kCases) {
     const std::string deck = "LOOK\n0000000000 0 0\nLOOK MIN\nODD        1                   2.00      0.00     0\n" +

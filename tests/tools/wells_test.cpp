@@ -5,6 +5,7 @@
 // back: every sample's row of summary.csv holds the digits of its report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "common/RUNDECK.h"
+#include "data/ROUTINES.h"
 #include "csv.h"
 #include "tools/analyses.h"
 #include "tools/columns.h"
@@ -436,6 +438,50 @@ TEST(Wells, EverySampleComesBackInTheSummary) {
     EXPECT_EQ(j["summary"][k]["si_Calcite"].get<double>(), std::stod(rows[k].at("si_Calcite")));
   }
   EXPECT_TRUE(j["summary"][0]["si_Siderite"].is_null());
+}
+
+// The rows of summary.csv and the line of lookmin.csv that docs/TOOLS.md
+// quotes from the worked example are those the tools write today.
+TEST(Wells, TheTablesTheToolsDocumentQuotesAreThoseWritten) {
+  const gvt::DeckResult d = worked_example(shipped());
+  ASSERT_TRUE(d.ok) << joined(d.errors);
+  auto st = std::make_unique<State>();
+  const RunResult run = run_text(*st, d.deck);
+  ASSERT_EQ(run.status, 0) << run.console;
+  gvt::ReadResult rr = gvt::read_report("wells.out", run.report);
+  ASSERT_TRUE(rr.ok) << rr.error;
+  // As gelvarn-tables finds the shipped data file: its SHA-256 names the
+  // minerals in full.
+  rr.report.data_found = shipped_thm_path();
+  ASSERT_TRUE(gelvarn::sha256_file(shipped_thm_path(), rr.report.data_sha256));
+  const auto tables = gvt::csv_tables(rr.report, shipped_charges());
+  const std::string doc = slurp(std::string(GELVARN_SOURCE_DIR) + "/docs/TOOLS.md");
+  const std::string mark = "without those three columns,\nas written:\n\n```\n";
+  const std::size_t at = doc.find(mark);
+  ASSERT_NE(at, std::string::npos) << "docs/TOOLS.md no longer quotes the summary";
+  const std::size_t from = at + mark.size(), to = doc.find("```", from);
+  const std::string quoted = doc.substr(from, to - from);
+  // Each quoted line is its line of summary.csv without the three columns
+  // of the data file, whose path differs from machine to machine.
+  const auto written = parse_csv(tables.at("summary.csv"));
+  std::istringstream in(quoted);
+  std::string line;
+  std::size_t k = 0;
+  for (; std::getline(in, line); ++k) {
+    ASSERT_LT(k, written.size());
+    std::vector<std::string> cells = written[k];
+    cells.resize(cells.size() - 3);
+    std::string text;
+    for (std::size_t c = 0; c < cells.size(); ++c) text += (c ? "," : "") + cells[c];
+    EXPECT_EQ(line, text) << "line " << k + 1 << " of the quoted summary.csv";
+  }
+  EXPECT_EQ(k, 4u);
+  const std::string look = "1,BH-01,solution,1,Calcite,";
+  const std::size_t q = doc.find("(`tables/lookmin.csv`: `" + look);
+  ASSERT_NE(q, std::string::npos);
+  const std::size_t q0 = q + std::string("(`tables/lookmin.csv`: `").size();
+  const std::string cited = doc.substr(q0, doc.find('`', q0) - q0);
+  EXPECT_NE(tables.at("lookmin.csv").find(cited + "\r\n"), std::string::npos) << cited;
 }
 
 // The pH of the summary is that of the final solution: for a sample
