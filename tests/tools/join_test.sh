@@ -1,0 +1,88 @@
+#!/bin/sh
+# A deck of 1000 analyses with one bad sample, run whole with -k, and cut by
+# gelvarn-split, each deck run with -k and the reports joined: the joined
+# report is the whole run's byte for byte, its failed problem numbered as
+# the whole run numbers it, its end line once.  The join refuses reports out
+# of the manifest's order, a report missing, a report of another deck, and a
+# report cut at a line end.  gelvarn-tables reads no report cut at a line
+# end as complete.
+#   join_test.sh BUILDDIR
+set -eu
+bin=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+gelvarn="$bin/gelvarn" split="$bin/tools/gelvarn-split" tables="$bin/tools/gelvarn-tables"
+cd "$work"
+
+# Sample 500 at pH 1.0 (columns 11-20 of its SOLUTION card): the
+# calculation fails, and -k passes over it.
+"$bin/tools/gelvarn-gendeck" -n 1000 --seed 24 -o clean.inp
+awk '$0 == "WELL 000500" { n++ } n == 2 && card == 0 && /^ *[0-9]+ +[0-9]+ +[0-9]+ / {
+       $0 = substr($0, 1, 10) "       1.0" substr($0, 21); card = 1 }
+     { print }' clean.inp > whole.inp
+cmp -s clean.inp whole.inp && fail "the bad sample was not written"
+status=0; "$gelvarn" -q -k whole.inp whole.out 2> whole.err || status=$?
+[ "$status" = 3 ] || fail "gelvarn -k whole.inp: exit $status, not 3: $(cat whole.err)"
+grep -q '^ \*\*\*\*\* PROBLEM 500 FAILED; THE RUN KEEPS GOING' whole.out || fail "problem 500 did not fail"
+[ "$(tail -n 1 whole.out)" = " END OF THE INPUT FILE: THE RUN IS COMPLETE." ] || fail "whole.out: no end line"
+
+for how in "--parts 15" "-n 100" "-n 499"; do
+  rm -rf parts
+  # shellcheck disable=SC2086
+  "$split" $how whole.inp parts 2> /dev/null || fail "gelvarn-split $how: exit $?"
+  for deck in parts/p*.inp; do
+    status=0; (cd parts && "$gelvarn" -q -k "${deck#parts/}" "$(basename "$deck" .inp).out") 2> /dev/null || status=$?
+    [ "$status" = 0 ] || [ "$status" = 3 ] || fail "gelvarn -k $deck: exit $status"
+  done
+  "$split" --join -o joined.out parts/p*.out || fail "gelvarn-split --join ($how): exit $?"
+  cmp whole.out joined.out || fail "$how: the joined report is not that of the whole run"
+  [ "$(grep -c 'END OF THE INPUT FILE' joined.out)" = 1 ] || fail "$how: not one end line"
+  "$split" --join --no-check -o joined.out parts/p*.out || fail "--no-check ($how): exit $?"
+  cmp whole.out joined.out || fail "$how --no-check: the joined report is not that of the whole run"
+done
+
+expect() {  # expect STATUS TEXT COMMAND...: exit status and the one line of standard error
+  want=$1; text=$2; shift 2
+  status=0; "$@" > /dev/null 2> err || status=$?
+  [ "$status" = "$want" ] || fail "$*: exit $status, not $want: $(cat err)"
+  grep -qF "$text" err || fail "$*: $(cat err)"
+}
+# parts/ holds the decks of -n 499: p00001 (1-499), p00002 (500-998), p00003 (999-1000).
+expect 2 "parts/p00002.out: is the report of deck 2 of parts/manifest.csv, but stands in place 1" \
+  "$split" --join -o j.out parts/p00002.out parts/p00001.out parts/p00003.out
+expect 2 "parts/manifest.csv lists 3 decks, but 2 report(s) are given: the report of deck 3 (p00003.out) is missing" \
+  "$split" --join -o j.out parts/p00001.out parts/p00002.out
+cp parts/p00003.out keep.out
+cp parts/p00001.out parts/p00003.out
+expect 2 "parts/p00003.out: holds 499 problem(s), but its deck (parts/manifest.csv) holds problems 999 to 1000" \
+  "$split" --join -o j.out parts/p00001.out parts/p00002.out parts/p00003.out
+cp keep.out parts/p00003.out
+# A report cut at a line end (a kill between two problems) is cut short.
+head -n 10000 parts/p00002.out > cut.out && mv cut.out parts/p00002.out
+expect 3 "parts/p00002.out:10000: the report is incomplete: it ends at line 10000" \
+  "$split" --join -o j.out parts/p00001.out parts/p00002.out parts/p00003.out
+[ ! -e j.out ] || fail "a joined report written from a report cut short"
+
+# A report of a few problems, one failed, cut at every line end: only the
+# whole is complete (exit 0, run.csv "complete"); a cut is "incomplete"
+# (exit 3), or, cut inside a message, a run that "stopped".
+head -n 40 whole.inp > five.inp
+sed -n '3993,4000p' whole.inp >> five.inp   # problem 500, the bad sample
+"$gelvarn" -q -k five.inp five.out 2> /dev/null || true
+grep -q 'PROBLEM 6 FAILED' five.out || fail "five.out: the bad sample did not fail"
+lines=$(wc -l < five.out)
+n=1
+while [ "$n" -le "$lines" ]; do
+  head -n "$n" five.out > cut.rep
+  status=0; "$tables" cut.rep t > /dev/null 2>&1 || status=$?
+  run=$(sed -n 2p t/run.csv 2> /dev/null || true)
+  case "$status,$run" in
+    0,*",complete,"*) [ "$n" = "$lines" ] || fail "cut after line $n of $lines: complete" ;;
+    3,*",incomplete,"*|0,*",stopped,"*) [ "$n" != "$lines" ] || fail "the whole report: exit $status, $run" ;;
+    *) fail "cut after line $n: exit $status, run.csv: $run" ;;
+  esac
+  rm -rf t
+  n=$((n + 1))
+done
+echo PASS
