@@ -828,12 +828,23 @@ std::string base_of(const std::string& path) {
   return k == std::string::npos ? path : path.substr(k + 1);
 }
 
+// How the join reaches the reports and its output.
+struct JoinIO {
+  // Report k, to be read from its beginning (again, for the copy); 0 or
+  // the status with why.
+  std::function<int(std::size_t, Src*, std::string*)> open;
+  // Report k is not read again before the copy (a file is closed, so that
+  // any number of reports can be joined).
+  std::function<void(std::size_t)> rest;
+  // Report k read by its layout.
+  std::function<ReadResult(std::size_t)> full;
+  // The output, opened once every report has passed.
+  std::function<bool(Dst*, std::string*)> begin;
+};
+
 // The join of the reports: 0, or the status with why (1 a file that cannot
 // be read or written, 2 reports that do not join, 3 a report cut short).
-// open(k, &src, &why) gives report k; full(k) reads report k by its layout.
-int join(const std::vector<std::string>& names, bool check, bool manifest,
-         const std::function<int(std::size_t, Src*, std::string*)>& open,
-         const std::function<ReadResult(std::size_t)>& full, const std::function<bool(Dst*, std::string*)>& begin,
+int join(const std::vector<std::string>& names, bool check, bool manifest, const JoinIO& io,
          std::string* why, std::vector<std::string>* notes) {
   std::vector<Scan> scans(names.size());
   std::vector<Src> srcs(names.size());
@@ -856,12 +867,17 @@ int join(const std::vector<std::string>& names, bool check, bool manifest,
     notes->push_back("no manifest.csv of gelvarn-split beside " + names[0] +
                      " lists the reports: they are joined in the order given");
   for (std::size_t k = 0; k < names.size() && k < joined; ++k) {
-    if (const int st = open(k, &srcs[k], why); st != 0) return st;
+    if (const int st = io.open(k, &srcs[k], why); st != 0) return st;
     Scan& sc = scans[k] = scan(srcs[k]);
     if (srcs[k].failed()) {
       *why = names[k] + ": cannot read it: " + reason(errno);
       return 1;
     }
+    struct Rest {
+      const JoinIO& io;
+      std::size_t k;
+      ~Rest() { io.rest(k); }
+    } rest{io, k};
     if (!sc.last_nl) {
       *why = names[k] + ": the report is cut short: its last line has no line end (a run "
                         "killed, or a full disk); run its deck again";
@@ -896,7 +912,7 @@ int join(const std::vector<std::string>& names, bool check, bool manifest,
     if (!sc.ended) {
       // No end line: a run that stopped (the whole run would have stopped
       // there too) or a report cut short; only its layout tells which.
-      const ReadResult res = full(k);
+      const ReadResult res = io.full(k);
       if (res.read_error != 0) {
         *why = names[k] + ": cannot read it: " + reason(res.read_error);
         return 1;
@@ -938,10 +954,16 @@ int join(const std::vector<std::string>& names, bool check, bool manifest,
   }
   // Every report has passed: now the copy.
   Dst out;
-  if (!begin(&out, why)) return 1;
+  if (!io.begin(&out, why)) return 1;
   long add = 0;
   for (std::size_t k = 0; k < joined; ++k) {
     const Scan& sc = scans[k];
+    if (const int st = io.open(k, &srcs[k], why); st != 0) return st;
+    struct Rest {
+      const JoinIO& io;
+      std::size_t k;
+      ~Rest() { io.rest(k); }
+    } rest{io, k};
     const std::size_t from = k == 0 ? 0 : sc.head_bytes;
     const std::size_t to = k + 1 < joined && sc.ended ? sc.tail : sc.size;
     if (!copy_part(srcs[k], sc, from, to, add, out)) {
@@ -955,7 +977,7 @@ int join(const std::vector<std::string>& names, bool check, bool manifest,
 
 // One report of a join, opened to be read twice: a file that cannot be
 // read twice (a pipe) is first copied to a temporary file.
-int open_part(const std::string& name, std::FILE** fp, std::string* why) {
+int open_part(const std::string& name, std::FILE** fp, bool* temporary, std::string* why) {
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) {
     *why = name + ": cannot read it: " + reason(errno);
@@ -986,6 +1008,7 @@ int open_part(const std::string& name, std::FILE** fp, std::string* why) {
     std::fclose(f);
     std::rewind(t);
     f = t;
+    *temporary = true;
   }
   *fp = f;
   return 0;
@@ -998,18 +1021,19 @@ bool join_reports(const std::vector<std::string>& names, const std::vector<std::
                   std::vector<std::string>* notes, bool* cut) {
   out->clear();
   if (cut) *cut = false;
-  const int status = join(
-      names, check, false,
-      [&](std::size_t k, Src* s, std::string*) {
-        s->text = texts[k];
-        return 0;
-      },
-      [&](std::size_t k) { return read_report(names[k], texts[k]); },
-      [&](Dst* d, std::string*) {
-        d->s = out;
-        return true;
-      },
-      why, notes);
+  JoinIO io;
+  io.open = [&](std::size_t k, Src* s, std::string*) {
+    *s = Src{};
+    s->text = texts[k];
+    return 0;
+  };
+  io.rest = [](std::size_t) {};
+  io.full = [&](std::size_t k) { return read_report(names[k], texts[k]); };
+  io.begin = [&](Dst* d, std::string*) {
+    d->s = out;
+    return true;
+  };
+  const int status = join(names, check, false, io, why, notes);
   if (status == 3 && cut) *cut = true;
   if (status != 0) out->clear();
   return status == 0;
@@ -1017,30 +1041,46 @@ bool join_reports(const std::vector<std::string>& names, const std::vector<std::
 
 int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
                       bool check, std::string* why, std::vector<std::string>* notes) {
+  // A report that is a file is opened for each reading and closed after
+  // it; one that is not (a pipe) is copied once to a temporary file, kept
+  // open until the end.
   std::vector<std::FILE*> files(names.size(), nullptr);
+  std::vector<char> kept(names.size(), 0);
   OutFile out;
-  const int status = join(
-      names, check, true,
-      [&](std::size_t k, Src* s, std::string* w) {
-        const int st = open_part(names[k], &files[k], w);
-        s->f = files[k];
-        return st;
-      },
-      [&](std::size_t k) {
-        std::rewind(files[k]);
-        return read_report_file(names[k], files[k], Sink{});
-      },
-      [&](Dst* d, std::string* w) {
-        if (out_path == "-") {
-          out.fp = stdout;
-          out.path = "the standard output";
-        } else if (!open_out(out, out_path, w)) {
-          return false;
-        }
-        d->f = &out;
-        return true;
-      },
-      why, notes);
+  JoinIO io;
+  io.open = [&](std::size_t k, Src* s, std::string* w) {
+    *s = Src{};
+    if (files[k] != nullptr) {
+      std::rewind(files[k]);
+    } else {
+      bool temporary = false;
+      if (const int st = open_part(names[k], &files[k], &temporary, w); st != 0) return st;
+      kept[k] = temporary;
+    }
+    s->f = files[k];
+    return 0;
+  };
+  io.rest = [&](std::size_t k) {
+    if (files[k] != nullptr && !kept[k]) {
+      std::fclose(files[k]);
+      files[k] = nullptr;
+    }
+  };
+  io.full = [&](std::size_t k) {
+    std::rewind(files[k]);
+    return read_report_file(names[k], files[k], Sink{});
+  };
+  io.begin = [&](Dst* d, std::string* w) {
+    if (out_path == "-") {
+      out.fp = stdout;
+      out.path = "the standard output";
+    } else if (!open_out(out, out_path, w)) {
+      return false;
+    }
+    d->f = &out;
+    return true;
+  };
+  const int status = join(names, check, true, io, why, notes);
   for (std::FILE* f : files)
     if (f) std::fclose(f);
   if (out.fp == nullptr) return status;

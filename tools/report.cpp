@@ -1157,7 +1157,7 @@ struct Reader {
       if (i > 0) release(i - 1);
       skip_blank();
       // Without its end line the report is not whole, wherever it ends.
-      if (eof()) throw Ended{"after line @ without its end line"};
+      if (eof()) throw Ended{""};
       if (try_stmt(lay("ENDRUN"))) break;
       if (problem_start()) {
         try {
@@ -1244,9 +1244,7 @@ ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
     // Where the report ends: inside a section, after a whole section
     // without the end line, or inside its last line, which has no line end
     // and is left out.
-    std::string where = res.report.status == "incomplete" ? res.report.message : "";
-    if (const std::size_t at = where.find('@'); at != std::string::npos)
-      where.replace(at, 1, std::to_string(res.report.lines));
+    const std::string where = res.report.status == "incomplete" ? res.report.message : "";
     const std::string ends = cut ? "ends inside line " + std::to_string(res.report.lines) +
                                        " (no line end)"
                                  : "ends at line " + std::to_string(res.report.lines) +

@@ -42,6 +42,14 @@ for how in "--parts 15" "-n 100" "-n 499"; do
   cmp whole.out joined.out || fail "$how --no-check: the joined report is not that of the whole run"
 done
 
+# One deck per problem: 1000 reports, joined with at most 64 files open.
+rm -rf one
+"$split" whole.inp one 2> /dev/null || fail "gelvarn-split whole.inp one: exit $?"
+(cd one && ls p*.inp | xargs -P 8 -n 1 sh -c '"$0" -q -k "$1" "${1%.inp}.out" 2> /dev/null; [ $? -le 3 ]' "$gelvarn") ||
+  fail "the runs of one deck per problem"
+(ulimit -n 64 && cd one && "$split" --join -o ../joined.out p*.out) || fail "join of 1000 reports: exit $?"
+cmp whole.out joined.out || fail "one deck per problem: the joined report is not that of the whole run"
+
 expect() {  # expect STATUS TEXT COMMAND...: exit status and the one line of standard error
   want=$1; text=$2; shift 2
   status=0; "$@" > /dev/null 2> err || status=$?
