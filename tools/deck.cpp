@@ -662,8 +662,9 @@ Scan scan(Src& src) {
   // The head: lines are held until the first problem is found (a few
   // dozen lines, unless the report holds no problem).
   struct Held {
-    std::string text;   // with its line end
-    std::size_t at = 0;
+    std::string text;   // with LF as its line end (the first kKeep bytes of a longer line)
+    std::size_t at = 0, len = 0;  // where it begins, its length with its line end
+    bool nl = true;
   };
   std::vector<Held> held;
   std::vector<std::string> bare;
@@ -673,7 +674,7 @@ Scan scan(Src& src) {
   while (!found && held.size() < kHeadLines && rd.next(&line, &at, &len, &nl)) {
     std::string text(line);
     if (nl) text += '\n';
-    held.push_back({text, at});
+    held.push_back({text, at, len, nl});
     bare.emplace_back(rtrim_view(line));
     sc.size = at + len;
     sc.last_nl = nl;
@@ -695,7 +696,7 @@ Scan scan(Src& src) {
   }
   for (std::size_t k = 0; k < body; ++k) {
     sc.head.push_back(held[k].text);
-    sc.head_bytes += held[k].text.size();
+    sc.head_bytes += held[k].len;
   }
   if (sc.start < 0) return sc;
   // The problems, line by line.
@@ -714,12 +715,13 @@ Scan scan(Src& src) {
       if (c1 == '*' && failed_problem_line(s, &n) && n != sc.problems && sc.misfit.empty())
         sc.misfit = "line \"" + std::string(s) + "\" follows " + std::to_string(sc.problems) +
                     " problem(s) of the report";
-      if ((c1 == '*' || c1 == 'P' || c1 == 'T') && numbers_problems(s)) {
+      // (a line longer than what is looked at is none of them)
+      if ((c1 == '*' || c1 == 'P' || c1 == 'T') && s_len <= kKeep && numbers_problems(s)) {
         Renumber r;
         r.at = s_at;
         r.len = s_len;
         r.line = std::string(s);
-        r.end = s_len > s.size() + 1 ? "\r\n" : (s_nl ? "\n" : "");
+        r.end = !s_nl ? "" : s_len > s.size() + 1 ? "\r\n" : "\n";
         sc.renumber.push_back(std::move(r));
       }
       sc.ended = c1 == 'E' && end_of_run_line(s);
@@ -730,11 +732,8 @@ Scan scan(Src& src) {
   };
   for (std::size_t k = body; k < held.size(); ++k) {
     std::string_view s = held[k].text;
-    const bool s_nl = !s.empty() && s.back() == '\n';
-    const std::size_t s_len = s.size();
-    if (s_nl) s.remove_suffix(1);
-    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-    look(s, held[k].at, s_len, s_nl);
+    if (held[k].nl) s.remove_suffix(1);
+    look(s, held[k].at, held[k].len, held[k].nl);
   }
   held.clear();
   while (rd.next(&line, &at, &len, &nl)) look(line, at, len, nl);

@@ -249,9 +249,18 @@ TEST(Split, TheJoinNumbersProblemsAsTheWholeRunAndWantsEveryEndLine) {
   ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, true, &out, &why, &notes)) << why;
   EXPECT_EQ(out, head + part("ONE") + part("TWO") + part("THREE") + failed(3) + part("FOUR") +
                      failed(4) + part("FIVE") + needs(5, 4) + failed(5) + end);
+  const std::string want = out;
   // Without the check too.
   ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, false, &out, &why, &notes)) << why;
-  EXPECT_NE(out.find(failed(5)), std::string::npos);
+  EXPECT_EQ(out, want);
+  // Reports with CR LF line ends (copied through another system) join the same.
+  auto crlf = [](const std::string& t) {
+    std::string c;
+    for (char ch : t) c += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return c;
+  };
+  ASSERT_TRUE(gvt::join_reports({"a", "b"}, {crlf(a), crlf(b)}, true, &out, &why, &notes)) << why;
+  EXPECT_EQ(out, crlf(want));
   // Cut after any line (at a line end) before its end line, a report does
   // not join as whole: it is refused as cut short (or, before its first
   // option card echo, as holding no problem), or, cut inside a message,
