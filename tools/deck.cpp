@@ -580,7 +580,8 @@ struct LineReader {
         if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
         return true;
       }
-      if (carry.size() < kKeep) carry.append(buf.data() + a, std::min(end - a, kKeep - carry.size()));
+      if (carry.size() < kKeep)
+        carry.append(buf.data() + a, std::min(end - a, kKeep - carry.size()));
       clen += end - a;
       offset += end - a;
       a = end;
@@ -631,7 +632,8 @@ bool numbers_problems(std::string_view s) {
   if (failed_problem_line(s, nullptr)) return true;
   if (s.substr(0, kNeeds.size()) == kNeeds && s.find(" NEEDS SOLUTION ") != std::string_view::npos)
     return true;
-  return s.substr(0, kSteps.size()) == kSteps && s.find(" ARE NOT COMPUTED.") != std::string_view::npos;
+  return s.substr(0, kSteps.size()) == kSteps &&
+         s.find(" ARE NOT COMPUTED.") != std::string_view::npos;
 }
 
 // Every "PROBLEM n" of the line with n + add.
@@ -861,7 +863,8 @@ int join(const std::vector<std::string>& names, bool check, bool manifest, const
     for (long d : deck_of) any = any || d >= 0;
     if (!any) rows.clear();
   }
-  const std::string mf = (dir_of(names[0]).empty() ? std::string() : dir_of(names[0]) + "/") + "manifest.csv";
+  const std::string mf =
+      (dir_of(names[0]).empty() ? std::string() : dir_of(names[0]) + "/") + "manifest.csv";
   if (manifest && check && rows.empty())
     notes->push_back("no manifest.csv of gelvarn-split beside " + names[0] +
                      " lists the reports: they are joined in the order given");
@@ -892,12 +895,14 @@ int join(const std::vector<std::string>& names, bool check, bool manifest, const
              ": it was run with another data file or program";
       return 2;
     }
+    if (k > 0) std::vector<std::string>().swap(sc.head);  // only its length is needed now
     if (!check) continue;
     if (!rows.empty()) {
       if (deck_of[k] != static_cast<long>(k)) {
         *why = names[k] + ": " +
-               (deck_of[k] < 0 ? "is not a report that " + mf + " lists"
-                               : "is the report of deck " + std::to_string(deck_of[k] + 1) + " of " + mf) +
+               (deck_of[k] < 0
+                    ? "is not a report that " + mf + " lists"
+                    : "is the report of deck " + std::to_string(deck_of[k] + 1) + " of " + mf) +
                ", but stands in place " + std::to_string(k + 1) +
                " of the reports to join: give the reports of " + mf + " in its order (" +
                rows[std::min(k, rows.size() - 1)].report + " here)";
@@ -938,8 +943,9 @@ int join(const std::vector<std::string>& names, bool check, bool manifest, const
     if (!rows.empty()) {
       const ManifestRow& m = rows[static_cast<std::size_t>(deck_of[k])];
       if (sc.problems != m.last - m.first + 1) {
-        *why = names[k] + ": holds " + std::to_string(sc.problems) + " problem(s), but its deck (" +
-               mf + ") holds problems " + std::to_string(m.first) + " to " + std::to_string(m.last) +
+        *why = names[k] + ": holds " + std::to_string(sc.problems) +
+               " problem(s), but its deck (" + mf + ") holds problems " +
+               std::to_string(m.first) + " to " + std::to_string(m.last) +
                ": the report is not that of its deck";
         return 2;
       }
@@ -1086,7 +1092,8 @@ int join_report_files(const std::vector<std::string>& names, const std::string& 
   if (out.fp == stdout) {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || out.failed) {
-      if (status == 0) *why = "the standard output: cannot write it: " + reason(out.failed ? out.err : errno);
+      if (status == 0)
+        *why = "the standard output: cannot write it: " + reason(out.failed ? out.err : errno);
       return status == 0 ? 1 : status;
     }
     return status;

@@ -421,8 +421,8 @@ struct Reader {
 
   // The line by which a run that keeps going passes over a failed problem:
   // " ***** PROBLEM n FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM."
-  // (n counts the problems of the run that wrote it, which need not be
-  // those of this report once reports are joined).
+  // (n counts the problems of the run that wrote it; gelvarn-split's join
+  // numbers them as the whole run does).
   bool failed_line(std::size_t k) {
     return prob != nullptr && L.have(k) && failed_problem_line(L[k], nullptr);
   }
@@ -1260,8 +1260,8 @@ ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
       res.report.message = m;
       // The problem read last, and its calculation read last, may lack
       // lines: they are incomplete.  The problems before it are whole.
-      for (Problem& p : res.report.problems) {
-        if (&p != &res.report.problems.back()) continue;
+      if (!res.report.problems.empty()) {
+        Problem& p = res.report.problems.back();
         if (p.status == "computed") p.status = "incomplete";
         if (!p.calcs.empty() && p.calcs.back().status == "computed")
           p.calcs.back().status = "incomplete";
