@@ -670,7 +670,9 @@ Scan scan(Src& src) {
   };
   std::vector<Held> held;
   std::vector<std::string> bare;
-  constexpr std::size_t kHeadLines = 100000;
+  // A report's head is its banner, the data-file headings and their
+  // messages: a few dozen lines; past this many, the report holds no problem.
+  constexpr std::size_t kHeadLines = 5000;
   std::size_t body = 0;  // the first held line that belongs to the problems
   bool found = false;
   while (!found && held.size() < kHeadLines && rd.next(&line, &at, &len, &nl)) {
@@ -992,6 +994,12 @@ int open_part(const std::string& name, std::FILE** fp, bool* temporary, std::str
   if (::fstat(::fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
     std::fclose(f);
     *why = name + ": is a directory, not a file";
+    return 1;
+  }
+  // A device (/dev/zero, a terminal) is no report, and may never end.
+  if (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode)) {
+    std::fclose(f);
+    *why = name + ": is a device, not a report";
     return 1;
   }
   if (!S_ISREG(sb.st_mode)) {
