@@ -2,9 +2,10 @@
 // READ(1) reads one problem from unit 1: its title card, its option card and
 // its keyword blocks up to an END card that passes the checks of the blocks
 // the options need; it returns to the driver, which computes the problem.  At
-// the end of the input file where a title is expected it writes DONE on the
-// console and ends the run normally.  READ(2) reads the data file GELVARN.THM
-// on unit 3 (definition blocks only) and returns at its END card.
+// the end of the input file where a title is expected it writes the end line
+// of the report and DONE on the console, and ends the run normally.  READ(2)
+// reads the data file GELVARN.THM on unit 3 (definition blocks only) and
+// returns at its END card.
 //
 // Blocks: TEMP, MINERALS, SOLUTION, REACTION, STEPS and NEUTRAL belong to a
 // problem (unit 1); ELEMENTS, SPECIES, LOOK MIN and SUMS define the chemistry
@@ -1115,6 +1116,7 @@ void READ(State& st, I2 ISEL) {
   static const Format F_ETITLE = format(" (//1X,20A4)");
   static const Format F_EOPT = format(" (1X,10I1,2I2,6X,F10.5)");
   static const Format F_DONE = format(" (1X,'DONE!')");
+  static const Format F_END = format(" (/1X,'END OF THE INPUT FILE: THE RUN IS COMPLETE.')");
 
   if (ISEL == 2) {
     open_unit(st, 3, thm_path(st));
@@ -1144,10 +1146,13 @@ void READ(State& st, I2 ISEL) {
 
     // The end of the input file is the normal end; so are blank lines after
     // the last problem, which an editor may leave there.  The summary of
-    // what the run met, and the status that says it.
+    // what the run met, and the status that says it.  The report's last
+    // line says that the run reached this end: a report without it was cut
+    // (a kill, a full disk) or ended by a fatal stop, whose message it holds.
     if (!readf(st, 1, F_TITLE, title_targets(st.TITLE), true) || blank_rest(st, 1)) {
       summary(st);
       gelvarn::look_hint(st);
+      write(st, 2, F_END);
       write(st, 0, F_DONE);
       stop(st, end_status(st));
     }

@@ -8,6 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "tools/files.h"
 #include "tools/layout.h"
@@ -490,257 +494,626 @@ std::string deck_text(const Deck& d, const Cut& c) {
   return s;
 }
 
-bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
-                  bool check, std::string* out, std::string* why,
-                  std::vector<std::string>* notes, bool* cut) {
-  out->clear();
-  if (cut) *cut = false;
-  std::vector<std::string> head;  // the beginning every report shares
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    // A killed run or a full disk leaves a last line without its line end.
-    if (!texts[k].empty() && texts[k].back() != '\n') {
-      *why = names[k] + ": the report is cut short: its last line has no line end (a run "
-                        "killed, or a full disk); run its deck again";
-      if (cut) *cut = true;
-      return false;
-    }
-    // Lines with their line ends, as written.
-    std::vector<std::string> lines;
-    std::size_t a = 0;
-    while (a < texts[k].size()) {
-      std::size_t b = texts[k].find('\n', a);
-      if (b == std::string::npos) b = texts[k].size() - 1;
-      lines.push_back(texts[k].substr(a, b - a + 1));
-      a = b + 1;
-    }
-    std::vector<std::string> bare;
-    bare.reserve(lines.size());
-    for (const std::string& s : lines) {
-      std::string t = s;
-      while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-      bare.push_back(t);
-    }
-    const int start = first_problem_line(bare);
-    if (start < 0) {
-      *why = names[k] + ": the report holds no problem (it ends before its first title echo)";
-      return false;
-    }
-    std::vector<std::string> this_head(lines.begin(), lines.begin() + start);
-    if (k == 0) {
-      head = this_head;
-      for (const std::string& s : lines) *out += s;
-    } else {
-      if (this_head != head) {
-        *why = names[k] + ": its first " + std::to_string(start) +
-               " lines (banner and data-file headings) differ from those of " + names[0] +
-               ": it was run with another data file or program";
-        return false;
-      }
-      for (std::size_t j = static_cast<std::size_t>(start); j < lines.size(); ++j) *out += lines[j];
-    }
-    if (check) {
-      const ReadResult res = read_report(names[k], texts[k]);
-      if (!res.ok) {
-        *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error;
-        return false;
-      }
-      if (res.report.status == "truncated") {
-        *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error +
-               "; run its deck again";
-        if (cut) *cut = true;
-        return false;
-      }
-      if (res.report.status != "complete") {
-        if (k + 1 < texts.size()) {
-          notes->push_back(names[k] + ": the run " +
-                           (res.report.status == "stopped" ? "stopped" : "report is cut short") +
-                           " (" + res.report.message + "); the whole run would end there, so " +
-                           std::to_string(texts.size() - k - 1) +
-                           " later report(s) are not joined");
-          return true;
-        }
-        notes->push_back(names[k] + ": the run " + res.report.status + " (" +
-                         res.report.message + ")");
-      }
-    }
-  }
-  return true;
-}
+// ---- Joining the reports of the decks --------------------------------------
+//
+// The join reads each report twice, as it streams: once to check it and to
+// find what the copy changes, once to copy it.  The check looks only at what
+// the join needs: the lines before the first problem (the banner and the
+// data-file headings, the same in every report), the option card echoes (one
+// a problem), the lines that number problems by the count of the run that
+// wrote them (renumbered in the copy), and the end line that a run writes at
+// the end of its input file (the report of a deck before the last gives the
+// joined report none of its own).  gelvarn-tables reads the joined report
+// by its layouts, line by line.
 
 namespace {
 
-// One report of a join, opened for reading again and again: a file that
-// cannot be read twice (a pipe) is first copied to a temporary file.
-struct Part {
+// A report to join: a file, or a text in memory.
+struct Src {
   std::FILE* f = nullptr;
-  bool last_nl = true;   // its last byte is a line end (or it is empty)
-  int start = -1;        // the line of its first problem
-  std::vector<std::string> head;  // its lines before that, with their line ends
-  ~Part() {
-    if (f) std::fclose(f);
+  std::string_view text;
+  std::size_t pos = 0;
+  void seek(std::size_t at) {
+    if (f) std::fseek(f, static_cast<long>(at), SEEK_SET);
+    else pos = std::min(at, text.size());
+  }
+  std::size_t read(char* buf, std::size_t n) {
+    if (f) return std::fread(buf, 1, n, f);
+    const std::size_t k = std::min(n, text.size() - pos);
+    std::memcpy(buf, text.data() + pos, k);
+    pos += k;
+    return k;
+  }
+  bool failed() const { return f != nullptr && std::ferror(f); }
+};
+
+// Where the joined report goes: a file, or a text in memory.
+struct Dst {
+  OutFile* f = nullptr;
+  std::string* s = nullptr;
+  void put(const char* p, std::size_t n) {
+    if (f) f->put(p, n);
+    else s->append(p, n);
   }
 };
 
-// One line with its line end (the last may have none); false at the end.
-// Only the first `keep` bytes are kept.
-bool get_line(std::FILE* f, std::string* line, std::size_t keep) {
-  line->clear();
-  int c;
-  bool any = false;
-  while ((c = getc_unlocked(f)) != EOF) {
-    any = true;
-    if (line->size() < keep) *line += static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  return any;
-}
+constexpr std::size_t kBlock = 1 << 20;  // bytes read at a time
+constexpr std::size_t kKeep = 4096;      // of a longer line, the first bytes are looked at
 
-int open_part(const std::string& name, Part* p, std::string* why) {
-  p->f = std::fopen(name.c_str(), "rb");
-  if (p->f == nullptr) {
-    *why = name + ": cannot read it: " + reason(errno);
-    return 1;
-  }
-  struct stat sb;
-  if (::fstat(::fileno(p->f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-    *why = name + ": is a directory, not a file";
-    return 1;
-  }
-  if (!S_ISREG(sb.st_mode)) {
-    std::FILE* t = std::tmpfile();
-    if (t == nullptr) {
-      *why = "a temporary file: cannot write it: " + reason(errno);
-      return 1;
-    }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p->f)) > 0)
-      if (std::fwrite(buf, 1, n, t) != n) {
-        *why = "a temporary file: cannot write it: " + reason(errno);
-        std::fclose(t);
-        return 1;
+// The lines of a report, each with where it begins and its length with its
+// line end.  A line longer than kKeep keeps its first kKeep bytes.
+struct LineReader {
+  Src& src;
+  std::vector<char> buf;
+  std::size_t a = 0, b = 0;   // the bytes read and not yet taken: buf[a, b)
+  std::size_t offset = 0;     // where buf[a] stands in the report
+  bool eof = false;
+  std::string carry;          // a line that runs past the end of the block
+
+  explicit LineReader(Src& s) : src(s), buf(kBlock) {}
+
+  // The next line, without its line end (a CR before the LF goes too);
+  // false at the end of the report.
+  bool next(std::string_view* line, std::size_t* start, std::size_t* len, bool* nl) {
+    carry.clear();
+    std::size_t clen = 0;
+    *start = offset;
+    *nl = false;
+    for (;;) {
+      if (a == b) {
+        if (eof) break;
+        a = 0;
+        b = src.read(buf.data(), buf.size());
+        if (b == 0) {
+          eof = true;
+          break;
+        }
       }
-    std::fclose(p->f);
-    p->f = t;
-  }
-  // Its last byte.
-  std::rewind(p->f);
-  char buf[65536];
-  std::size_t n;
-  char last = '\n';
-  while ((n = std::fread(buf, 1, sizeof buf, p->f)) > 0) last = buf[n - 1];
-  if (std::ferror(p->f)) {
-    *why = name + ": cannot read it: " + reason(errno);
-    return 1;
-  }
-  p->last_nl = last == '\n';
-  // Its head: the lines before its first problem (a few dozen in a report).
-  std::rewind(p->f);
-  std::vector<std::string> bare;
-  std::string line;
-  constexpr std::size_t kHeadLines = 100000, kKeep = 1 << 20;
-  while (bare.size() < kHeadLines && get_line(p->f, &line, kKeep)) {
-    p->head.push_back(line);
-    std::string t = line;
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-    bare.push_back(t);
-    // The problem is found once the line after its title echo is read.
-    if (bare.size() >= 2) {
-      const int s = first_problem_line(bare);
-      if (s >= 0 && static_cast<std::size_t>(s) + 1 < bare.size()) {
-        p->start = s;
+      const char* p = static_cast<const char*>(std::memchr(buf.data() + a, '\n', b - a));
+      const std::size_t end = p ? static_cast<std::size_t>(p - buf.data()) : b;
+      if (p && clen == 0) {  // the whole line in the block: taken where it stands
+        *line = std::string_view(buf.data() + a, end - a);
+        *len = end - a + 1;
+        *nl = true;
+        offset += *len;
+        a = end + 1;
+        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+        return true;
+      }
+      if (carry.size() < kKeep)
+        carry.append(buf.data() + a, std::min(end - a, kKeep - carry.size()));
+      clen += end - a;
+      offset += end - a;
+      a = end;
+      if (p) {
+        ++a;
+        ++clen;
+        ++offset;
+        *nl = true;
         break;
       }
     }
+    if (clen == 0) return false;
+    *line = carry;
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    *len = clen;
+    return true;
   }
-  if (p->start < 0) p->start = first_problem_line(bare);
-  if (p->start >= 0) p->head.resize(static_cast<std::size_t>(p->start));
-  return 0;
+};
+
+// A line the copy writes changed: the numbers of problems in it.
+struct Renumber {
+  std::size_t at = 0, len = 0;  // where it stands, its length with its line end
+  std::string line;             // as it stands, without its line end
+  std::string end;              // its line end ("\n", or "\r\n")
+};
+
+// What the check of one report found.
+struct Scan {
+  std::vector<std::string> head;  // the lines before its first problem, with their line ends
+  std::size_t head_bytes = 0;
+  int start = -1;                 // the line of its first problem (from 0); -1: none
+  std::size_t size = 0;           // its bytes
+  bool last_nl = true;            // its last byte is a line end (or it is empty)
+  bool ended = false;             // its last line that is not blank is the end line
+  std::size_t tail = 0;           // where the end line begins, with the blank line before it
+  long problems = 0;              // option card echoes
+  std::vector<Renumber> renumber;
+  std::string misfit;             // a line numbering a problem that is not the one being read
+};
+
+bool blank_line(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// The lines that number problems: the failure line of a run that keeps
+// going, and the message of a problem that needs a solution a failed
+// problem was to leave (its first two lines).
+bool numbers_problems(std::string_view s) {
+  constexpr std::string_view kNeeds = " PROBLEM ", kSteps = " THE STEPS OF PROBLEM ";
+  if (failed_problem_line(s, nullptr)) return true;
+  if (s.substr(0, kNeeds.size()) == kNeeds && s.find(" NEEDS SOLUTION ") != std::string_view::npos)
+    return true;
+  return s.substr(0, kSteps.size()) == kSteps &&
+         s.find(" ARE NOT COMPUTED.") != std::string_view::npos;
 }
 
-}  // namespace
+// Every "PROBLEM n" of the line with n + add.
+std::string renumbered(const std::string& line, long add) {
+  static constexpr std::string_view kWord = "PROBLEM ";
+  std::string out;
+  std::size_t k = 0;
+  while (k < line.size()) {
+    const std::size_t w = line.find(kWord, k);
+    if (w == std::string::npos) break;
+    std::size_t d = w + kWord.size(), e = d;
+    while (e < line.size() && e - d < 9 && std::isdigit(static_cast<unsigned char>(line[e]))) ++e;
+    out.append(line, k, d - k);
+    if (e > d) out += std::to_string(std::stol(line.substr(d, e - d)) + add);
+    k = e;
+  }
+  out.append(line, k, std::string::npos);
+  return out;
+}
 
-int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
-                      bool check, std::string* why, std::vector<std::string>* notes) {
-  std::vector<Part> parts(names.size());
-  std::size_t joined = names.size();  // the reports that are joined
+// The check of one report, read from its beginning.
+Scan scan(Src& src) {
+  Scan sc;
+  LineReader rd(src);
+  std::string_view line;
+  std::size_t at = 0, len = 0;
+  bool nl = true;
+  // The head: lines are held until the first problem is found (a few
+  // dozen lines, unless the report holds no problem).
+  struct Held {
+    std::string text;   // with LF as its line end (the first kKeep bytes of a longer line)
+    std::size_t at = 0, len = 0;  // where it begins, its length with its line end
+    bool nl = true;
+  };
+  std::vector<Held> held;
+  std::vector<std::string> bare;
+  // A report's head is its banner, the data-file headings and their
+  // messages: a few dozen lines; past this many, the report holds no problem.
+  constexpr std::size_t kHeadLines = 5000;
+  std::size_t body = 0;  // the first held line that belongs to the problems
+  bool found = false;
+  while (!found && held.size() < kHeadLines && rd.next(&line, &at, &len, &nl)) {
+    std::string text(line);
+    if (nl) text += '\n';
+    held.push_back({text, at, len, nl});
+    bare.emplace_back(rtrim_view(line));
+    sc.size = at + len;
+    sc.last_nl = nl;
+    // A problem begins at the line before an option card echo (its title),
+    // or at the listing of the data file; look once such a line is read.
+    if (option_echo_line(line) ||
+        line.find("THERMODYNAMIC DATA SET USED IN THE PROGRAM GELVARN") != std::string_view::npos) {
+      const int s = first_problem_line(bare);
+      if (s >= 0 && static_cast<std::size_t>(s) + 1 < bare.size()) {
+        sc.start = s;
+        body = static_cast<std::size_t>(s);
+        found = true;
+      }
+    }
+  }
+  if (!found) {
+    sc.start = first_problem_line(bare);
+    body = sc.start < 0 ? held.size() : static_cast<std::size_t>(sc.start);
+  }
+  for (std::size_t k = 0; k < body; ++k) {
+    sc.head.push_back(held[k].text);
+    sc.head_bytes += held[k].len;
+  }
+  if (sc.start < 0) return sc;
+  // The problems, line by line.
+  std::size_t prev_at = 0;
+  bool prev_blank = false;
+  auto look = [&](std::string_view s, std::size_t s_at, std::size_t s_len, bool s_nl) {
+    sc.size = s_at + s_len;
+    sc.last_nl = s_nl;
+    const bool is_blank = blank_line(s);
+    if (!is_blank) {
+      // Most lines are rows of numbers: the lines looked at begin with a
+      // blank and a digit (an option card echo), a star or a letter.
+      const char c1 = s.size() > 1 && s[0] == ' ' ? s[1] : '\0';
+      if (c1 >= '0' && c1 <= '9' && option_echo_line(s)) ++sc.problems;
+      long n = 0;
+      if (c1 == '*' && failed_problem_line(s, &n) && n != sc.problems && sc.misfit.empty())
+        sc.misfit = "line \"" + std::string(s) + "\" follows " + std::to_string(sc.problems) +
+                    " problem(s) of the report";
+      // (a line longer than what is looked at is none of them)
+      if ((c1 == '*' || c1 == 'P' || c1 == 'T') && s_len <= kKeep && numbers_problems(s)) {
+        Renumber r;
+        r.at = s_at;
+        r.len = s_len;
+        r.line = std::string(s);
+        r.end = !s_nl ? "" : s_len > s.size() + 1 ? "\r\n" : "\n";
+        sc.renumber.push_back(std::move(r));
+      }
+      sc.ended = c1 == 'E' && end_of_run_line(s);
+      if (sc.ended) sc.tail = prev_blank ? prev_at : s_at;
+    }
+    prev_at = s_at;
+    prev_blank = is_blank;
+  };
+  for (std::size_t k = body; k < held.size(); ++k) {
+    std::string_view s = held[k].text;
+    if (held[k].nl) s.remove_suffix(1);
+    look(s, held[k].at, held[k].len, held[k].nl);
+  }
+  held.clear();
+  while (rd.next(&line, &at, &len, &nl)) look(line, at, len, nl);
+  return sc;
+}
+
+// Bytes [from, to) of the report to the joined one, the lines to renumber
+// changed; false when the report cannot be read again.
+bool copy_part(Src& src, const Scan& sc, std::size_t from, std::size_t to, long add, Dst& out) {
+  std::vector<char> buf(kBlock);
+  src.seek(from);
+  std::size_t pos = from;
+  auto copy_to = [&](std::size_t until) {
+    while (pos < until) {
+      const std::size_t n = src.read(buf.data(), std::min(buf.size(), until - pos));
+      if (n == 0) return false;
+      out.put(buf.data(), n);
+      pos += n;
+    }
+    return true;
+  };
+  for (const Renumber& r : sc.renumber) {
+    if (r.at < from || r.at >= to) continue;
+    if (!copy_to(r.at)) return false;
+    const std::string line = renumbered(r.line, add) + r.end;
+    out.put(line.data(), line.size());
+    src.seek(r.at + r.len);
+    pos = r.at + r.len;
+  }
+  return copy_to(to) && !src.failed();
+}
+
+// The decks as gelvarn-split wrote them into manifest.csv beside their
+// reports: the report's file name, its first and last problem.
+struct ManifestRow {
+  std::string report;
+  long first = 0, last = 0;
+};
+
+// manifest.csv of the directory; false when there is none to read.
+bool read_manifest(const std::string& dir, std::vector<ManifestRow>* rows) {
+  const std::string path = (dir.empty() ? std::string(".") : dir) + "/manifest.csv";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  struct stat sb;
+  if (::fstat(::fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size > (64 << 20)) {
+    std::fclose(f);
+    return false;
+  }
+  std::string line;
+  bool first = true, ok = true;
+  int c;
+  auto row = [&]() {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (first) {
+      ok = line.rfind("deck,input,report,first_problem,last_problem", 0) == 0;
+      first = false;
+    } else if (ok && !line.empty()) {
+      std::vector<std::string> f;
+      std::size_t a = 0;
+      for (;;) {
+        const std::size_t b = line.find(',', a);
+        f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+        if (b == std::string::npos) break;
+        a = b + 1;
+      }
+      if (f.size() < 5) {
+        ok = false;
+        return;
+      }
+      rows->push_back({f[2], std::atol(f[3].c_str()), std::atol(f[4].c_str())});
+    }
+    line.clear();
+  };
+  while (ok && (c = std::getc(f)) != EOF) {
+    line += static_cast<char>(c);
+    if (c == '\n') row();
+  }
+  if (!line.empty()) row();
+  std::fclose(f);
+  if (!ok) rows->clear();
+  return ok && !rows->empty();
+}
+
+std::string dir_of(const std::string& path) {
+  const std::size_t k = path.find_last_of('/');
+  return k == std::string::npos ? std::string() : path.substr(0, k);
+}
+std::string base_of(const std::string& path) {
+  const std::size_t k = path.find_last_of('/');
+  return k == std::string::npos ? path : path.substr(k + 1);
+}
+
+// How the join reaches the reports and its output.
+struct JoinIO {
+  // Report k, to be read from its beginning (again, for the copy); 0 or
+  // the status with why.
+  std::function<int(std::size_t, Src*, std::string*)> open;
+  // Report k is not read again before the copy (a file is closed, so that
+  // any number of reports can be joined).
+  std::function<void(std::size_t)> rest;
+  // Report k read by its layout.
+  std::function<ReadResult(std::size_t)> full;
+  // The output, opened once every report has passed.
+  std::function<bool(Dst*, std::string*)> begin;
+};
+
+// The join of the reports: 0, or the status with why (1 a file that cannot
+// be read or written, 2 reports that do not join, 3 a report cut short).
+int join(const std::vector<std::string>& names, bool check, bool manifest, const JoinIO& io,
+         std::string* why, std::vector<std::string>* notes) {
+  std::vector<Scan> scans(names.size());
+  std::vector<Src> srcs(names.size());
+  std::size_t joined = names.size();
+  // The decks of manifest.csv beside the first report, when it lists them.
+  std::vector<ManifestRow> rows;
+  std::vector<long> deck_of(names.size(), -1);
+  if (manifest && check && read_manifest(dir_of(names[0]), &rows)) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (dir_of(names[k]) != dir_of(names[0])) continue;
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].report == base_of(names[k])) deck_of[k] = static_cast<long>(r);
+    }
+    bool any = false;
+    for (long d : deck_of) any = any || d >= 0;
+    if (!any) rows.clear();
+  }
+  const std::string mf =
+      (dir_of(names[0]).empty() ? std::string() : dir_of(names[0]) + "/") + "manifest.csv";
+  if (manifest && check && rows.empty())
+    notes->push_back("no manifest.csv of gelvarn-split beside " + names[0] +
+                     " lists the reports: they are joined in the order given");
   for (std::size_t k = 0; k < names.size() && k < joined; ++k) {
-    Part& p = parts[k];
-    if (const int st = open_part(names[k], &p, why); st != 0) return st;
-    if (!p.last_nl) {
+    if (const int st = io.open(k, &srcs[k], why); st != 0) return st;
+    Scan& sc = scans[k] = scan(srcs[k]);
+    if (srcs[k].failed()) {
+      *why = names[k] + ": cannot read it: " + reason(errno);
+      return 1;
+    }
+    struct Rest {
+      const JoinIO& io;
+      std::size_t k;
+      ~Rest() { io.rest(k); }
+    } rest{io, k};
+    if (!sc.last_nl) {
       *why = names[k] + ": the report is cut short: its last line has no line end (a run "
                         "killed, or a full disk); run its deck again";
       return 3;
     }
-    if (p.start < 0) {
+    if (sc.start < 0) {
       *why = names[k] + ": the report holds no problem (it ends before its first title echo)";
       return 2;
     }
-    if (k > 0 && p.head != parts[0].head) {
-      *why = names[k] + ": its first " + std::to_string(p.start) +
+    if (k > 0 && sc.head != scans[0].head) {
+      *why = names[k] + ": its first " + std::to_string(sc.start) +
              " lines (banner and data-file headings) differ from those of " + names[0] +
              ": it was run with another data file or program";
       return 2;
     }
+    if (k > 0) std::vector<std::string>().swap(sc.head);  // only its length is needed now
     if (!check) continue;
-    std::rewind(p.f);
-    const ReadResult res = read_report_file(names[k], p.f, Sink{});
-    if (res.read_error != 0) {
-      *why = names[k] + ": cannot read it: " + reason(res.read_error);
-      return 1;
+    if (!rows.empty()) {
+      if (deck_of[k] != static_cast<long>(k)) {
+        *why = names[k] + ": " +
+               (deck_of[k] < 0
+                    ? "is not a report that " + mf + " lists"
+                    : "is the report of deck " + std::to_string(deck_of[k] + 1) + " of " + mf) +
+               ", but stands in place " + std::to_string(k + 1) +
+               " of the reports to join: give the reports of " + mf + " in its order (" +
+               rows[std::min(k, rows.size() - 1)].report + " here)";
+        return 2;
+      }
     }
-    if (!res.ok) {
-      *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error;
+    if (!sc.misfit.empty()) {
+      *why = names[k] + ": the " + sc.misfit + ": it is not a report gelvarn wrote";
       return 2;
     }
-    if (res.report.status == "truncated") {
-      *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error +
-             "; run its deck again";
-      return 3;
-    }
-    if (res.report.status != "complete") {
+    if (!sc.ended) {
+      // No end line: a run that stopped (the whole run would have stopped
+      // there too) or a report cut short; only its layout tells which.
+      const ReadResult res = io.full(k);
+      if (res.read_error != 0) {
+        *why = names[k] + ": cannot read it: " + reason(res.read_error);
+        return 1;
+      }
+      if (!res.ok) {
+        *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error;
+        return 2;
+      }
+      if (res.report.status != "stopped") {
+        *why = names[k] + ":" + std::to_string(res.error_line) + ": " + res.error +
+               "; run its deck again";
+        return 3;
+      }
       if (k + 1 < names.size()) {
         notes->push_back(names[k] + ": the run stopped (" + res.report.message +
                          "); the whole run would end there, so " +
                          std::to_string(names.size() - k - 1) + " later report(s) are not joined");
         joined = k + 1;
       } else {
-        notes->push_back(names[k] + ": the run " + res.report.status + " (" +
-                         res.report.message + ")");
+        notes->push_back(names[k] + ": the run stopped (" + res.report.message + ")");
+      }
+      continue;
+    }
+    if (!rows.empty()) {
+      const ManifestRow& m = rows[static_cast<std::size_t>(deck_of[k])];
+      if (sc.problems != m.last - m.first + 1) {
+        *why = names[k] + ": holds " + std::to_string(sc.problems) +
+               " problem(s), but its deck (" + mf + ") holds problems " +
+               std::to_string(m.first) + " to " + std::to_string(m.last) +
+               ": the report is not that of its deck";
+        return 2;
       }
     }
   }
-  // Every report has passed: now the copy.
-  OutFile out;
-  if (out_path == "-") {
-    out.fp = stdout;
-    out.path = "the standard output";
-  } else if (!open_out(out, out_path, why)) {
-    return 1;
+  if (check && !rows.empty() && joined == names.size() && names.size() < rows.size()) {
+    *why = mf + " lists " + std::to_string(rows.size()) + " decks, but " +
+           std::to_string(names.size()) + " report(s) are given: the report of deck " +
+           std::to_string(names.size() + 1) + " (" + rows[names.size()].report + ") is missing";
+    return 2;
   }
+  // Every report has passed: now the copy.
+  Dst out;
+  if (!io.begin(&out, why)) return 1;
+  long add = 0;
   for (std::size_t k = 0; k < joined; ++k) {
-    Part& p = parts[k];
-    std::rewind(p.f);
-    std::string line;
-    for (int skip = k == 0 ? 0 : p.start; skip > 0; --skip) get_line(p.f, &line, 0);
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p.f)) > 0) out.put(buf, n);
-    if (std::ferror(p.f)) {
-      *why = names[k] + ": cannot read it: " + reason(errno);
-      if (out.fp != stdout) close_out(out, why);
+    const Scan& sc = scans[k];
+    if (const int st = io.open(k, &srcs[k], why); st != 0) return st;
+    struct Rest {
+      const JoinIO& io;
+      std::size_t k;
+      ~Rest() { io.rest(k); }
+    } rest{io, k};
+    const std::size_t from = k == 0 ? 0 : sc.head_bytes;
+    const std::size_t to = k + 1 < joined && sc.ended ? sc.tail : sc.size;
+    if (!copy_part(srcs[k], sc, from, to, add, out)) {
+      *why = names[k] + ": cannot read it again: " + reason(errno);
       return 1;
     }
+    add += sc.problems;
   }
+  return 0;
+}
+
+// One report of a join, opened to be read twice: a file that cannot be
+// read twice (a pipe) is first copied to a temporary file.
+int open_part(const std::string& name, std::FILE** fp, bool* temporary, std::string* why) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) {
+    *why = name + ": cannot read it: " + reason(errno);
+    return 1;
+  }
+  struct stat sb;
+  if (::fstat(::fileno(f), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    std::fclose(f);
+    *why = name + ": is a directory, not a file";
+    return 1;
+  }
+  // A device (/dev/zero, a terminal) is no report, and may never end.
+  if (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode)) {
+    std::fclose(f);
+    *why = name + ": is a device, not a report";
+    return 1;
+  }
+  if (!S_ISREG(sb.st_mode)) {
+    std::FILE* t = std::tmpfile();
+    if (t == nullptr) {
+      std::fclose(f);
+      *why = "a temporary file: cannot write it: " + reason(errno);
+      return 1;
+    }
+    std::vector<char> buf(kBlock);
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+      if (std::fwrite(buf.data(), 1, n, t) != n) {
+        *why = "a temporary file: cannot write it: " + reason(errno);
+        std::fclose(t);
+        std::fclose(f);
+        return 1;
+      }
+    std::fclose(f);
+    std::rewind(t);
+    f = t;
+    *temporary = true;
+  }
+  *fp = f;
+  return 0;
+}
+
+}  // namespace
+
+bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
+                  bool check, std::string* out, std::string* why,
+                  std::vector<std::string>* notes, bool* cut) {
+  out->clear();
+  if (cut) *cut = false;
+  JoinIO io;
+  io.open = [&](std::size_t k, Src* s, std::string*) {
+    *s = Src{};
+    s->text = texts[k];
+    return 0;
+  };
+  io.rest = [](std::size_t) {};
+  io.full = [&](std::size_t k) { return read_report(names[k], texts[k]); };
+  io.begin = [&](Dst* d, std::string*) {
+    d->s = out;
+    return true;
+  };
+  const int status = join(names, check, false, io, why, notes);
+  if (status == 3 && cut) *cut = true;
+  if (status != 0) out->clear();
+  return status == 0;
+}
+
+int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
+                      bool check, std::string* why, std::vector<std::string>* notes) {
+  // A report that is a file is opened for each reading and closed after
+  // it; one that is not (a pipe) is copied once to a temporary file, kept
+  // open until the end.
+  std::vector<std::FILE*> files(names.size(), nullptr);
+  std::vector<char> kept(names.size(), 0);
+  OutFile out;
+  JoinIO io;
+  io.open = [&](std::size_t k, Src* s, std::string* w) {
+    *s = Src{};
+    if (files[k] != nullptr) {
+      std::rewind(files[k]);
+    } else {
+      bool temporary = false;
+      if (const int st = open_part(names[k], &files[k], &temporary, w); st != 0) return st;
+      kept[k] = temporary;
+    }
+    s->f = files[k];
+    return 0;
+  };
+  io.rest = [&](std::size_t k) {
+    if (files[k] != nullptr && !kept[k]) {
+      std::fclose(files[k]);
+      files[k] = nullptr;
+    }
+  };
+  io.full = [&](std::size_t k) {
+    std::rewind(files[k]);
+    return read_report_file(names[k], files[k], Sink{});
+  };
+  io.begin = [&](Dst* d, std::string* w) {
+    if (out_path == "-") {
+      out.fp = stdout;
+      out.path = "the standard output";
+    } else if (!open_out(out, out_path, w)) {
+      return false;
+    }
+    d->f = &out;
+    return true;
+  };
+  const int status = join(names, check, true, io, why, notes);
+  for (std::FILE* f : files)
+    if (f) std::fclose(f);
+  if (out.fp == nullptr) return status;
   if (out.fp == stdout) {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || out.failed) {
-      *why = "the standard output: cannot write it: " + reason(out.failed ? out.err : errno);
-      return 1;
+      if (status == 0)
+        *why = "the standard output: cannot write it: " + reason(out.failed ? out.err : errno);
+      return status == 0 ? 1 : status;
     }
-    return 0;
+    return status;
   }
-  return close_out(out, why) ? 0 : 1;
+  std::string w;
+  const bool closed = close_out(out, &w);
+  if (status != 0) return status;
+  if (!closed) {
+    *why = w;
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace gvt

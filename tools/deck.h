@@ -76,23 +76,33 @@ struct OutFile;
 bool copy_deck(const Deck& d, const Cut& c, std::FILE* from, OutFile& out);
 
 // Joins the reports of the decks, in deck order, into the report of the
-// whole run: the first report whole, each later one without the banner and
-// data-file headings that every report begins with.  With check, each
-// report is read by its layout: a report whose run stopped ends the join
-// there (the whole run would have stopped there too), noted in notes.  A
-// report cut short (its last line without its line end, or, with check,
-// ending inside a section) is refused, and *cut set.
+// whole run, as the whole run would have written it: the first report
+// whole, each later one without the banner and data-file headings that
+// every report begins with; the end line of every report but the last left
+// out; the lines that number problems by the count of the run that wrote
+// them (the failure line of a run that keeps going, the message of a
+// problem that needs a solution a failed problem was to leave) numbered by
+// the whole run's count.  With check, each report must hold its end line
+// (a report without it is cut short, or its run stopped: then the join
+// ends there, as the whole run would have, noted in notes) and number its
+// failed problems as it counts them.  A report cut short (its last line
+// without its line end, or, with check, without its end line and without a
+// stop) is refused, and *cut set.
 bool join_reports(const std::vector<std::string>& names, const std::vector<std::string>& texts,
                   bool check, std::string* out, std::string* why,
                   std::vector<std::string>* notes, bool* cut = nullptr);
 
 // The same join, of report files read as they stream, written to the file
 // out_path ("-": the standard output): the memory it takes does not grow
-// with the reports.  Each report is read once to check it (its end, its
-// head and, with check, its layout) and once more to copy it, so nothing
-// is written before every report has passed.  0 when joined; else why
-// holds the message and the status is 1 (a file that cannot be read or
-// written), 2 (reports that do not join) or 3 (a report cut short).
+// with the reports.  Each report is read twice: once to check it (its
+// head, its option card echoes, the lines it numbers problems in, its end
+// line), once to copy it, so nothing is written before every report has
+// passed.  With check, when manifest.csv of gelvarn-split stands beside the
+// first report and lists it, the reports must be those of its decks in its
+// order, all of them, each holding the problems of its deck.  0 when
+// joined; else why holds the message and the status is 1 (a file that
+// cannot be read or written), 2 (reports that do not join) or 3 (a report
+// cut short).
 int join_report_files(const std::vector<std::string>& names, const std::string& out_path,
                       bool check, std::string* why, std::vector<std::string>* notes);
 

@@ -9,7 +9,12 @@
 //   gelvarn-split --list DECK
 //       the problems of DECK and what each takes over from earlier ones.
 //   gelvarn-split --join [-o OUT] [--no-check] REPORT...
-//       the report of the whole run from the reports of the decks, in order.
+//       the report of the whole run from the reports of the decks, in order,
+//       line for line the report the whole run writes: failed problems
+//       numbered as the whole run numbers them, one end line.  The check
+//       (which --no-check leaves out) wants each report whole (its end
+//       line) and, with DIR/manifest.csv beside them, the reports of every
+//       deck in its order, each holding the problems of its deck.
 //
 // Exit status: 0 done; 1 usage, or a file that cannot be read or written,
 // or an output that is one of the inputs; 2 refused (a dependency, or
@@ -129,8 +134,10 @@ int join(const std::vector<std::string>& names, const std::string& out_name, boo
   std::string why;
   std::vector<std::string> notes;
   const int status = gvt::join_report_files(names, out_path, check, &why, &notes);
+  // An error is its one line; the notes go with a joined report.
+  if (status != 0) return error(why, status);
   for (const std::string& n : notes) std::cerr << "gelvarn-split: note: " << n << "\n";
-  return status == 0 ? 0 : error(why, status);
+  return 0;
 }
 
 int split_file(const std::string& name, std::FILE* f, const std::string& dir, int per_deck,

@@ -402,7 +402,7 @@ int main(int argc, char** argv) {
     std::cerr << "gelvarn-tables: warning: " << report << ": " << summary.warning << "\n";
   if (!data_warning.empty())
     std::cerr << "gelvarn-tables: warning: " << report << ": " << data_warning << "\n";
-  if (r.status == "truncated")
+  if (r.status == "incomplete")
     return error(report + ":" + std::to_string(res.error_line) + ": " + res.error +
                      "; the tables hold what the report holds up to there",
                  3);

@@ -100,6 +100,8 @@ bool warning_first(std::string_view s) {
          starts(t, "SOLUTION 1 CARD") || starts(t, "SOLUTION 2 CARD") || gas;
 }
 bool warning_more(std::string_view s) { return s.size() > 17 && s.find_first_not_of(' ') == 17; }
+// The report's last line after a normal end, written by " (/1X,'END OF ...')".
+bool end_line(std::string_view s);
 // The hint after a card not understood, a line of its own.
 bool keyword_hint(std::string_view s) {
   return starts(s, " KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ");
@@ -419,19 +421,10 @@ struct Reader {
 
   // The line by which a run that keeps going passes over a failed problem:
   // " ***** PROBLEM n FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM."
-  // (n counts the problems of the run that wrote it, which need not be
-  // those of this report once reports are joined).
+  // (n counts the problems of the run that wrote it; gelvarn-split's join
+  // numbers them as the whole run does).
   bool failed_line(std::size_t k) {
-    static constexpr std::string_view kHead = " ***** PROBLEM ";
-    static constexpr std::string_view kTail = " FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.";
-    if (prob == nullptr || !L.have(k)) return false;
-    const std::string_view s = L[k];
-    if (s.size() <= kHead.size() + kTail.size() || !starts(s, kHead) ||
-        s.substr(s.size() - kTail.size()) != kTail)
-      return false;
-    for (std::size_t c = kHead.size(); c < s.size() - kTail.size(); ++c)
-      if (!std::isdigit(static_cast<unsigned char>(s[c]))) return false;
-    return true;
+    return prob != nullptr && L.have(k) && failed_problem_line(L[k], nullptr);
   }
   // The next line that is not blank says that the run kept going past this
   // problem (nothing is consumed).
@@ -487,6 +480,7 @@ struct Reader {
       const std::string& s = L[k];
       if (s.empty()) continue;
       if (failed_line(k)) break;
+      if (end_line(s)) throw refused;  // a stop is never followed by a normal end
       if (s.size() < 2 || s[0] != ' ' || !std::isalpha(static_cast<unsigned char>(s[1])))
         throw refused;
       if (!is_stars(trim(s)) && m.text.size() < 65536) {
@@ -577,7 +571,7 @@ struct Reader {
     for (;;) {
       if (i > 0) release(i - 1);
       skip_blank();
-      if (eof()) return;
+      if (eof() || at_first(lay("ENDRUN"))) return;
       if (problem_start()) return;
       if (try_stmt(lay("H_ELEMENTS")) || try_stmt(lay("H_SPECIES")) || try_stmt(lay("H_LOOKMIN")) ||
           try_stmt(lay("H_SUMS")))
@@ -713,7 +707,7 @@ struct Reader {
         }
         return false;
       }
-      if (problem_start()) return false;
+      if (problem_start() || at_first(lay("ENDRUN"))) return false;
       if (at_first(lay("SOLHEAD")) || at_first(lay("STEPHEAD"))) return true;
       const std::size_t from = i;
       Fields f;
@@ -1070,20 +1064,13 @@ struct Reader {
     throw Stopped{};
   }
 
-  // The calculation stopped without a message in the report: the report
-  // ends after its starting totals (the phase-rule stop writes its message
-  // on the solver's listing channel).
+  // The report ends after the starting totals of a calculation, without a
+  // message: a run that stops writes its message there, so the report was
+  // cut (a stop that writes its message on the solver listing only, which
+  // no calculation of the program reaches, reads so too).
   [[noreturn]] void ended_in_calculation(Calc& c) {
-    c.status = "stopped";
-    prob->status = "stopped";
-    rep.status = "stopped";
-    rep.stop_line = static_cast<int>(L.count());
-    rep.message = "THE REPORT ENDS BEFORE THE RESULT OF " +
-                  std::string(c.kind == "solution" ? "SOLUTION " : "STEP ") +
-                  std::to_string(c.number) + " OF PROBLEM " + std::to_string(prob->number) +
-                  ": THE RUN STOPPED IN ITS CALCULATION (A PHASE-RULE STOP WRITES ITS MESSAGE "
-                  "ON THE SOLVER LISTING)";
-    throw Stopped{};
+    throw Ended{"before the result of " + std::string(c.kind == "solution" ? "solution " : "step ") +
+                std::to_string(c.number) + " of problem " + std::to_string(prob->number)};
   }
 
   void pick_stops() {
@@ -1169,7 +1156,9 @@ struct Reader {
     for (;;) {
       if (i > 0) release(i - 1);
       skip_blank();
-      if (eof()) break;
+      // Without its end line the report is not whole, wherever it ends.
+      if (eof()) throw Ended{""};
+      if (try_stmt(lay("ENDRUN"))) break;
       if (problem_start()) {
         try {
           problem();
@@ -1182,6 +1171,8 @@ struct Reader {
       } catch (const Failed&) {
       }
     }
+    skip_blank();
+    if (!eof()) unfit("the end of the report after its end line \"" + lay("ENDRUN").fmt + "\"");
     rep.status = "complete";
   }
 };
@@ -1209,6 +1200,20 @@ std::vector<std::string> split_lines(const std::string& text, bool* ends_with_ne
 
 namespace {
 
+bool end_line(std::string_view s) {
+  static const Record& r = [] () -> const Record& {
+    for (const Record& x : lay("ENDRUN").recs)
+      if (!empty_record(x)) return x;
+    std::abort();  // the text writes its line
+  }();
+  return match(r, std::string(s), nullptr);
+}
+
+// The words of every report read as incomplete, on the console and in run.csv.
+constexpr const char* kNoEnd =
+    "the report has no end line: the run was cut (killed, disk full) or written by an older "
+    "gelvarn";
+
 ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
   ReadResult res;
   res.report.name = name;
@@ -1221,9 +1226,8 @@ ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
     res.ok = true;
   } catch (const Ended& e) {
     res.ok = true;
-    res.report.status = "truncated";
-    res.report.message = "THE REPORT ENDS " + e.where;
-    res.error = "the report is cut short: it ends at line @ " + e.where;
+    res.report.status = "incomplete";
+    res.report.message = e.where;  // completed below, once the lines are counted
   } catch (const Unfit& u) {
     res.ok = false;
     res.error_line = u.line + 1;
@@ -1236,23 +1240,32 @@ ReadResult read_lines(const std::string& name, Lines& lines, const Sink& sink) {
   res.report.lines = static_cast<int>(complete) + (cut ? 1 : 0);
   res.read_error = rd.L.read_error;
   rd.settle(std::numeric_limits<int>::max());
-  if (res.ok) {
-    if (res.report.status == "truncated") {
+  if (res.ok && (res.report.status == "incomplete" || cut)) {
+    // Where the report ends: inside a section, after a whole section
+    // without the end line, or inside its last line, which has no line end
+    // and is left out.
+    const std::string where = res.report.status == "incomplete" ? res.report.message : "";
+    const std::string ends = cut ? "ends inside line " + std::to_string(res.report.lines) +
+                                       " (no line end)"
+                                 : "ends at line " + std::to_string(res.report.lines) +
+                                       (where.empty() ? "" : " " + where);
+    const bool was_stopped = res.report.status == "stopped";
+    res.report.status = "incomplete";
+    res.error_line = res.report.lines;
+    res.error = "the report is incomplete: it " + ends + "; " + kNoEnd;
+    if (!was_stopped) {
       res.report.stop_line = res.report.lines;
-      res.error_line = res.report.lines;
-      res.error.replace(res.error.find('@'), 1, std::to_string(res.report.lines));
-    } else if (cut) {
-      // A last line without its line end was cut short: it is left out, and
-      // the report counts as truncated where it ends.
-      const bool was_stopped = res.report.status == "stopped";
-      res.report.status = "truncated";
-      if (!was_stopped) {
-        res.report.stop_line = res.report.lines;
-        res.report.message = "THE LAST LINE OF THE REPORT HAS NO LINE END: THE FILE WAS CUT SHORT";
+      std::string m = "THE REPORT " + ends + "; " + kNoEnd;
+      for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      res.report.message = m;
+      // The problem read last, and its calculation read last, may lack
+      // lines: they are incomplete.  The problems before it are whole.
+      if (!res.report.problems.empty()) {
+        Problem& p = res.report.problems.back();
+        if (p.status == "computed") p.status = "incomplete";
+        if (!p.calcs.empty() && p.calcs.back().status == "computed")
+          p.calcs.back().status = "incomplete";
       }
-      res.error_line = res.report.lines;
-      res.error = "the report ends inside line " + std::to_string(res.report.lines) +
-                  " (no line end): it was cut short";
     }
   }
   rd.hand_over(true);
@@ -1282,6 +1295,35 @@ ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& 
   lines.copy = copy;
   return read_lines(name, lines, sink);
 }
+
+bool option_echo_line(std::string_view line) {
+  line = rtrim_view(line);
+  // " (1X,10I1,2I2,6X,F10.5)": 31 columns, the digits in 2-11.
+  if (line.size() != 31 || line[0] != ' ') return false;
+  for (std::size_t k = 1; k <= 10; ++k)
+    if (!std::isdigit(static_cast<unsigned char>(line[k])) && line[k] != ' ') return false;
+  return match(lay("OPTION").recs[0], std::string(line), nullptr);
+}
+
+bool failed_problem_line(std::string_view line, long* n) {
+  static constexpr std::string_view kHead = " ***** PROBLEM ";
+  static constexpr std::string_view kTail = " FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.";
+  line = rtrim_view(line);
+  if (line.size() <= kHead.size() + kTail.size() || !starts(line, kHead) ||
+      line.substr(line.size() - kTail.size()) != kTail)
+    return false;
+  const std::string_view digits = line.substr(kHead.size(), line.size() - kHead.size() - kTail.size());
+  if (digits.size() > 9) return false;
+  long v = 0;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    v = 10 * v + (c - '0');
+  }
+  if (n) *n = v;
+  return true;
+}
+
+bool end_of_run_line(std::string_view line) { return end_line(rtrim_view(line)); }
 
 int first_problem_line(const std::vector<std::string>& lines_in) {
   std::vector<std::string> L;

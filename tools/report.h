@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gvt {
@@ -118,7 +119,8 @@ struct Problem {
   std::string options;         // the ten option digits as echoed
   int iopt[11] = {};           // IOPT(1..10)
   Num nsteps, nrxn, vol1;
-  std::string status;          // "computed", "skipped", "stopped", "failed" (passed over)
+  std::string status;          // "computed", "skipped", "stopped", "failed" (passed over),
+                               // "incomplete" (the last of a report without its end line)
   std::string lacked;          // the keyword of a TERMINAL ERROR: INPUT LACKED
   int line = 0;                // report line of the title echo
   bool listing = false;        // the data-file listing stands before it
@@ -144,9 +146,11 @@ struct Report {
   // file of the run (where the name was found, or the file the caller read), and its SHA-256;
   // both "" when it was not found.
   std::string data_found, data_sha256;
-  // "complete": the report ends after a finished problem; "stopped": the run
-  // ended at a stop (its message, when the report holds one, in message);
-  // "truncated": the report ends inside a section.
+  // "complete": the report ends with the line of a normal end after its last
+  // problem; "stopped": the run ended at a stop (its message in message);
+  // "incomplete": the report has no end line and no stop (cut inside a
+  // section, between two, or inside its last line); its last problem and
+  // that problem's last calculation are then "incomplete" too.
   std::string status;
   int stop_line = 0;
   std::string message;
@@ -155,8 +159,8 @@ struct Report {
 };
 
 // The outcome of reading: ok is false for a report that does not fit its
-// layout (error names the line); a truncated report is ok with status
-// "truncated" and error telling where it ends.
+// layout (error names the line); an incomplete report is ok with status
+// "incomplete" and error telling where it ends.
 struct ReadResult {
   bool ok = false;
   int error_line = 0;
@@ -186,6 +190,15 @@ struct Sink {
 // its end; with copy, every byte read is appended to *copy.
 ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink,
                             std::string* copy = nullptr);
+
+// Lines that a join of reports looks at, each held without its line end
+// (trailing blanks allowed): the echo of a problem's option card, one a
+// problem; the line by which a run that keeps going passes over a failed
+// problem (*n its number in the run that wrote it); the end line of a run
+// that reached the end of its input file.
+bool option_echo_line(std::string_view line);
+bool failed_problem_line(std::string_view line, long* n);
+bool end_of_run_line(std::string_view line);
 
 // Index of the line (from 0) where the first problem of a report begins:
 // the first line that belongs to the problem (the blank lines before its

@@ -147,6 +147,9 @@ inline constexpr ReportText kReportTexts[] = {
      " (///29X,'---- LOOK MIN IAP ----'//16X,'PHASE',8X,'LOG IAP',6X,'LOG KT',6X,'LOG IAP/KT'/)", 0},
     {"LKROW", " (15X,A8,3(4X,F9.4))", 4},
 
+    // The last line of a run that reached the end of its input file.
+    {"ENDRUN", " (/1X,'END OF THE INPUT FILE: THE RUN IS COMPLETE.')", 0},
+
     // Traces of the iteration (option 8).
     {"LARGE", " (/1X,'SPECIES NUMBER ',I3,' IS LARGE.  LM = ',D12.4)", 2},
     {"PBUG1", " (/1X,'REDUCTION FACTOR: ',1PD12.5,5X,'ELECT: ',D12.5,5X,   'DPHPE: ',D12.5)", 3},

@@ -87,6 +87,10 @@ const std::string kHead =
 
 const std::string kStop = "Stop - Program terminated.\n";
 
+// The last two lines of the report of a run that reached the end of its
+// input file; a fatal stop writes its message instead.
+const std::string kEnd = "\n END OF THE INPUT FILE: THE RUN IS COMPLETE.\n";
+
 struct Deck {
   std::unique_ptr<State> st = std::make_unique<State>();
   RunResult r;
@@ -154,7 +158,7 @@ bool ends_with(const std::string& s, const std::string& t) {
 TEST(READ, EmptyInputEndsNormallyAfterTheDataFile) {
   Deck x = run("");
   EXPECT_EQ(x.r.status, 0);
-  EXPECT_EQ(x.body, kHead);
+  EXPECT_EQ(x.body, kHead + kEnd);
   // The summary says that the file held no problem; the status stays 0.
   EXPECT_TRUE(ends_with(x.r.console, "please wait...\n THE INPUT FILE HELD NO PROBLEM\n DONE!\n" + kStop))
       << x.r.console;
@@ -164,7 +168,7 @@ TEST(READ, DataFileWithOnlyEndWritesOnlyItsHeading) {
   Deck x = run(lines({"NOTHING DEFINED", "0000000000", "END"}), "END\n");
   EXPECT_EQ(x.r.status, 0);
   EXPECT_EQ(x.body, "\n\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n" +
-                        title("NOTHING DEFINED") + " 0000000000 0 0         0.00000\n");
+                        title("NOTHING DEFINED") + " 0000000000 0 0         0.00000\n" + kEnd);
 }
 
 // Decks and the report the reader writes for them after the data-file part,
@@ -375,7 +379,7 @@ TEST(READ, ReportsOfDecks) {
     std::string want = c.want;  // {DECK} stands for the deck's path, named by warnings
     if (const std::size_t at = want.find("{DECK}"); at != std::string::npos)
       want.replace(at, 6, x.r.dir + "/deck.inp");
-    EXPECT_EQ(x.body, kHead + want) << c.what;
+    EXPECT_EQ(x.body, kHead + want + (c.status == 1 ? "" : kEnd)) << c.what;
     EXPECT_TRUE(ends_with(x.r.console, kStop)) << c.what;
     if (c.check != nullptr) c.check(*x.st);
   }
@@ -410,7 +414,8 @@ TEST(READ, EndChecksNameTheLastMissingBlock) {
     EXPECT_EQ(x.r.status, 2) << c.what;  // a problem was skipped
     // The banner comes right after the echo of the problem's last block;
     // the next card is the next problem's title.
-    const std::string tail = lacked(c.missing) + title("NEXT") + " 0000000000 0 0         0.00000\n";
+    const std::string tail =
+        lacked(c.missing) + title("NEXT") + " 0000000000 0 0         0.00000\n" + kEnd;
     EXPECT_TRUE(ends_with(x.body, tail)) << c.what << "\n" << x.body;
   }
 }
@@ -540,7 +545,7 @@ TEST(READ, FullLookMinListWarnsBeforeEachCardAndReplacesEntryForty) {
   const std::string tail =
       " LOOK MIN\n" + full + " NEWONE     2               1.00      0.00         0\n    7   1.00       5   1.00    \n" +
       full + " M10        2               99.0      0.00         0\n    7   1.00       5   1.00    \n" + full +
-      "            0               0.00      0.00         0\n";
+      "            0               0.00      0.00         0\n" + kEnd;
   EXPECT_TRUE(ends_with(x.body, tail)) << x.body.substr(x.body.size() - 600);
   // The first block's terminating card already saw a full list.
   EXPECT_NE(x.body.find(full + "            0               0.00      0.00         0\n" + title("MORE")),
@@ -563,7 +568,8 @@ TEST(READ, LookMinBlockEndsWithItsWarnings) {
                         "\n ***** WARNING:  LOOK MINERAL NUMBER   2  MINA     REACTION DOES NOT CHARGE\n"
                         "                 BALANCE!\n"
                         "\n ***** WARNING:  LOOK MIN MINERAL   3  GHOST    NAMES SPECIES  99,\n"
-                        "                 WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.\n"))
+                        "                 WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.\n" +
+                            kEnd))
       << x.body;
 }
 
@@ -606,7 +612,7 @@ TEST(READ, SpeciesRedefinedInAProblemStaysForLaterProblems) {
   EXPECT_EQ(x.r.status, 0);
   EXPECT_EQ(x.st->LKSP[31], -14.0f);
   EXPECT_EQ(x.st->AION[31], 3.0f);
-  EXPECT_TRUE(ends_with(x.body, title("LATER") + " 0000000000 0 0         0.00000\n"));
+  EXPECT_TRUE(ends_with(x.body, title("LATER") + " 0000000000 0 0         0.00000\n" + kEnd));
 }
 
 TEST(READ, ElectronKeepsItsFixedValenceAndCharge) {
@@ -645,7 +651,7 @@ TEST(READ, DataFileFaultsAreReportedAndTheFirstProblemRuns) {
             "\n   41  WEIRD        SPECIES HAS A MASTER SPECIES NUMBER OUT OF RANGE!\n"
             "\n ***** ERROR IN SPECIES NUMBER  40  CACO3    REACTION DOES NOT CHARGE BALANCE!\n"
             " LOOK MIN\n" +
-                title("FIRST") + " 0000000000 0 0         0.00000\n");
+                title("FIRST") + " 0000000000 0 0         0.00000\n" + kEnd);
   // Species 41 is kept out of every calculation; species 40 takes part.
   EXPECT_EQ(x.st->NCOMP[41], 0);
   EXPECT_EQ(x.st->NCOMPX[41], 2);
@@ -670,7 +676,8 @@ TEST(READ, SpeciesKeptOutOfTheModel) {
   EXPECT_EQ(l.r.status, 0);
   EXPECT_TRUE(ends_with(l.body,
                         "\n ***** WARNING:  LOOK MIN MINERAL   2  ODD      NAMES SPECIES  41,\n"
-                        "                 WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.\n"))
+                        "                 WHICH HAS NO REACTION: THE MINERAL IS NEVER SHOWN.\n" +
+                            kEnd))
       << l.body;
   // A SPECIES block of a problem checks every species again: reported, and
   // the run stops at that problem's END.
@@ -750,9 +757,9 @@ TEST(READ, UnknownKeywordInTheDataFileIsReported) {
   Deck x = run("", thm);
   EXPECT_EQ(x.r.status, 2);  // a card not understood, in the data file too
   EXPECT_EQ(x.body, "\n\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n"
-                    " ELEMENTS\n SPECIES\n ** COMMENT: **  INPUT UNKNOWN\n LOOK MIN\n");
+                    " ELEMENTS\n SPECIES\n ** COMMENT: **  INPUT UNKNOWN\n LOOK MIN\n" + kEnd);
   EXPECT_TRUE(ends_with(x.r.console, " THE INPUT FILE HELD NO PROBLEM, 1 CARD NOT UNDERSTOOD; SEE REPORT LINE " +
-                                         std::to_string(std::count(x.r.report.begin(), x.r.report.end(), '\n') - 1) +
+                                         std::to_string(std::count(x.r.report.begin(), x.r.report.end(), '\n') - 3) +
                                          "\n DONE!\n" + kStop))
       << x.r.console;
 }
@@ -967,7 +974,7 @@ TEST(READ, KeywordHintForLowerCaseOrShiftedKeywords) {
     EXPECT_EQ(x.r.status, 2) << c.card;
     const std::string hint = std::string(" KEYWORDS ARE UPPER CASE FROM COLUMN 1: DID YOU MEAN ") + c.hint + "?\n";
     if (*c.hint != '\0') {
-      EXPECT_TRUE(ends_with(x.body, " **  INPUT UNKNOWN\n" + hint)) << c.card << "\n" << x.body;
+      EXPECT_TRUE(ends_with(x.body, " **  INPUT UNKNOWN\n" + hint + kEnd)) << c.card << "\n" << x.body;
     } else {
       EXPECT_EQ(x.body.find("DID YOU MEAN"), std::string::npos) << c.card << "\n" << x.body;
     }

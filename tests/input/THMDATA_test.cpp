@@ -273,7 +273,9 @@ TEST(DataFile, BothFilesReadCleanAndHoldTheSameSpecies) {
     const std::string head = "THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n";
     const std::size_t at = f->run.report.find(head);
     ASSERT_NE(at, std::string::npos) << f->run.report;
-    EXPECT_EQ(f->run.report.substr(at + head.size()), " ELEMENTS\n SPECIES\n LOOK MIN\n SUMS\n");
+    // Then the end line of the run, which held no problem.
+    EXPECT_EQ(f->run.report.substr(at + head.size()),
+              " ELEMENTS\n SPECIES\n LOOK MIN\n SUMS\n\n END OF THE INPUT FILE: THE RUN IS COMPLETE.\n");
   }
   EXPECT_EQ(nat.st->NLOOK, 37);
   EXPECT_EQ(mine.st->NLOOK, 39);

@@ -34,7 +34,14 @@ grep -q 'edited.rep:80: line 80 does not fit' "$work/err" || fail "edited report
 head -n 60 "$data/path.rep" > "$work/cut.rep"
 status=0; "$bin/gelvarn-tables" "$work/cut.rep" "$work/c" 2> "$work/err" || status=$?
 [ "$status" = 3 ] || fail "cut report: exit $status, not 3"
-grep -q ',truncated,' "$work/c/run.csv" || fail "cut report: run.csv $(cat "$work/c/run.csv")"
+grep -q ',incomplete,' "$work/c/run.csv" || fail "cut report: run.csv $(cat "$work/c/run.csv")"
+# Cut between two sections, the report lacks only its end line: the same.
+head -n -2 "$data/path.rep" > "$work/noend.rep"
+status=0; "$bin/gelvarn-tables" "$work/noend.rep" "$work/n" 2> "$work/err" || status=$?
+[ "$status" = 3 ] || fail "report without its end line: exit $status, not 3"
+grep -q "noend.rep:$(wc -l < "$work/noend.rep"): the report is incomplete: .*the report has no end line: the run was cut (killed, disk full) or written by an older gelvarn" "$work/err" ||
+  fail "report without its end line: $(cat "$work/err")"
+grep -q ',incomplete,' "$work/n/run.csv" || fail "report without its end line: run.csv $(cat "$work/n/run.csv")"
 
 # A stopped run: exit 0, run.csv says stopped.
 "$bin/gelvarn-tables" "$data/stop200.rep" "$work/s" 2>/dev/null || fail "stop200"

@@ -32,6 +32,17 @@ std::string join_lines(const std::vector<std::string>& v) {
   return s;
 }
 
+// The last two lines of the report of a run that reached the end of its
+// input file.
+const std::string kEndLine = "\n END OF THE INPUT FILE: THE RUN IS COMPLETE.\n";
+
+// The report without its end line, as a run that stops writes it.
+std::string without_end(const std::string& text) {
+  EXPECT_GE(text.size(), kEndLine.size());
+  EXPECT_EQ(text.substr(text.size() - kEndLine.size()), kEndLine);
+  return text.substr(0, text.size() - kEndLine.size());
+}
+
 // The report with line n (from 1) replaced.
 std::string edited(const std::string& text, int n, const std::string& line) {
   std::vector<std::string> v = lines_of(text);
@@ -172,8 +183,9 @@ TEST(Report, LackingCardsStopTheRunOnlyWhenTheProblemStoresItsSolution) {
   const std::string text = fixture("path.rep");
   const int n = line_with(text, " 0030000000 2 1");
   ASSERT_GT(n, 0);
+  // The run stops there: no end line.
   const gvt::ReadResult r =
-      gvt::read_report("stores", edited(text, n, " 0030001000 2 1         0.00000"));
+      gvt::read_report("stores", without_end(edited(text, n, " 0030001000 2 1         0.00000")));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.report.status, "stopped");
   EXPECT_EQ(r.report.problems[1].status, "stopped");
@@ -229,6 +241,8 @@ TEST(Report, CutAnywhereIsReadUpToTheCut) {
         }
       EXPECT_LE(rows, rows_whole);
       EXPECT_NE(r.report.status, "") << name << " cut after line " << n;
+      // Only the whole report of a run that reached its end is complete.
+      EXPECT_NE(r.report.status, "complete") << name << " cut after line " << n;
     }
   }
 }
@@ -242,15 +256,16 @@ TEST(Report, CutShortInsideASection) {
     const char* status;
   };
   const Case cases[] = {
-      {"SOLUTION NUMBER 1", "truncated"},
-      {"ELEMENT          MOLALITY", "truncated"},
-      {"PE =", "truncated"},
-      {"DISTRIBUTION OF SPECIES", "truncated"},
-      {"SUMS OF SPECIES", "truncated"},
-      {"LOOK MIN IAP", "truncated"},
-      // After the totals, the calculation itself stopped (as a stop that
-      // writes its message on the solver listing only leaves the report).
-      {"5.657000D-01", "stopped"},
+      {"SOLUTION NUMBER 1", "incomplete"},
+      {"ELEMENT          MOLALITY", "incomplete"},
+      {"PE =", "incomplete"},
+      {"DISTRIBUTION OF SPECIES", "incomplete"},
+      {"SUMS OF SPECIES", "incomplete"},
+      {"LOOK MIN IAP", "incomplete"},
+      // After the totals, without a message: a stop would have written one.
+      {"5.657000D-01", "incomplete"},
+      // After the last row of the saturation indices, without the end line.
+      {"ARAGONIT      -7.6583", "incomplete"},
   };
   const std::vector<std::string> all = lines_of(text);
   for (const Case& c : cases) {
@@ -260,14 +275,20 @@ TEST(Report, CutShortInsideASection) {
     const gvt::ReadResult r = gvt::read_report("cut", join_lines(part));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.report.status, c.status) << c.last_line_holds;
-    if (std::string(c.status) == "truncated") {
-      EXPECT_FALSE(r.error.empty());
+    EXPECT_NE(r.error.find("the report has no end line"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error_line, n) << c.last_line_holds;
+    // The one problem is incomplete, and so is its calculation.
+    ASSERT_EQ(r.report.problems.size(), 1u) << c.last_line_holds;
+    EXPECT_EQ(r.report.problems[0].status, "incomplete") << c.last_line_holds;
+    if (!r.report.problems[0].calcs.empty()) {
+      EXPECT_EQ(r.report.problems[0].calcs.back().status, "incomplete") << c.last_line_holds;
     }
   }
   // A last line without its line end was cut inside the line.
   const gvt::ReadResult r = gvt::read_report("cut", text.substr(0, text.size() - 20));
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.report.status, "truncated");
+  EXPECT_EQ(r.report.status, "incomplete");
+  EXPECT_NE(r.error.find("no line end"), std::string::npos) << r.error;
 }
 
 TEST(Report, AHandEditedLineIsAnErrorNamingIt) {
@@ -564,7 +585,7 @@ TEST(Tables, AReportReadAsItStreamsGivesTheTablesOfTheWholeReport) {
 
 TEST(Tables, AStreamedReportHoldsOneProblemAtATime) {
   // Many problems: the sink gets each once it is read, never all at once.
-  const std::string text = fixture("seawater.rep");
+  const std::string text = without_end(fixture("seawater.rep"));
   const std::vector<std::string> lines = lines_of(text);
   const int start = gvt::first_problem_line(lines);
   ASSERT_GT(start, 0);
@@ -572,6 +593,7 @@ TEST(Tables, AStreamedReportHoldsOneProblemAtATime) {
   const std::string one_problem =
       join_lines(std::vector<std::string>(lines.begin() + start, lines.end()));
   for (int k = 0; k < 200; ++k) many += one_problem;
+  many += kEndLine;
   const Streamed s = stream("many.rep", many);
   ASSERT_TRUE(s.res.ok) << s.res.error;
   EXPECT_EQ(s.res.report.status, "complete");

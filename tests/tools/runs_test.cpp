@@ -201,6 +201,36 @@ TEST(Runs, WarningsAndFailedProblemsOfARunThatKeepsGoing) {
   const gvt::ReadResult r = gvt::read_report("keep.rep", run.report);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.report.status, "complete");
+  // Cut at any line end, in memory or as it streams from a file, the
+  // report is not complete; its last problem is incomplete unless it
+  // failed (the failure line read) or was cut inside a message (a stop).
+  {
+    const Scratch scratch("gelvarn-cut");
+    ASSERT_FALSE(scratch.dir.empty());
+    const std::vector<std::string> lines = gvt::split_lines(run.report, nullptr);
+    std::string part;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      part += lines[n] + "\n";
+      const bool whole = n + 1 == lines.size();
+      const gvt::ReadResult cut = gvt::read_report("cut.rep", part);
+      ASSERT_TRUE(cut.ok) << "cut after line " << n + 1 << ": " << cut.error;
+      EXPECT_EQ(cut.report.status == "complete", whole) << "cut after line " << n + 1;
+      if (!whole && cut.report.status != "stopped") {
+        EXPECT_EQ(cut.report.status, "incomplete") << "cut after line " << n + 1;
+        EXPECT_EQ(cut.error_line, static_cast<int>(n) + 1);
+        if (!cut.report.problems.empty() && cut.report.problems.back().status != "failed") {
+          EXPECT_EQ(cut.report.problems.back().status, "incomplete") << "cut after line " << n + 1;
+        }
+      }
+      put_file(scratch.dir + "/cut.rep", part);
+      std::FILE* f = std::fopen((scratch.dir + "/cut.rep").c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      const gvt::ReadResult streamed = gvt::read_report_file("cut.rep", f, gvt::Sink{});
+      std::fclose(f);
+      EXPECT_EQ(streamed.report.status, cut.report.status) << "cut after line " << n + 1;
+      EXPECT_EQ(streamed.error, cut.error) << "cut after line " << n + 1;
+    }
+  }
   ASSERT_EQ(r.report.problems.size(), 4u);
   const char* want[] = {"computed", "failed", "computed", "failed"};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(r.report.problems[k].status, want[k]) << k + 1;
@@ -319,6 +349,8 @@ TEST(Runs, EveryFailureOfARunThatKeepsGoingIsPassedOver) {
         const gvt::ReadResult cut = gvt::read_report("cut.rep", part);
         ASSERT_TRUE(cut.ok) << c.what << ": cut after line " << n + 1 << ": " << cut.error;
         ASSERT_LE(cut.report.problems.size(), 2u) << c.what;
+        EXPECT_EQ(cut.report.status == "complete", n + 1 == lines.size())
+            << c.what << ": cut after line " << n + 1;
       }
     }
   }
@@ -431,11 +463,18 @@ TEST(Runs, SplitRunAndJoinGiveTheReportOfTheWholeRun) {
       const Scratch scratch("gelvarn-join");
       ASSERT_FALSE(scratch.dir.empty());
       const std::string& dir = scratch.dir;
+      // The reports, and the manifest that gelvarn-split writes beside the decks.
       std::vector<std::string> files;
+      std::string manifest = "deck,input,report,first_problem,last_problem,first_line,last_line\r\n";
       for (std::size_t k = 0; k < texts.size(); ++k) {
-        files.push_back(dir + "/p" + std::to_string(k) + ".out");
+        std::string p = std::to_string(k);
+        p.insert(p.begin(), 'p');
+        files.push_back(dir + "/" + p + ".out");
         put_file(files.back(), texts[k]);
+        manifest += std::to_string(k + 1) + "," + p + ".inp," + p + ".out," +
+                    std::to_string(cuts[k].first) + "," + std::to_string(cuts[k].last) + ",1,1\r\n";
       }
+      put_file(dir + "/manifest.csv", manifest);
       for (const bool check : {true, false}) {
         std::vector<std::string> file_notes;
         EXPECT_EQ(gvt::join_report_files(files, dir + "/joined.rep", check, &why, &file_notes), 0)

@@ -3,7 +3,10 @@
 // earlier one it depends on is refused, naming both.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tools/deck.h"
+#include "tools/report.h"
 
 namespace {
 
@@ -193,11 +196,13 @@ TEST(Split, ReportsJoinWithoutTheirRepeatedBeginning) {
     t.resize(80, ' ');
     return "\n\n " + t + "\n 0000000000 0 0         0.00000\n";
   };
-  const std::string a = head + part("FIRST"), b = head + part("SECOND");
+  const std::string end = "\n END OF THE INPUT FILE: THE RUN IS COMPLETE.\n";
+  const std::string a = head + part("FIRST") + end, b = head + part("SECOND") + end;
   std::string out, why;
   std::vector<std::string> notes;
   ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, true, &out, &why, &notes)) << why;
-  EXPECT_EQ(out, head + part("FIRST") + part("SECOND"));
+  // One end line, at the end.
+  EXPECT_EQ(out, head + part("FIRST") + part("SECOND") + end);
   EXPECT_TRUE(notes.empty());
   // A report made with another data file does not join.
   std::string other = b;
@@ -210,6 +215,82 @@ TEST(Split, ReportsJoinWithoutTheirRepeatedBeginning) {
   EXPECT_EQ(out, head + part("FIRST") + part("STOPS") + "\n THE RUN STOPPED HERE\n");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("not joined"), std::string::npos);
+}
+
+// The lines that number problems by the count of the run that wrote them
+// are numbered in the joined report as the whole run numbers them; a report
+// without its end line is cut short, wherever it ends.
+TEST(Split, TheJoinNumbersProblemsAsTheWholeRunAndWantsEveryEndLine) {
+  const std::string head =
+      "\n\n\n\n " + std::string(78, '*') +
+      "\n\n           GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS\n\n " +
+      std::string(78, '*') +
+      "\n\n\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n ELEMENTS\n";
+  auto part = [](const char* title) {
+    std::string t = title;
+    t.resize(80, ' ');
+    return "\n\n " + t + "\n 0000000000 0 0         0.00000\n";
+  };
+  auto failed = [](int n) {
+    return "\n ***** PROBLEM " + std::to_string(n) + " FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.\n";
+  };
+  auto needs = [](int n, int m) {
+    return " PROBLEM " + std::to_string(n) + " NEEDS SOLUTION 1, WHICH PROBLEM " + std::to_string(m) +
+           " WAS TO LEAVE, BUT PROBLEM " + std::to_string(m) + " FAILED;\n THE STEPS OF PROBLEM " +
+           std::to_string(n) + " ARE NOT COMPUTED.\n CALCULATION TERMINATED!\n";
+  };
+  const std::string end = "\n END OF THE INPUT FILE: THE RUN IS COMPLETE.\n";
+  // Three problems, the third failed; then two, the first failed and the
+  // second failing for want of its solution.
+  const std::string a = head + part("ONE") + part("TWO") + part("THREE") + failed(3) + end;
+  const std::string b = head + part("FOUR") + failed(1) + part("FIVE") + needs(2, 1) + failed(2) + end;
+  std::string out, why;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, true, &out, &why, &notes)) << why;
+  EXPECT_EQ(out, head + part("ONE") + part("TWO") + part("THREE") + failed(3) + part("FOUR") +
+                     failed(4) + part("FIVE") + needs(5, 4) + failed(5) + end);
+  const std::string want = out;
+  // Without the check too.
+  ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, false, &out, &why, &notes)) << why;
+  EXPECT_EQ(out, want);
+  // Reports with CR LF line ends (copied through another system) join the same.
+  auto crlf = [](const std::string& t) {
+    std::string c;
+    for (char ch : t) c += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return c;
+  };
+  ASSERT_TRUE(gvt::join_reports({"a", "b"}, {crlf(a), crlf(b)}, true, &out, &why, &notes)) << why;
+  EXPECT_EQ(out, crlf(want));
+  // Cut after any line (at a line end) before its end line, a report does
+  // not join as whole: it is refused as cut short (or, before its first
+  // option card echo, as holding no problem), or, cut inside a message,
+  // read as a run that stopped there, which the join says.
+  const std::vector<std::string> lines = gvt::split_lines(b, nullptr);
+  const std::size_t option_echo = static_cast<std::size_t>(gvt::first_problem_line(lines)) + 3;
+  std::string cut;
+  for (std::size_t n = 0; n + 1 < lines.size(); ++n) {
+    cut += lines[n] + "\n";
+    bool short_cut = false;
+    notes.clear();
+    const bool joined = gvt::join_reports({"a", "b"}, {a, cut}, true, &out, &why, &notes, &short_cut);
+    EXPECT_EQ(out.find(end), std::string::npos) << "cut after line " << n + 1;
+    if (joined) {
+      ASSERT_EQ(notes.size(), 1u) << "cut after line " << n + 1;
+      EXPECT_EQ(notes[0].rfind("b: the run stopped (", 0), 0u) << notes[0];
+      std::size_t last = n;  // the last line that is not blank: a line of the message
+      while (last > 0 && lines[last].empty()) --last;
+      EXPECT_TRUE(lines[last].size() > 1 && lines[last][0] == ' ' &&
+                  std::isalpha(static_cast<unsigned char>(lines[last][1])))
+          << "cut after line " << n + 1 << " joined: " << lines[last];
+    } else {
+      EXPECT_TRUE(out.empty());
+      EXPECT_EQ(short_cut, n >= option_echo) << "cut after line " << n + 1 << ": " << why;
+    }
+  }
+  // A failure line that numbers another problem than the one read.
+  const std::string odd = head + part("FOUR") + failed(2) + end;
+  EXPECT_FALSE(gvt::join_reports({"a", "odd"}, {a, odd}, true, &out, &why, &notes));
+  EXPECT_NE(why.find("odd: the line \" ***** PROBLEM 2 FAILED"), std::string::npos) << why;
 }
 
 }  // namespace
