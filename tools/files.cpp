@@ -160,9 +160,10 @@ std::FILE* open_in(const std::string& path, std::string* why, const char* what) 
   return f;
 }
 
-bool read_file(const std::string& path, std::string* text, std::string* why) {
+bool read_file(const std::string& path, std::string* text, std::string* why,
+               const char* what) {
   text->clear();
-  std::FILE* f = open_in(path, why);
+  std::FILE* f = open_in(path, why, what);
   if (f == nullptr) return false;
   char buf[65536];
   std::size_t n;
@@ -359,6 +360,9 @@ std::string named(const Input& f) {
 std::string check_files(const std::vector<Input>& inputs, const std::vector<Input>& outputs) {
   for (const std::vector<Input>* list : {&inputs, &outputs})
     for (const Input& f : *list)
+      if (f.path.empty()) return "the name of the " + f.role + " is empty";
+  for (const std::vector<Input>* list : {&inputs, &outputs})
+    for (const Input& f : *list)
       if (std::string b = bad_name(f.path, f.role); !b.empty()) return b;
   for (const Input& o : outputs) {
     if (std::string d = is_directory(o.path); !d.empty()) return d;
@@ -382,7 +386,9 @@ std::string check_files(const std::vector<Input>& inputs, const std::vector<Inpu
     const auto [at, fresh] = seen.emplace(key, k);
     if (!fresh) {
       const Input& x = outputs[at->second];
-      return named(y) + ": is the " + x.role + " " + named(x) + " too (one file); the " + y.role +
+      const std::string other = x.path == "-" ? "the standard output, where the " + x.role + " goes,"
+                                              : "the " + x.role + " " + x.path;
+      return named(y) + ": is " + other + " too (one file); the " + y.role +
              " needs a file of its own";
     }
   }

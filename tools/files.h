@@ -64,7 +64,8 @@ std::FILE* open_in(const std::string& path, std::string* why, const char* what =
 
 // Reads a whole file; false with the message in why (a directory is named
 // as one).
-bool read_file(const std::string& path, std::string* text, std::string* why);
+bool read_file(const std::string& path, std::string* text, std::string* why,
+               const char* what = "file");
 
 // A file written whole: created or emptied, written, flushed and closed,
 // every step checked; false with the message in why.
