@@ -169,10 +169,10 @@ int join(const std::vector<std::string>& names, const std::string& out_name, boo
   const int status = gvt::join_report_files(names, write_to, check, &why, &notes);
   for (const std::string& n : notes) std::cerr << "gelvarn-split: note: " << n << "\n";
   if (status != 0) {
-    gvt::discard(out);
     // The messages name the output by its own name, not the hidden one.
     for (std::size_t p; !out.temp.empty() && (p = why.find(write_to)) != std::string::npos;)
       why.replace(p, write_to.size(), out_name);
+    gvt::discard(out);
     return error(why, status);
   }
   if (!out.temp.empty() && std::rename(out.temp.c_str(), out.path.c_str()) != 0) {
