@@ -248,6 +248,23 @@ bool stage(Staged& s, const std::string& path, std::string* why) {
       *why = path + ": is a directory; the output cannot be written there";
       return false;
     }
+    if (S_ISFIFO(sb.st_mode)) {
+      // Opened without blocking: a FIFO that nothing reads is named, not waited on.
+      const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        *why = path + (errno == ENXIO ? ": is a FIFO that nothing reads; nothing is written"
+                                      : ": cannot write it: " + reason(errno));
+        return false;
+      }
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      s.f.fp = ::fdopen(fd, "wb");
+      if (s.f.fp == nullptr) {
+        *why = path + ": cannot write it: " + reason(errno);
+        ::close(fd);
+        return false;
+      }
+      return true;
+    }
     return open_out(s.f, path, why);
   }
   const std::filesystem::path p(target);

@@ -95,7 +95,7 @@ bool close_out(OutFile& f, std::string* why);
 // has or would get) and renamed to its name by commit; a reader never sees
 // half of it, and a write that fails leaves the file as it was.  "-" is the
 // standard output, and an existing device or FIFO is written in place (it
-// cannot be renamed onto).  A symbolic link is followed: the file it names
+// cannot be renamed onto; a FIFO that nothing reads is refused, not waited on).  A symbolic link is followed: the file it names
 // is replaced, the link kept.
 struct Staged {
   std::string path;  // the name it gets ("-": the standard output)

@@ -309,8 +309,9 @@ int main(int argc, char** argv) {
   if (!out.empty()) return gvt::usage_error(kProgram, "-o is an option of --join");
   if (do_list) {
     if (args.size() != 1) return gvt::usage_error(kProgram, "--list takes one DECK");
-    std::string why;
-    if (std::string b = gvt::bad_name(args[0], "input deck"); !b.empty()) return error(b);
+    // The list goes to the standard output, which must not be the deck (>>).
+    if (std::string c = gvt::check_files({{args[0], "input deck"}}, {{"-", "list"}}); !c.empty())
+      return error(c);
     return list(args[0]);
   }
   if (args.size() != 2)

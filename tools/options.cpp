@@ -105,7 +105,8 @@ std::string help_text(const Program& p) {
   for (const Option& o : p.options) all.push_back(&o);
   all.push_back(&kHelp);
   all.push_back(&kVersion);
-  constexpr std::size_t kColumn = 28;
+  // The help of each option in a column of its own, its words filled to 79 columns.
+  constexpr std::size_t kColumn = 24, kWidth = 79;
   for (const Option* o : all) {
     std::string head = std::string("  ") + o->name;
     if (o->value != nullptr) head += std::string(" ") + o->value;
@@ -113,28 +114,27 @@ std::string help_text(const Program& p) {
       head += std::string(", ") + o->also;
       if (o->value != nullptr) head += std::string(" ") + o->value;
     }
-    std::string h = o->help;
-    std::size_t from = 0;
-    bool first = true;
-    while (from <= h.size()) {
-      const std::size_t nl = h.find('\n', from);
-      const std::string line = h.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
-      if (first) {
-        if (head.size() + 1 >= kColumn) {
-          t += head + "\n" + std::string(kColumn, ' ');
-        } else {
-          t += head + std::string(kColumn - head.size(), ' ');
-        }
-        first = false;
-      } else {
-        t += std::string(kColumn, ' ');
+    std::vector<std::string> lines(1);
+    std::string word;
+    const std::string h = std::string(o->help) + " ";
+    for (const char c : h) {
+      if (c != ' ' && c != '\n') {
+        word += c;
+        continue;
       }
-      t += line + "\n";
-      if (nl == std::string::npos) break;
-      from = nl + 1;
+      if (word.empty()) continue;
+      if (!lines.back().empty() && kColumn + lines.back().size() + 1 + word.size() > kWidth)
+        lines.emplace_back();
+      if (!lines.back().empty()) lines.back() += ' ';
+      lines.back() += word;
+      word.clear();
     }
+    if (head.size() + 1 >= kColumn) t += head + "\n" + std::string(kColumn, ' ');
+    else t += head + std::string(kColumn - head.size(), ' ');
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      t += (k ? std::string(kColumn, ' ') : std::string()) + lines[k] + "\n";
   }
-  t += "  --                        the end of the options: what follows is an operand\n";
+  t += "  --                    the end of the options: what follows is an operand\n";
   t += "\nExit status:\n";
   t += p.statuses;
   t += "See " + std::string(p.name) + "(1).\n";

@@ -24,7 +24,7 @@ struct Option {
   const char* name;   // "--data", or a short "-o"
   const char* also;   // its other spelling ("-d" beside "--data"), or nullptr
   const char* value;  // the value it takes, named for the help ("FILE"), or nullptr
-  const char* help;   // what it does; lines after the first start with a new line
+  const char* help;   // what it does: words, filled to the width of the help
 };
 
 // A program: its name, the lines of its usage, what it does, its options.

@@ -78,7 +78,7 @@ TEST(Options, EveryFormOfAnOptionAndItsValue) {
 TEST(Options, TheHelpComesFromTheTable) {
   const std::string h = gvt::help_text(kProg);
   EXPECT_EQ(h.rfind("usage: gelvarn-test [-o OUT] [--data FILE] [--strict] TABLE\n", 0), 0u) << h;
-  for (const char* line : {"  -o OUT", "  --data FILE, -d FILE", "                            second line",
+  for (const char* line : {"  -o OUT", "  --data FILE, -d FILE", "the data file second line",
                            "  --strict", "  --help, -h", "  --version", "  --  ", "  0  done"})
     EXPECT_NE(h.find(line), std::string::npos) << line << "\n" << h;
   EXPECT_EQ(gvt::version_line(kProg).rfind("gelvarn-test ", 0), 0u);

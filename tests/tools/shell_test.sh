@@ -64,6 +64,7 @@ done <<EOF
 1|the standard output: is the data file my.thm (one file)|$tables --json --data my.thm r.rep - >> my.thm
 1|r.rep: is the report r.rep (one file)|$split --join -o r.rep r.rep r2.rep
 1|the standard output: is the report r2.rep (one file)|$split --join r.rep r2.rep >> r2.rep
+1|the standard output: is the input deck p.inp (one file)|$split --list p.inp >> p.inp
 1|d/p00002.inp: is the input deck p.inp (one file)|mkdir d; ln p.inp d/p00002.inp; $split p.inp d; s=\$?; rm -r d; exit \$s
 1|my.thm: is the data file my.thm (one file)|$gen -n 2 --thm my.thm -o my.thm
 1|the standard output: is the data file my.thm (one file)|$gen -n 2 --thm my.thm >> my.thm
@@ -108,6 +109,8 @@ done <<EOF
 1|$work/fifo: is a FIFO, not a report|$split --join r.rep $work/fifo
 1|$work/fifo: is a FIFO, not a file|$gen -n 2 --thm $work/fifo
 1|$work: is a directory, not a file|$gen -n 2 --thm $work
+1|$work/fifo: is a FIFO that nothing reads; nothing is written|$deck t.csv -o $work/fifo
+1|$work/fifo: is a FIFO that nothing reads; nothing is written|$split --join -o $work/fifo r.rep
 EOF
 
 # Control characters in a name, shown escaped (the names made by printf in
