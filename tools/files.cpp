@@ -298,10 +298,6 @@ bool stage(Staged& s, const std::string& path, std::string* why) {
   return true;
 }
 
-namespace {
-
-// Every byte of the output flushed and the file closed (the standard
-// output flushed only); false with why.
 bool finish(Staged& s, std::string* why) {
   if (s.f.fp != stdout) return close_out(s.f, why);
   errno = 0;
@@ -313,6 +309,8 @@ bool finish(Staged& s, std::string* why) {
   if (s.f.failed) *why = "the standard output: cannot write it: " + reason(s.f.err);
   return !s.f.failed;
 }
+
+namespace {
 
 bool rename_into_place(Staged& s, std::string* why) {
   if (s.temp.empty()) return true;

@@ -105,6 +105,9 @@ struct Staged {
 
 // Opens the output; false with why.
 bool stage(Staged& s, const std::string& path, std::string* why);
+// Flushes and closes it (the standard output flushed only), not yet renamed:
+// so that a thousand outputs need not be open at once; false with why.
+bool finish(Staged& s, std::string* why);
 // Flushes and closes it and renames it to its name; false with why (the
 // hidden file is removed then).
 bool commit(Staged& s, std::string* why);

@@ -244,9 +244,9 @@ int split_file(const std::string& name, std::FILE* f, const std::string& dir, in
       gvt::discard(outs);
       return error(name + ": cannot read it again: " + gvt::reason(errno));
     }
-    // A deck that failed is found at once, not after every other is written.
-    if (out.f.failed) {
-      why = out.f.path + ": cannot write it: " + gvt::reason(out.f.err);
+    // Closed at once (renamed with the others at the end), so that a deck that failed is found
+    // now and ten thousand decks do not hold ten thousand descriptors.
+    if (!gvt::finish(out, &why)) {
       gvt::discard(outs);
       return error(why);
     }

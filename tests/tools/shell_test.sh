@@ -93,6 +93,14 @@ echo "old deck" > "$work/c/w.inp"
 [ "$(cat "$work/c/w.inp")" = "old deck" ] || fail "the old deck was cut"
 [ "$(ls -a "$work/c" | grep -c '^\.w\.inp\.')" = 0 ] || fail "a hidden deck was left"
 
+# Many decks: each closed once written, renamed with the others at the end,
+# so that 300 decks fit in 64 descriptors.
+fixtures
+(cd "$work/c" && "$gen" -n 300 --thm my.thm -o many.inp && ulimit -n 64 &&
+  "$split" many.inp many 2>/dev/null) || fail "300 decks in 64 descriptors"
+[ "$(ls "$work/c/many" | wc -l)" = 301 ] || fail "300 decks: $(ls "$work/c/many" | wc -l) files"
+cat "$work/c/many"/p*.inp | cmp -s - "$work/c/many.inp" || fail "300 decks: not the input file"
+
 # A FIFO, a directory or a device where a file is read: named, not waited on.
 mkfifo "$work/fifo"
 while IFS='|' read -r status text cmd; do
