@@ -296,6 +296,15 @@ int main(int argc, char** argv) {
                      ": the tables give the SHA-256 of " + data;
   }
   summary.data = {r.data_file, r.data_found, r.data_sha256};
+  // The data file the heading names is known only now: no table may be renamed onto it either.
+  if (!r.data_found.empty())
+    if (std::string c = gvt::check_files({{r.data_found, "data file"}}, outputs); !c.empty()) {
+      gvt::discard(outs);
+      std::fclose(jsum);
+      if (jprob) std::fclose(jprob);
+      if (jmsg) std::fclose(jmsg);
+      return error(c);
+    }
 
   // The last pieces, then every output checked as it is closed.
   bool ok = true;
