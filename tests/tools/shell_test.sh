@@ -150,6 +150,10 @@ for p in "$deck" "$tables" "$split" "$gen"; do
   [ "$status" = 1 ] || fail "$name --frob: exit $status"
   [ "$(cat err)" = "$name: unknown option --frob; try --help" ] || fail "$name --frob: $(cat err)"
   [ ! -s out ] || fail "$name --frob wrote to standard output"
+  status=0; "$p" --help > /dev/full 2> err || status=$?
+  [ "$status" = 1 ] || fail "$name --help > /dev/full: exit $status"
+  [ "$(cat err)" = "$name: the standard output: cannot write it: No space left on device" ] ||
+    fail "$name --help > /dev/full: $(cat err)"
 done
 while IFS='|' read -r status text cmd; do
   [ -n "$status" ] && refuse "$status" "$text" "$cmd"
