@@ -1,10 +1,12 @@
 #!/bin/sh
-# The manual pages: each page formats without a warning, and every option of
-# a program's --help (written from its table of options) is an entry of its page.
-#   man_test.sh BUILDDIR SOURCEDIR
+# The manual pages: each page formats without a warning, names the project's
+# version, and every option of a program's --help (written from its table of
+# options) is an entry of its page.
+#   man_test.sh BUILDDIR SOURCEDIR VERSION
 set -eu
 build=$1
 src=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -24,6 +26,8 @@ for prog in gelvarn gelvarn-deck gelvarn-tables gelvarn-split gelvarn-gendeck; d
   if [ "$prog" = gelvarn ]; then page=$src/docs/gelvarn.1 exe=$build/gelvarn
   else page=$src/docs/man/$prog.1 exe=$build/tools/$prog; fi
   [ -f "$page" ] || fail "no manual page $page"
+  [ "$prog" = gelvarn ] || grep -q "^\.TH .* \"gelvarn $version\"" "$page" ||
+    fail "$page: its .TH line does not give gelvarn $version (project() VERSION)"
   lint "$page" > "$work/lint" 2>&1 || fail "$page: $(cat "$work/lint")"
   [ ! -s "$work/lint" ] || fail "$page: $(cat "$work/lint")"
   "$exe" --help > "$work/help" || fail "$prog --help: exit $?"
