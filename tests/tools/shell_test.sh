@@ -11,7 +11,7 @@ src=$2
 version=$3
 bin=$build/tools
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/small" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 deck=$bin/gelvarn-deck tables=$bin/gelvarn-tables split=$bin/gelvarn-split gen=$bin/gelvarn-gendeck
 
@@ -100,6 +100,24 @@ fixtures
   "$split" many.inp many 2>/dev/null) || fail "300 decks in 64 descriptors"
 [ "$(ls "$work/c/many" | wc -l)" = 301 ] || fail "300 decks: $(ls "$work/c/many" | wc -l) files"
 cat "$work/c/many"/p*.inp | cmp -s - "$work/c/many.inp" || fail "300 decks: not the input file"
+
+# A disk that fills up: a 64 KiB tmpfs, where it can be mounted (else the
+# size limit above and the failed writes of options_test.cpp stand for it).
+mkdir "$work/small"
+if mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
+  fixtures
+  echo "old deck" > "$work/small/w.inp"
+  head -c 60000 /dev/zero > "$work/small/fill"
+  status=0; (cd "$work/c" && "$deck" t.csv -o "$work/small/w.inp" 2> "$work/err") || status=$?
+  [ "$status" = 1 ] || fail "full tmpfs: exit $status"
+  grep -qx "gelvarn-deck: $work/small/w.inp: cannot write it: No space left on device" "$work/err" ||
+    fail "full tmpfs: $(cat "$work/err")"
+  [ "$(cat "$work/small/w.inp")" = "old deck" ] || fail "full tmpfs: the old deck was cut"
+  [ "$(ls -a "$work/small" | wc -l)" = 4 ] || fail "full tmpfs: left $(ls -a "$work/small")"
+  umount "$work/small"
+else
+  echo "full disk: no tmpfs could be mounted here; ulimit -f stands for it"
+fi
 
 # A FIFO, a directory or a device where a file is read: named, not waited on.
 mkfifo "$work/fifo"
