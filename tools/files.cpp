@@ -268,8 +268,18 @@ bool stage(Staged& s, const std::string& path, std::string* why) {
     return open_out(s.f, path, why);
   }
   const std::filesystem::path p(target);
+  // A name the directory cannot hold is found now, not at the rename, when
+  // another output may be in place already.
+  const std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
+  const long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (p.filename().string().size() > static_cast<std::size_t>(name_max > 0 ? name_max : 255)) {
+    *why = path + ": cannot write it: " + reason(ENAMETOOLONG);
+    return false;
+  }
+  // Its name cut to 200 bytes, so that a name near the 255 a directory
+  // entry may have still leaves room for the dot and the suffix.
   std::string hidden(1, '.');
-  hidden.append(p.filename().string()).append(".XXXXXX");
+  hidden.append(p.filename().string().substr(0, 200)).append(".XXXXXX");
   std::string t = (p.parent_path() / hidden).string();
   const int fd = ::mkstemp(t.data());
   if (fd < 0) {

@@ -115,7 +115,9 @@ bool commit(Staged& s, std::string* why);
 void discard(Staged& s);
 void discard(std::vector<Staged>& outs);
 // The outputs closed, then renamed, only when every one is whole; false
-// with why (the first failure; every hidden file removed).
+// with why (the first failure; every hidden file removed).  A rename that
+// fails after others (a name is checked for its length when staged, so
+// only a directory changed meanwhile) leaves those in place.
 bool commit_all(std::vector<Staged>& outs, std::string* why);
 
 // The data file gelvarn reads when none is named, looked for in its

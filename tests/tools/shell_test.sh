@@ -85,6 +85,7 @@ done <<EOF
 1|w.inp: cannot write it: File too large|ulimit -f 1; $deck t.csv -o w.inp
 1|.csv: cannot write it: File too large|ulimit -f 1; $tables r.rep tt; s=\$?; rmdir tt; exit \$s
 1|j.rep: cannot write it: File too large|ulimit -f 1; $split --join -o j.rep r.rep r2.rep
+1|.manifest.csv: cannot write it: File name too long|$deck t.csv -o $(printf "%0250d" 0).inp
 EOF
 # An old deck stays whole when the new one cannot be written.
 fixtures
