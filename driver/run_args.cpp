@@ -10,14 +10,15 @@
 //   -l, --listing FILE   the solver listing of unit 20 (default REPORT.lst,
 //                        or INPUT's name with .lst when REPORT is "-")
 //   -k, --keep-going     a problem that fails is reported and the run goes on
-//   -q, --quiet          nothing on the console but errors
+//   -q, --quiet          no progress line and no closing DONE! line; errors,
+//                        warnings and failed problems are still written
 //   -h, --help           the usage on standard output, status 0
 //   -V, --version        name, version, the data file a run here would read
 //                        and its SHA-256, status 0 (1 when none can be read)
 // In argument mode there is no banner, no prompt and no stop line; messages
 // go to standard error, and standard output carries nothing unless it is
-// the report.  A usage error writes one line naming it and the usage to
-// standard error, status 64 (EX_USAGE of sysexits.h).
+// the report.  A usage error writes one line naming it, ended by "; try
+// --help", to standard error, status 64 (EX_USAGE of sysexits.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,7 +52,8 @@ const char kUsage[] =
     "  -l, --listing FILE   write the solver listing (option 9) to FILE\n"
     "                       (default: REPORT.lst)\n"
     "  -k, --keep-going     report a problem that fails and go on with the next\n"
-    "  -q, --quiet          nothing on the console but errors\n"
+    "  -q, --quiet          no progress line and no DONE! line (errors, warnings\n"
+    "                       and failed problems are still written)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and the data file a run here reads\n"
     "  --                   end of the options\n"
@@ -271,7 +273,8 @@ int run_args(State& st, int argc, const char* const* argv, std::FILE* out, std::
   Args a;
   std::string bad;
   if (!parse(argc, argv, a, bad)) {
-    std::fprintf(err, "gelvarn: %s\n%s", bad.c_str(), kUsage);
+    // One line, as every tool of the project gives it; the usage is --help's.
+    std::fprintf(err, "gelvarn: %s; try --help\n", bad.c_str());
     std::fflush(err);
     return kUsageStatus;
   }

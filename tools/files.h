@@ -27,16 +27,45 @@ struct Input {
 // the standard output, checked when it is a regular file.
 std::string clash(const std::string& output, const std::vector<Input>& inputs);
 
+// Every file of a run, before anything is read or written: no name holds a
+// control character, no output is a directory, no output is an input, no
+// two outputs are one file (by device and inode when they exist, by their
+// absolute names when not), the standard output ("-") included.  The
+// first message that refuses one, else "".
+std::string check_files(const std::vector<Input>& inputs, const std::vector<Input>& outputs);
+
+// A name as a message shows it: a control character escaped as C writes it
+// (\n, \t, \r, \e for ESC, \xHH for the others).
+std::string shown_name(const std::string& name);
+
+// A file name holding a control character (a line end, a tab, ESC, ...):
+// the message that refuses it, the name shown escaped; else "".  role says
+// what the file is ("table", "deck").
+std::string bad_name(const std::string& name, const std::string& role);
+
+// "a directory", "a FIFO", "a character device", ...: what a file is that
+// is not a regular one (st_mode); "" for a regular file.
+std::string kind_of(unsigned mode);
+
+// The names through which a program reads a descriptor it was given
+// ("/dev/stdin", "/dev/fd/N", "/proc/self/fd/N"): read as a stream, a pipe
+// or a terminal, where another name must be a regular file.
+bool is_descriptor_name(const std::string& name);
+
 // An output path that names a directory: the message that refuses it, else "".
 std::string is_directory(const std::string& output);
 
-// Opens a file to be read, refusing a directory; nullptr with the message
-// in why.
-std::FILE* open_in(const std::string& path, std::string* why);
+// Opens a file to be read; nullptr with the message in why.  A name with a
+// control character is refused, and so is anything but a regular file (a
+// directory, a FIFO, a device: "is a FIFO, not a file", "not a report" with
+// what "report"), found without blocking on a FIFO; a descriptor name
+// (is_descriptor_name) may be a pipe or a terminal.
+std::FILE* open_in(const std::string& path, std::string* why, const char* what = "file");
 
 // Reads a whole file; false with the message in why (a directory is named
 // as one).
-bool read_file(const std::string& path, std::string* text, std::string* why);
+bool read_file(const std::string& path, std::string* text, std::string* why,
+               const char* what = "file");
 
 // A file written whole: created or emptied, written, flushed and closed,
 // every step checked; false with the message in why.
@@ -60,6 +89,36 @@ struct OutFile {
 bool open_out(OutFile& f, const std::string& path, std::string* why);
 // Flushes and closes, and tells whether every byte reached the file.
 bool close_out(OutFile& f, std::string* why);
+
+// An output written whole or not at all: a regular file is written under a
+// hidden name in its directory (".NAME.XXXXXX", with the permissions the file
+// has or would get) and renamed to its name by commit; a reader never sees
+// half of it, and a write that fails leaves the file as it was.  "-" is the
+// standard output, and an existing device or FIFO is written in place (it
+// cannot be renamed onto; a FIFO that nothing reads is refused, not waited on).  A symbolic link is followed: the file it names
+// is replaced, the link kept.
+struct Staged {
+  std::string path;  // the name it gets ("-": the standard output)
+  std::string temp;  // the hidden name it is written under, "" when none (or renamed)
+  OutFile f;         // the file written; its path is the name messages give
+};
+
+// Opens the output; false with why.
+bool stage(Staged& s, const std::string& path, std::string* why);
+// Flushes and closes it (the standard output flushed only), not yet renamed:
+// so that a thousand outputs need not be open at once; false with why.
+bool finish(Staged& s, std::string* why);
+// Flushes and closes it and renames it to its name; false with why (the
+// hidden file is removed then).
+bool commit(Staged& s, std::string* why);
+// Closes and removes the hidden file of an output not committed.
+void discard(Staged& s);
+void discard(std::vector<Staged>& outs);
+// The outputs closed, then renamed, only when every one is whole; false
+// with why (the first failure; every hidden file removed).  A rename that
+// fails after others (a name is checked for its length when staged, so
+// only a directory changed meanwhile) leaves those in place.
+bool commit_all(std::vector<Staged>& outs, std::string* why);
 
 // The data file gelvarn reads when none is named, looked for in its
 // order: $GELVARN_THM, GELVARN.THM of the current directory, the copy

@@ -7,6 +7,8 @@
 // Exit status: 0 the deck is written (warnings may have been given); 2 the
 // table, the data file or the cards hold errors (each named, nothing is
 // written); 1 usage (an option's value too) or file errors.
+#include <signal.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 
 #include "tools/analyses.h"
 #include "tools/files.h"
+#include "tools/options.h"
 
 namespace fs = std::filesystem;
 
@@ -26,59 +29,57 @@ namespace {
 
 const char* kTool = "gelvarn-deck";
 
-int usage() {
-  std::cerr << "usage: gelvarn-deck [OPTIONS] TABLE [-o DECK]\n"
-               "  Writes a gelvarn input file with one problem per row of TABLE (CSV or TSV of\n"
-               "  analyses, units in the headers): to DECK, or to the standard output.\n"
-               "  -o DECK                 the deck; the manifest goes beside it, DECK's name\n"
-               "                          with .manifest.csv in place of its extension\n"
-               "  --manifest FILE         the manifest (problem, sample_id, source_row, warning)\n"
-               "  --data FILE             the data file whose ELEMENTS the deck uses (default\n"
-               "                          ./GELVARN.THM, else the one shipped with gelvarn)\n"
-               "  --sep C                 the cell separator: , ; or tab (default: found)\n"
-               "  --decimal-comma         numbers are written 1,5\n"
-               "  --encoding E            utf-8 or windows-1252 (default: found)\n"
-               "  --units U               of a constituent column whose header has none (mg/L)\n"
-               "  --below-detection P     a value <L as zero, half (L/2) or limit (L); zero\n"
-               "  --strict                a column not recognised is an error\n"
-               "  --skip-bad-rows         rows in error are reported and left out\n"
-               "  --charge-balance X      pH, or an element (Na), or two (Na,Cl): adjusted to\n"
-               "                          electrical neutrality\n"
-               "  --deck-units U          the unit of the SOLUTION cards: mmol/L (default),\n"
-               "                          mg/L, ppm or mol/kgw\n"
-               "  --pe PE                 pe of a sample without pe or Eh (4)\n"
-               "  --temperature T         of a sample without one, deg C (25)\n"
-               "  --cards FILE            blocks copied into every problem (LOOK MIN, SUMS,\n"
-               "                          SPECIES; a MINERALS block brings each sample to\n"
-               "                          equilibrium with its minerals)\n";
-  return 1;
-}
+const gvt::Program kProgram = {
+    "gelvarn-deck",
+    "[OPTIONS] TABLE [-o DECK]",
+    "Writes a gelvarn input file with one problem per row of TABLE (CSV or TSV of\n"
+    "analyses, units in the headers): to DECK, or to the standard output.  The\n"
+    "deck and the manifest are written under hidden names and renamed when whole;\n"
+    "neither may be the table, the data file, the cards or the other.  Warnings\n"
+    "(what was assumed, what was left out) go to standard error.\n",
+    {
+        {"-o", nullptr, "DECK",
+         "the deck; the manifest goes beside it, DECK's name with\n"
+         ".manifest.csv in place of its extension (-: the standard output)"},
+        {"--manifest", nullptr, "FILE", "the manifest (problem, sample_id, source_row, warning)"},
+        {"--data", nullptr, "FILE",
+         "the data file whose ELEMENTS the deck uses (default\n"
+         "./GELVARN.THM, else the one shipped with gelvarn)"},
+        {"--sep", nullptr, "C", "the cell separator: , ; or tab (default: found)"},
+        {"--decimal-comma", nullptr, nullptr, "numbers are written 1,5"},
+        {"--encoding", nullptr, "E", "utf-8 or windows-1252 (default: found)"},
+        {"--units", nullptr, "U", "of a constituent column whose header has none (mg/L)"},
+        {"--below-detection", nullptr, "P", "a value <L as zero, half (L/2) or limit (L); zero"},
+        {"--strict", nullptr, nullptr, "a column not recognised is an error"},
+        {"--skip-bad-rows", nullptr, nullptr, "rows in error are reported and left out"},
+        {"--charge-balance", nullptr, "X",
+         "pH, or an element (Na), or two (Na,Cl): adjusted to\n"
+         "electrical neutrality"},
+        {"--deck-units", nullptr, "U",
+         "the unit of the SOLUTION cards: mmol/L (default),\n"
+         "mg/L, ppm or mol/kgw"},
+        {"--pe", nullptr, "PE", "pe of a sample without pe or Eh (4)"},
+        {"--temperature", nullptr, "T", "of a sample without one, deg C (25)"},
+        {"--cards", nullptr, "FILE",
+         "blocks copied into every problem (LOOK MIN, SUMS,\n"
+         "SPECIES; a MINERALS block brings each sample to\n"
+         "equilibrium with its minerals)"},
+    },
+    "  0  the deck is written (warnings may have been given)\n"
+    "  1  usage (an option's value too); a file that cannot be read or written;\n"
+    "     an output that is an input or the other output\n"
+    "  2  the table, the data file or the cards hold errors (each named, nothing\n"
+    "     is written)\n",
+};
 
-bool slurp(const std::string& name, std::string* text) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    std::cerr << kTool << ": cannot read " << name << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  std::stringstream b;
-  b << in.rdbuf();
-  *text = b.str();
-  return true;
-}
+int error(const std::string& what, int status = 1) { return gvt::error_line(kTool, what, status); }
 
-bool spill(const std::string& name, const std::string& text) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  if (!f) {
-    std::cerr << kTool << ": cannot write " << name << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  f << text;
-  f.close();
-  if (!f) {
-    std::cerr << kTool << ": error writing " << name << "\n";
-    return false;
-  }
-  return true;
+// A whole input file; false with its message written.
+bool slurp(const std::string& name, std::string* text, const char* what) {
+  std::string why;
+  if (gvt::read_file(name, text, &why, what)) return true;
+  error(why);
+  return false;
 }
 
 bool to_real(const std::string& s, double* v) {
@@ -86,97 +87,109 @@ bool to_real(const std::string& s, double* v) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe, a file past the size limit: a write error with its message, not a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  gvt::keep_std_fds();
   gvt::DeckOptions o;
   std::string table, out, manifest, data, cards;
-  for (int k = 1; k < argc; ++k) {
-    const std::string a = argv[k];
-    auto arg = [&](std::string* v) {
-      if (k + 1 >= argc) return false;
-      *v = argv[++k];
-      return true;
+  bool out_given = false, manifest_given = false;  // an empty name is refused, not the default
+  const gvt::CommandLine cl = gvt::parse_command_line(kProgram, argc, argv);
+  if (!cl.error.empty()) return gvt::usage_error(kProgram, cl.error);
+  if (const int s = gvt::help_or_version(kProgram, cl); s >= 0) return s;
+  for (const gvt::Given& g : cl.given) {
+    const std::string& a = g.name;
+    std::string v = g.value;
+    // A value out of its rule: one line naming the option, the value and the rule.
+    auto bad = [&](const char* rule) {
+      return gvt::usage_error(kProgram, a + " " + gvt::shown_name(v) + ": " + rule);
     };
-    std::string v;
-    if (a == "-h" || a == "--help") {
-      usage();
-      return 0;
-    } else if (a == "-o") {
-      if (!arg(&out)) return usage();
+    if (a == "-o") {
+      out = v;
+      out_given = true;
     } else if (a == "--manifest") {
-      if (!arg(&manifest)) return usage();
+      manifest = v;
+      manifest_given = true;
     } else if (a == "--data") {
-      if (!arg(&data)) return usage();
+      if (v.empty()) return bad("the name of the data file is empty");
+      data = v;
     } else if (a == "--sep") {
-      if (!arg(&v)) return usage();
       if (v == "tab" || v == "\\t" || v == "\t")
         o.sep = '\t';
       else if (v == "," || v == ";")
         o.sep = v[0];
       else
-        return usage();
+        return bad("the separator is , ; or tab");
     } else if (a == "--decimal-comma") {
       o.decimal_comma = true;
     } else if (a == "--encoding") {
-      if (!arg(&v)) return usage();
       for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (v == "utf8") v = "utf-8";
       if (v == "cp1252" || v == "latin-1" || v == "latin1" || v == "iso-8859-1") v = "windows-1252";
-      if (v != "utf-8" && v != "windows-1252") return usage();
+      if (v != "utf-8" && v != "windows-1252") return bad("the encoding is utf-8 or windows-1252");
       o.encoding = v;
     } else if (a == "--units") {
-      if (!arg(&o.units)) return usage();
+      o.units = v;
     } else if (a == "--below-detection") {
-      if (!arg(&v) || !gvt::below_detection(v, &o.below)) return usage();
+      if (!gvt::below_detection(v, &o.below)) return bad("the choices are zero, half and limit");
     } else if (a == "--strict") {
       o.strict = true;
     } else if (a == "--skip-bad-rows") {
       o.skip_bad_rows = true;
     } else if (a == "--charge-balance") {
-      if (!arg(&o.charge_balance)) return usage();
+      o.charge_balance = v;
     } else if (a == "--deck-units") {
-      if (!arg(&o.deck_units)) return usage();
+      o.deck_units = v;
     } else if (a == "--pe") {
-      if (!arg(&v) || !to_real(v, &o.pe)) return usage();
+      if (!to_real(v, &o.pe)) return bad("the pe is a number");
     } else if (a == "--temperature") {
-      if (!arg(&v) || !to_real(v, &o.temperature)) return usage();
+      if (!to_real(v, &o.temperature)) return bad("the temperature is a number, deg C");
     } else if (a == "--cards") {
-      if (!arg(&cards)) return usage();
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::cerr << kTool << ": unknown option " << a << "\n";
-      return usage();
-    } else if (table.empty()) {
-      table = a;
-    } else {
-      return usage();
+      if (v.empty()) return bad("the name of the file of cards is empty");
+      cards = v;
     }
   }
-  if (table.empty()) return usage();
+  if (cl.operands.size() != 1)
+    return gvt::usage_error(kProgram, cl.operands.empty() ? "no TABLE named"
+                                                          : "more than one TABLE named");
+  table = cl.operands[0];
+  if (out_given && out.empty()) return gvt::usage_error(kProgram, "-o: the name of the deck is empty");
+  if (manifest_given && manifest.empty())
+    return gvt::usage_error(kProgram, "--manifest: the name of the manifest is empty");
   if (!out.empty() && out != "-" && manifest.empty()) {
     fs::path m(out);
     m.replace_extension(".manifest.csv");
     manifest = m.string();
   }
-  for (const std::string& w : {out, manifest})
-    if (!w.empty() && same_file(w, table)) {
-      std::cerr << kTool << ": " << w << " is the table itself; name another output\n";
-      return 1;
-    }
   if (data.empty()) data = gvt::find_data_file();
-  if (data.empty()) {
-    std::cerr << kTool << ": no data file GELVARN.THM here or shipped; name one with --data\n";
-    return 1;
+  if (data.empty())
+    return error("no data file GELVARN.THM here or shipped; name one with --data");
+  // Every output against every input and the other output, the standard
+  // output (the deck without -o) included, before anything is read.
+  std::vector<gvt::Input> inputs = {{table, "table"}, {data, "data file"}};
+  if (!cards.empty()) inputs.push_back({cards, "cards"});
+  std::vector<gvt::Input> outputs = {{out.empty() ? "-" : out, "deck"}};
+  if (!manifest.empty()) outputs.push_back({manifest, "manifest"});
+  if (std::string c = gvt::check_files(inputs, outputs); !c.empty()) return error(c);
+  // Nor a file where gelvarn looks for its data first: a deck there would be
+  // read as the data file by every later run in that directory.
+  for (const gvt::Input& w : outputs) {
+    if (w.path == "-" || fs::path(w.path).filename() != "GELVARN.THM") continue;
+    std::error_code ec;
+    const fs::path dir = fs::path(w.path).parent_path();
+    const fs::path a = fs::weakly_canonical(dir.empty() ? fs::path(".") : dir, ec);
+    const fs::path here = fs::current_path(ec);
+    if (!ec && a == fs::weakly_canonical(here, ec) && !ec)
+      return error(w.path + ": is where gelvarn looks for its data file (GELVARN.THM of the "
+                   "current directory); the " + w.role + " would be read as the data file");
   }
   std::string thm, bytes;
-  if (!slurp(data, &thm) || !slurp(table, &bytes)) return 1;
+  if (!slurp(data, &thm, "data file") || !slurp(table, &bytes, "table")) return 1;
   if (!cards.empty()) {
-    if (!slurp(cards, &o.cards)) return 1;
+    if (!slurp(cards, &o.cards, "file of cards")) return 1;
     o.cards_name = cards;
   }
   std::vector<gvt::DataElement> elements;
@@ -190,13 +203,15 @@ int main(int argc, char** argv) {
   for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
   for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
   if (!r.ok) return r.bad_option ? 1 : 2;
-  if (out.empty() || out == "-") {
-    std::cout << r.deck;
-    std::cout.flush();
-    if (!std::cout) return 1;
-  } else if (!spill(out, r.deck)) {
-    return 1;
+  // The deck and the manifest under hidden names, renamed when both are whole.
+  std::vector<gvt::Staged> outs(outputs.size());
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    if (!gvt::stage(outs[k], outputs[k].path, &why)) {
+      gvt::discard(outs);
+      return error(why);
+    }
+    outs[k].f.put(k == 0 ? r.deck : r.manifest);
   }
-  if (!manifest.empty() && !spill(manifest, r.manifest)) return 1;
+  if (!gvt::commit_all(outs, &why)) return error(why);
   return 0;
 }

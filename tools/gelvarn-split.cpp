@@ -22,6 +22,7 @@
 // is one line: the program, the file, what is wrong.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -30,22 +31,39 @@
 
 #include "tools/deck.h"
 #include "tools/files.h"
+#include "tools/options.h"
 #include "tools/tables.h"
 
 namespace {
 
-// Each program has its own usage text; the line of a message is files.cpp's error_line, the same
-// for all.
-int usage() {
-  std::cerr
-      << "usage: gelvarn-split [-n N | --parts K] [--keep-together] DECK DIR\n"
-         "       gelvarn-split --list DECK\n"
-         "       gelvarn-split --join [-o OUT] [--no-check] REPORT...\n"
-         "  Cuts a gelvarn input file into decks of whole problems (DIR/p00001.inp, ...,\n"
-         "  and DIR/manifest.csv), refusing where a later problem depends on an earlier\n"
-         "  one; joins the reports of the decks into the report of the whole run.\n";
-  return 1;
-}
+const gvt::Program kProgram = {
+    "gelvarn-split",
+    "[-n N | --parts K] [--keep-together] DECK DIR\n"
+    "--list DECK\n"
+    "--join [-o OUT] [--no-check] REPORT...",
+    "Cuts a gelvarn input file into decks of whole problems (DIR/p00001.inp, ...,\n"
+    "and DIR/manifest.csv), refusing where a later problem depends on an earlier\n"
+    "one; lists the problems of a deck; joins the reports of the decks into the\n"
+    "report of the whole run.  Every file is written under a hidden name and\n"
+    "renamed when whole.\n",
+    {
+        {"-n", nullptr, "N", "N problems in each deck (default 1)"},
+        {"--parts", nullptr, "K", "K decks of equal size"},
+        {"--keep-together", nullptr, nullptr,
+         "cut only where no dependency crosses, instead of refusing"},
+        {"--list", nullptr, nullptr,
+         "the problems of DECK and what each takes over from earlier ones, as CSV\n"
+         "on the standard output"},
+        {"--join", nullptr, nullptr, "join the REPORTs, in the order given"},
+        {"-o", nullptr, "OUT", "the joined report (default: the standard output)"},
+        {"--no-check", nullptr, nullptr, "join without reading the reports by their layout"},
+    },
+    "  0  done\n"
+    "  1  usage, a bad count; a file that cannot be read or written; an output\n"
+    "     that is an input\n"
+    "  2  refused: a dependency, or reports that do not join\n"
+    "  3  a report to join is cut short\n",
+};
 
 int error(const std::string& what, int status = 1) {
   return gvt::error_line("gelvarn-split", what, status);
@@ -124,18 +142,49 @@ int list(const std::string& name) {
 }
 
 int join(const std::vector<std::string>& names, const std::string& out_name, bool check) {
-  if (names.empty()) return usage();
+  if (names.empty()) return gvt::usage_error(kProgram, "--join: no REPORT to join");
   std::vector<gvt::Input> inputs;
   for (const std::string& n : names) inputs.push_back({n, "report"});
   const std::string out_path = out_name.empty() ? "-" : out_name;
-  std::string c = gvt::clash(out_path, inputs);
-  if (c.empty()) c = gvt::is_directory(out_path);
-  if (!c.empty()) return error(c);
+  if (std::string c = gvt::check_files(inputs, {{out_path, "joined report"}}); !c.empty())
+    return error(c);
+  // Each report must be a file (a FIFO would be read once, not twice).
+  for (const std::string& n : names) {
+    std::string why;
+    std::FILE* f = gvt::open_in(n, &why, "report");
+    if (f == nullptr) return error(why);
+    std::fclose(f);
+  }
+  // The joined report is written under a hidden name and renamed when whole.
+  gvt::Staged out;
   std::string why;
+  if (!gvt::stage(out, out_path, &why)) return error(why);
+  std::string write_to = out_path;
+  if (!out.temp.empty()) {
+    std::fclose(out.f.fp);
+    out.f.fp = nullptr;
+    write_to = out.temp;
+  } else if (out_path != "-") {
+    std::fclose(out.f.fp);  // a device or FIFO: the join opens it itself
+    out.f.fp = nullptr;
+  } else {
+    out.f.fp = nullptr;
+  }
   std::vector<std::string> notes;
-  const int status = gvt::join_report_files(names, out_path, check, &why, &notes);
+  const int status = gvt::join_report_files(names, write_to, check, &why, &notes);
   // An error is its one line; the notes go with a joined report.
-  if (status != 0) return error(why, status);
+  if (status != 0) {
+    // The messages name the output by its own name, not the hidden one.
+    for (std::size_t p; !out.temp.empty() && (p = why.find(write_to)) != std::string::npos;)
+      why.replace(p, write_to.size(), out_name);
+    gvt::discard(out);
+    return error(why, status);
+  }
+  if (!out.temp.empty() && std::rename(out.temp.c_str(), out.path.c_str()) != 0) {
+    why = out_name + ": cannot write it: " + gvt::reason(errno);
+    gvt::discard(out);
+    return error(why);
+  }
   for (const std::string& n : notes) std::cerr << "gelvarn-split: note: " << n << "\n";
   return 0;
 }
@@ -176,31 +225,37 @@ int split_file(const std::string& name, std::FILE* f, const std::string& dir, in
     num.insert(0, static_cast<std::size_t>(width) - std::min<std::size_t>(num.size(), width), '0');
     deck_names.push_back("p" + num);
   }
-  // No output may be the input deck, under any name or link.
+  // No output may be the input deck, under any name or link, nor another output.
   const std::vector<gvt::Input> inputs = {{name, "input deck"}};
-  for (const std::string& n : deck_names) {
-    const std::string out = (std::filesystem::path(dir) / (n + ".inp")).string();
-    std::string c = gvt::clash(out, inputs);
-    if (c.empty()) c = gvt::is_directory(out);
-    if (!c.empty()) return error(c);
-  }
+  std::vector<gvt::Input> outputs;
+  for (const std::string& n : deck_names)
+    outputs.push_back({(std::filesystem::path(dir) / (n + ".inp")).string(), "deck"});
   const std::string manifest_path = (std::filesystem::path(dir) / "manifest.csv").string();
-  if (std::string c = gvt::clash(manifest_path, inputs); !c.empty() ||
-      !(c = gvt::is_directory(manifest_path)).empty())
-    return error(c);
+  outputs.push_back({manifest_path, "manifest"});
+  if (std::string c = gvt::check_files(inputs, outputs); !c.empty()) return error(c);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return error(dir + ": cannot make the directory: " + ec.message());
+  // Every deck and the manifest under hidden names, renamed when all are whole.
+  std::vector<gvt::Staged> outs(outputs.size());
   std::string manifest = "deck,input,report,first_problem,last_problem,first_line,last_line\r\n";
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     const std::string in = deck_names[k] + ".inp", rep = deck_names[k] + ".out";
-    gvt::OutFile out;
-    if (!gvt::open_out(out, (std::filesystem::path(dir) / in).string(), &why)) return error(why);
-    if (!gvt::copy_deck(d, cuts[k], f, out)) {
-      gvt::close_out(out, &why);
+    gvt::Staged& out = outs[k];
+    if (!gvt::stage(out, outputs[k].path, &why)) {
+      gvt::discard(outs);
+      return error(why);
+    }
+    if (!gvt::copy_deck(d, cuts[k], f, out.f)) {
+      gvt::discard(outs);
       return error(name + ": cannot read it again: " + gvt::reason(errno));
     }
-    if (!gvt::close_out(out, &why)) return error(why);
+    // Closed at once (renamed with the others at the end), so that a deck that failed is found
+    // now and ten thousand decks do not hold ten thousand descriptors.
+    if (!gvt::finish(out, &why)) {
+      gvt::discard(outs);
+      return error(why);
+    }
     const gvt::DeckProblem& a = d.problems[static_cast<std::size_t>(cuts[k].first - 1)];
     const int last_line = cuts[k].last == np
                               ? static_cast<int>(d.lines.size())
@@ -209,7 +264,12 @@ int split_file(const std::string& name, std::FILE* f, const std::string& dir, in
                 std::to_string(cuts[k].first) + "," + std::to_string(cuts[k].last) + "," +
                 std::to_string(a.first_line + 1) + "," + std::to_string(last_line) + "\r\n";
   }
-  if (!gvt::write_file(manifest_path, manifest, &why)) return error(why);
+  if (!gvt::stage(outs.back(), manifest_path, &why)) {
+    gvt::discard(outs);
+    return error(why);
+  }
+  outs.back().f.put(manifest);
+  if (!gvt::commit_all(outs, &why)) return error(why);
   std::cerr << "gelvarn-split: " << np << " problem(s) of " << name << " in " << cuts.size()
             << " deck(s) in " << dir << "\n";
   return 0;
@@ -221,20 +281,19 @@ int main(int argc, char** argv) {
   // A closed pipe is then a write error with its message, not a silent end.
   ::signal(SIGPIPE, SIG_IGN);
   gvt::keep_std_fds();
-  std::vector<std::string> args;
+  ::signal(SIGXFSZ, SIG_IGN);  // a file past the size limit: a write error, EFBIG
   int per_deck = 1, parts = 0;
   bool keep = false, do_join = false, do_list = false, check = true;
   std::string out;
-  for (int k = 1; k < argc; ++k) {
-    const std::string a = argv[k];
+  const gvt::CommandLine cl = gvt::parse_command_line(kProgram, argc, argv);
+  if (!cl.error.empty()) return gvt::usage_error(kProgram, cl.error);
+  if (const int s = gvt::help_or_version(kProgram, cl); s >= 0) return s;
+  for (const gvt::Given& g : cl.given) {
+    const std::string& a = g.name;
     if (a == "-n" || a == "--parts") {
-      if (k + 1 >= argc)
-        return error(a + " needs a value: " +
-                     (a == "-n" ? "the number of problems in each deck" : "the number of decks"));
-      const std::string v = argv[++k];
-      const int n = to_count(v);
+      const int n = to_count(g.value);
       if (n == 0)
-        return error(a + " " + v + ": " +
+        return error(a + " " + gvt::shown_name(g.value) + ": " +
                      (a == "-n" ? "the number of problems in each deck" : "the number of decks") +
                      " must be a whole number of at least 1");
       (a == "-n" ? per_deck : parts) = n;
@@ -247,19 +306,23 @@ int main(int argc, char** argv) {
     } else if (a == "--no-check") {
       check = false;
     } else if (a == "-o") {
-      if (k + 1 >= argc || argv[k + 1][0] == '\0') return error("-o needs a file name");
-      out = argv[++k];
-    } else if (a == "-h" || a == "--help") {
-      usage();
-      return 0;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return error("unknown option " + a + " (gelvarn-split --help: the usage)");
-    } else {
-      args.push_back(a);
+      if (g.value.empty()) return gvt::usage_error(kProgram, "-o needs a file name");
+      out = g.value;
     }
   }
+  const std::vector<std::string>& args = cl.operands;
   if (do_join) return join(args, out, check);
-  if (do_list) return args.size() == 1 ? list(args[0]) : usage();
-  if (args.size() != 2) return usage();
+  if (!out.empty()) return gvt::usage_error(kProgram, "-o is an option of --join");
+  if (do_list) {
+    if (args.size() != 1) return gvt::usage_error(kProgram, "--list takes one DECK");
+    // The list goes to the standard output, which must not be the deck (>>).
+    if (std::string c = gvt::check_files({{args[0], "input deck"}}, {{"-", "list"}}); !c.empty())
+      return error(c);
+    return list(args[0]);
+  }
+  if (args.size() != 2)
+    return gvt::usage_error(kProgram, args.size() < 2 ? "a DECK and a DIR are needed"
+                                                      : "more than a DECK and a DIR given");
+  if (std::string b = gvt::bad_name(args[1], "directory of the decks"); !b.empty()) return error(b);
   return split(args[0], args[1], per_deck, parts, keep);
 }

@@ -35,72 +35,38 @@
 #include <vector>
 
 #include "tools/files.h"
+#include "tools/options.h"
 #include "tools/report.h"
 #include "tools/summary.h"
 #include "tools/tables.h"
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: gelvarn-tables [--json] [--data FILE] REPORT DIR\n"
-               "  Reads a gelvarn report and writes its tables into the directory DIR:\n"
-               "  CSV files (run, problems, description, steps, totals, species, sums,\n"
-               "  lookmin, phases, reaction, messages, summary), or with --json one\n"
-               "  document DIR/tables.json (DIR - writes it to the standard output).\n"
-               "  --data FILE  the data file of the run, whose SPECIES cards give the\n"
-               "               charges of the species for the charge-balance error of\n"
-               "               summary.csv (default: the one gelvarn reads, GELVARN.THM\n"
-               "               here, else the one shipped), and whose SHA-256 the tables\n"
-               "               record (default: the file the report's heading names, found\n"
-               "               as gelvarn finds a file named with --data)\n";
-  return 1;
-}
+const gvt::Program kProgram = {
+    "gelvarn-tables",
+    "[--json] [--data FILE] REPORT DIR",
+    "Reads a gelvarn report and writes its tables into the directory DIR:\n"
+    "CSV files (run, problems, description, steps, totals, species, sums,\n"
+    "lookmin, phases, reaction, messages, summary), or with --json one\n"
+    "document DIR/tables.json (DIR - writes it to the standard output).\n"
+    "Every table is written under a hidden name and renamed when whole.\n",
+    {
+        {"--json", nullptr, nullptr, "one JSON document, DIR/tables.json (DIR -: the standard output)"},
+        {"--data", nullptr, "FILE",
+         "the data file of the run, whose SPECIES cards give the charges of\n"
+         "the species for the charge-balance error of summary.csv (default:\n"
+         "the one gelvarn reads, GELVARN.THM here, else the one shipped), and\n"
+         "whose SHA-256 the tables record (default: the file the report's\n"
+         "heading names, found as gelvarn finds a file named with --data)"},
+    },
+    "  0  the tables are written (the run may have stopped: run.csv says so)\n"
+    "  1  usage; a file that cannot be read or written; an output that is an input\n"
+    "  2  a line of the report does not fit its layout (nothing is written)\n"
+    "  3  the report is cut short (the tables of what it holds are written)\n",
+};
 
 int error(const std::string& what, int status = 1) {
   return gvt::error_line("gelvarn-tables", what, status);
-}
-
-// An output written under a hidden name in its directory, renamed to its
-// own name at the end.
-struct Staged {
-  std::string path;  // the name it gets
-  std::string temp;  // the name it is written under
-  gvt::OutFile f;
-};
-
-bool stage(Staged& s, const std::string& path, std::string* why) {
-  const std::filesystem::path p(path);
-  s.path = path;
-  std::string hidden = ".";
-  hidden += p.filename().string();
-  hidden += ".XXXXXX";
-  std::string t = (p.parent_path() / hidden).string();
-  const int fd = ::mkstemp(t.data());
-  if (fd < 0) {
-    *why = path + ": cannot write it: " + gvt::reason(errno);
-    return false;
-  }
-  // The permissions a file created by name would get (mkstemp gives 0600).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  s.temp = t;
-  s.f.path = path;
-  s.f.fp = ::fdopen(fd, "wb");
-  if (s.f.fp == nullptr) {
-    ::close(fd);
-    *why = path + ": cannot write it: " + gvt::reason(errno);
-    return false;
-  }
-  return true;
-}
-
-void discard(std::vector<Staged>& outs) {
-  for (Staged& s : outs) {
-    if (s.f.fp) std::fclose(s.f.fp);
-    s.f.fp = nullptr;
-    if (!s.temp.empty()) ::unlink(s.temp.c_str());
-  }
 }
 
 // A temporary file flushed before it is read back; false (the failure in
@@ -152,40 +118,36 @@ int main(int argc, char** argv) {
   // A closed pipe is then a write error with its message, not a silent end.
   ::signal(SIGPIPE, SIG_IGN);
   gvt::keep_std_fds();
+  // SIGXFSZ too: a file grown past the size limit is a write error (EFBIG).
+  ::signal(SIGXFSZ, SIG_IGN);
   bool json = false;
   std::string data;
-  std::vector<std::string> args;
-  for (int k = 1; k < argc; ++k) {
-    const std::string a = argv[k];
-    if (a == "--data") {
-      if (k + 1 >= argc) return error("--data: it names no file (--data FILE)");
-      data = argv[++k];
-    } else if (a == "--json") {
+  const gvt::CommandLine cl = gvt::parse_command_line(kProgram, argc, argv);
+  if (!cl.error.empty()) return gvt::usage_error(kProgram, cl.error);
+  if (const int s = gvt::help_or_version(kProgram, cl); s >= 0) return s;
+  for (const gvt::Given& g : cl.given) {
+    if (g.name == "--data") {
+      if (g.value.empty()) return gvt::usage_error(kProgram, "--data: it names no file (--data FILE)");
+      data = g.value;
+    } else if (g.name == "--json") {
 #ifndef GELVARN_JSON
       return error("--json: this build has no JSON output (built without nlohmann-json)");
 #endif
       json = true;
-    } else if (a == "-h" || a == "--help") {
-      usage();
-      return 0;
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      return error("unknown option " + a + " (gelvarn-tables --help: the usage)");
-    } else {
-      args.push_back(a);
     }
   }
-  if (args.size() != 2) return usage();
+  const std::vector<std::string>& args = cl.operands;
+  if (args.size() != 2)
+    return gvt::usage_error(kProgram, args.size() < 2 ? "a REPORT and a DIR are needed"
+                                                      : "more than a REPORT and a DIR given");
   const std::string& report = args[0];
   const std::string& dir = args[1];
   const bool to_stdout = json && dir == "-";
+  if (std::string b = gvt::bad_name(dir, "directory of the tables"); !b.empty()) return error(b);
 
-  std::FILE* in = std::fopen(report.c_str(), "rb");
-  if (in == nullptr) return error(report + ": cannot read it: " + gvt::reason(errno));
-  struct stat sb;
-  if (::fstat(::fileno(in), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-    std::fclose(in);
-    return error(report + ": is a directory, not a report");
-  }
+  std::string open_why;
+  std::FILE* in = gvt::open_in(report, &open_why, "report");
+  if (in == nullptr) return error(open_why);
 
   // The charges of the species, from the data file of the run; without
   // one, from the species names.
@@ -212,7 +174,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Every output against the report, before anything is written.
+  // Every output against the report, the data file and each other, before anything is written.
   std::vector<std::string> names;
   if (to_stdout) names.push_back("-");
   else if (json) names.push_back((std::filesystem::path(dir) / "tables.json").string());
@@ -223,13 +185,11 @@ int main(int argc, char** argv) {
   }
   std::vector<gvt::Input> inputs = {{report, "report"}};
   if (!data.empty()) inputs.push_back({data, "data file"});
-  for (const std::string& n : names) {
-    std::string c = gvt::clash(n, inputs);
-    if (c.empty()) c = gvt::is_directory(n);
-    if (!c.empty()) {
-      std::fclose(in);
-      return error(c);
-    }
+  std::vector<gvt::Input> outputs;
+  for (const std::string& n : names) outputs.push_back({n, "table"});
+  if (std::string c = gvt::check_files(inputs, outputs); !c.empty()) {
+    std::fclose(in);
+    return error(c);
   }
 
   std::string why;
@@ -242,10 +202,10 @@ int main(int argc, char** argv) {
       return error(dir + ": cannot make the directory: " + ec.message());
     }
   }
-  std::vector<Staged> outs(to_stdout ? 0 : names.size());
+  std::vector<gvt::Staged> outs(to_stdout ? 0 : names.size());
   for (std::size_t k = 0; k < outs.size(); ++k)
-    if (!stage(outs[k], names[k], &why)) {
-      discard(outs);
+    if (!gvt::stage(outs[k], names[k], &why)) {
+      gvt::discard(outs);
       std::fclose(in);
       return error(why);
     }
@@ -256,7 +216,7 @@ int main(int argc, char** argv) {
   std::FILE* jmsg = json ? std::tmpfile() : nullptr;
   std::FILE* jsum = std::tmpfile();
   if ((json && (jprob == nullptr || jmsg == nullptr)) || jsum == nullptr) {
-    discard(outs);
+    gvt::discard(outs);
     return error("a temporary file: cannot write it: " + gvt::reason(errno));
   }
   gvt::OutFile tprob{jprob, "a temporary file"}, tmsg{jmsg, "a temporary file"},
@@ -300,11 +260,11 @@ int main(int argc, char** argv) {
   gvt::ReadResult res = gvt::read_report_file(report, in, sink);
   std::fclose(in);
   if (res.read_error != 0) {
-    discard(outs);
+    gvt::discard(outs);
     return error(report + ": cannot read it: " + gvt::reason(res.read_error));
   }
   if (!res.ok) {
-    discard(outs);
+    gvt::discard(outs);
     if (made_dir) ::rmdir(dir.c_str());
     std::string e = res.error;
     for (char& c : e)
@@ -336,6 +296,15 @@ int main(int argc, char** argv) {
                      ": the tables give the SHA-256 of " + data;
   }
   summary.data = {r.data_file, r.data_found, r.data_sha256};
+  // The data file the heading names is known only now: no table may be renamed onto it either.
+  if (!r.data_found.empty())
+    if (std::string c = gvt::check_files({{r.data_found, "data file"}}, outputs); !c.empty()) {
+      gvt::discard(outs);
+      std::fclose(jsum);
+      if (jprob) std::fclose(jprob);
+      if (jmsg) std::fclose(jmsg);
+      return error(c);
+    }
 
   // The last pieces, then every output checked as it is closed.
   bool ok = true;
@@ -379,24 +348,11 @@ int main(int argc, char** argv) {
     }
   }
   std::fclose(jsum);
-  for (Staged& s : outs) {
-    if (!gvt::close_out(s.f, &why)) {
-      ok = false;
-      error(why);
-    }
-  }
   if (!ok) {
-    discard(outs);
+    gvt::discard(outs);
     return 1;
   }
-  for (Staged& s : outs) {
-    if (std::rename(s.temp.c_str(), s.path.c_str()) != 0) {
-      error(s.path + ": cannot write it: " + gvt::reason(errno));
-      discard(outs);
-      return 1;
-    }
-    s.temp.clear();
-  }
+  if (!gvt::commit_all(outs, &why)) return error(why);
 
   if (!summary.warning.empty())
     std::cerr << "gelvarn-tables: warning: " << report << ": " << summary.warning << "\n";

@@ -24,7 +24,7 @@ grep -qx "data file: $src/GELVARN.THM" out || fail "-V names $(cat out)"
 status=0; "$g" --frobnicate deck.inp > out 2> err || status=$?
 [ "$status" = 64 ] || fail "bad option: status $status"
 [ ! -s out ] || fail "bad option wrote to standard output"
-head -n 1 err | grep -qx 'gelvarn: unknown option --frobnicate' || fail "bad option: $(head -n 1 err)"
+grep -qx 'gelvarn: unknown option --frobnicate; try --help' err || fail "bad option: $(cat err)"
 
 cp "$src/examples/river.inp" .
 "$g" river.inp > out 2> err || fail "river: status $?"

@@ -67,11 +67,6 @@ Call run(const std::vector<std::string>& args) {
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
-std::string usage_text() {
-  auto st = std::make_unique<State>();
-  return run(*st, {"--help"}).out;
-}
-
 // ---- the report's name ----
 
 TEST(RunArgs, DefaultReportReplacesTheLastExtension) {
@@ -232,8 +227,7 @@ TEST(RunArgs, VersionSaysWhenTheDataFileCannotBeRead) {
       << e.err;
 }
 
-TEST(RunArgs, UsageErrorsNameTheFaultShowTheUsageAndGiveStatus64) {
-  const std::string usage = usage_text();
+TEST(RunArgs, UsageErrorsAreOneLineNamingTheFaultAndGiveStatus64) {
   const struct { std::vector<std::string> args; const char* line; } cases[] = {
       {{"-x", "deck.inp"}, "gelvarn: unknown option -x"},
       {{"-kx", "deck.inp"}, "gelvarn: unknown option -x (in -kx)"},
@@ -255,7 +249,7 @@ TEST(RunArgs, UsageErrorsNameTheFaultShowTheUsageAndGiveStatus64) {
     const Call r = run(c.args);
     EXPECT_EQ(r.status, 64) << c.line;
     EXPECT_EQ(r.out, "") << c.line;
-    EXPECT_EQ(r.err, std::string(c.line) + "\n" + usage) << c.line;
+    EXPECT_EQ(r.err, std::string(c.line) + "; try --help\n") << c.line;
   }
 }
 

@@ -161,7 +161,7 @@ expect 1 "$work/none.thm: cannot read it: No such file or directory" \
   "$bin/gelvarn-tables" --data "$work/none.thm" "$data/path.rep" "$work/bad"
 expect 1 "$data/path.rep: no SPECIES block" \
   "$bin/gelvarn-tables" --data "$data/path.rep" "$data/path.rep" "$work/bad"
-expect 1 "--data: it names no file (--data FILE)" "$bin/gelvarn-tables" "$data/path.rep" "$work/bad" --data
+expect 1 "--data needs a value: --data FILE; try --help" "$bin/gelvarn-tables" "$data/path.rep" "$work/bad" --data
 expect 1 "$data: is a directory, not a file" "$bin/gelvarn-split" "$data" "$work/bad"
 
 # Plots, when matplotlib is there (exit 77: skipped).
