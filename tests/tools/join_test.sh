@@ -73,7 +73,7 @@ expect 2 "parts/p00003.out: holds $half problem(s), but its deck (parts/manifest
   "$split" --join -o j.out parts/p00001.out parts/p00002.out parts/p00003.out
 cp keep.out parts/p00003.out
 # A device is no report (/dev/zero would never end); a pipe is one.
-expect 1 "gelvarn-split: /dev/zero: is a device, not a report" "$split" --join -o j.out /dev/zero
+expect 1 "gelvarn-split: /dev/zero: is a character device, not a report" "$split" --join -o j.out /dev/zero
 cat parts/p00003.out | "$split" --join -o j.out /dev/stdin 2> /dev/null || fail "a report from a pipe: exit $?"
 cmp j.out parts/p00003.out || fail "a report from a pipe is not copied whole"
 rm j.out
