@@ -761,10 +761,10 @@ class Figures(unittest.TestCase):
             with open(os.path.join(self.work, "path1." + fmt), "rb") as f:
                 self.assertEqual(f.read(len(magic)), magic)
         # usage errors: one line, ending "try --help", exit status 1
-        cases = [(["--bogus", t], "--bogus: unknown option"),
+        cases = [(["--bogus", t], "unknown option --bogus"),
                  ([t, "again"], "again: one TABLES only"),
                  ([], "no TABLES"),
-                 (["--prob", "1", t], "--prob: unknown option"),
+                 (["--prob", "1", t], "unknown option --prob"),
                  (["--problem", "x", t], "argument --problem: invalid int value: 'x'"),
                  (["--format", "gif", t], "--format gif: the format is png, svg or pdf"),
                  (["-o", "p.jpg", t], "-o p.jpg: the picture file must end in .png, .svg or .pdf"),
