@@ -17,6 +17,8 @@
 #include <sstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/analyses.h"
 #include "tools/files.h"
 
@@ -66,19 +68,71 @@ bool slurp(const std::string& name, std::string* text) {
   return true;
 }
 
-bool spill(const std::string& name, const std::string& text) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  if (!f) {
-    std::cerr << kTool << ": cannot write " << name << ": " << std::strerror(errno) << "\n";
+// An output held under a temporary name until the deck is whole: beside
+// its own name, renamed over it at the end; for the standard output in
+// $TMPDIR (else /tmp), copied out at the end.  So the rows stream through
+// a file, not memory, and a table in error leaves no cut deck.
+struct Held {
+  std::string temp, name;  // name "": the standard output
+  std::ofstream f;
+};
+
+bool hold(const std::string& name, Held* h) {
+  h->name = name;
+  std::string dir;
+  if (name.empty()) {
+    const char* t = std::getenv("TMPDIR");
+    dir = t != nullptr && *t != 0 ? t : "/tmp";
+    dir += "/";
+  } else {
+    const std::size_t slash = name.find_last_of('/');
+    dir = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  }
+  const std::string base = name.empty() ? "gelvarn-deck" : name.substr(name.find_last_of('/') + 1);
+  std::string t = dir + "." + base + ".XXXXXX";
+  const int fd = mkstemp(t.data());
+  if (fd < 0) {
+    std::cerr << kTool << ": cannot write " << (name.empty() ? t : name) << ": "
+              << std::strerror(errno) << "\n";
     return false;
   }
-  f << text;
-  f.close();
-  if (!f) {
-    std::cerr << kTool << ": error writing " << name << "\n";
+  close(fd);
+  h->temp = t;
+  h->f.open(t, std::ios::binary | std::ios::trunc);
+  if (!h->f) {
+    std::cerr << kTool << ": cannot write " << t << ": " << std::strerror(errno) << "\n";
+    std::remove(t.c_str());
     return false;
   }
   return true;
+}
+
+// The held output put under its name (or copied to the standard output);
+// keep false: dropped.
+bool release(Held* h, bool keep) {
+  if (h->temp.empty()) return true;
+  h->f.close();
+  const bool written = !h->f.fail();
+  bool ok = written;
+  if (keep && !written)
+    std::cerr << kTool << ": error writing " << (h->name.empty() ? h->temp : h->name) << "\n";
+  if (keep && written && h->name.empty()) {
+    std::ifstream in(h->temp, std::ios::binary);
+    std::cout << in.rdbuf();
+    std::cout.flush();
+    ok = static_cast<bool>(std::cout);
+  } else if (keep && written) {
+    if (std::rename(h->temp.c_str(), h->name.c_str()) != 0) {
+      std::cerr << kTool << ": cannot write " << h->name << ": " << std::strerror(errno) << "\n";
+      ok = false;
+    } else {
+      h->temp.clear();
+      return true;
+    }
+  }
+  std::remove(h->temp.c_str());
+  h->temp.clear();
+  return ok || !keep;
 }
 
 bool to_real(const std::string& s, double* v) {
@@ -173,8 +227,13 @@ int main(int argc, char** argv) {
     std::cerr << kTool << ": no data file GELVARN.THM here or shipped; name one with --data\n";
     return 1;
   }
-  std::string thm, bytes;
-  if (!slurp(data, &thm) || !slurp(table, &bytes)) return 1;
+  std::string thm;
+  if (!slurp(data, &thm)) return 1;
+  std::ifstream in(table, std::ios::binary);
+  if (!in) {
+    std::cerr << kTool << ": cannot read " << table << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
   if (!cards.empty()) {
     if (!slurp(cards, &o.cards)) return 1;
     o.cards_name = cards;
@@ -186,17 +245,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.table_name = table;
-  const gvt::DeckResult r = gvt::make_deck(bytes, elements, o);
-  for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
-  for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
-  if (!r.ok) return r.bad_option ? 1 : 2;
-  if (out.empty() || out == "-") {
-    std::cout << r.deck;
-    std::cout.flush();
-    if (!std::cout) return 1;
-  } else if (!spill(out, r.deck)) {
+  Held deck, list;
+  if (!hold(out == "-" ? std::string() : out, &deck)) return 1;
+  if (!manifest.empty() && !hold(manifest, &list)) {
+    release(&deck, false);
     return 1;
   }
-  if (!manifest.empty() && !spill(manifest, r.manifest)) return 1;
-  return 0;
+  const gvt::DeckResult r = gvt::make_deck(in, elements, o, deck.f, list.f);
+  for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
+  for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
+  if (!r.ok) {
+    release(&deck, false);
+    release(&list, false);
+    return r.bad_option ? 1 : 2;
+  }
+  const bool ok = release(&deck, true);
+  if (!release(&list, ok)) return 1;
+  return ok ? 0 : 1;
 }
