@@ -1130,6 +1130,8 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
   // Decimal commas found: 0 not yet known, 1 commas, 2 points.
   int marks = 0;
   std::string marks_where;  // the cell that showed them
+  std::size_t comma_cells = 0;  // cells of numbers with a decimal comma, not read
+  std::string comma_first;      // the first of them
   manifest << "problem,sample_id,source_row,warning\r\n";
   // What the tool assumed or took for some rows, each text once with its rows.
   std::vector<std::pair<std::string, RowList>> noted_rows;
@@ -1192,6 +1194,7 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
           marks_where = "\"" + t + "\" in " + where(rn, k);
         } else if (t.find('.') != std::string::npos && number(t, false, &x, &h)) {
           marks = 2;
+          marks_where = "\"" + t + "\" in " + where(rn, k);
         }
       }
     }
@@ -1211,7 +1214,7 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
     std::string id = "row " + std::to_string(rn);
     if (id_col >= 0) {
       bool controls = false;
-      id = without_controls(trim_cell(cell(id_col)), &controls);
+      id = trim_cell(without_controls(cell(id_col), &controls));
       if (controls) control_ids.add(rn);
       if (id.empty()) bad(id_col, "no sample id");
       if (id.size() > 80)
@@ -1219,10 +1222,24 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
             "a sample id of " + std::to_string(id.size()) + " bytes; a title card holds 80");
     }
     // A single value of the sample; false when it is not given.
+    // A cell that is no number; the numbers with a decimal comma that
+    // --decimal-comma would read are one finding for the table, not one
+    // error each.
+    auto bad_cell = [&](int k, const Cell& c) {
+      const std::string hint = " (a decimal comma? give --decimal-comma)";
+      if (c.why.size() > hint.size() &&
+          c.why.compare(c.why.size() - hint.size(), hint.size(), hint) == 0) {
+        if (comma_cells++ == 0) comma_first = c.why.substr(0, c.why.find("\" is not")) +
+                                              "\" in " + where(rn, k);
+        errs.push_back("");  // the row is in error; the finding is said once, below
+        return;
+      }
+      bad(k, c.why);
+    };
     auto value = [&](int k, const char* what, double* v) {
       const Cell c = read(k);
       if (c.kind == CellKind::missing) return false;
-      if (c.kind == CellKind::text) bad(k, c.why);
+      if (c.kind == CellKind::text) bad_cell(k, c);
       if (c.kind == CellKind::below) bad(k, std::string("a ") + what + " below a detection limit");
       *v = c.v;
       return c.kind == CellKind::number;
@@ -1279,7 +1296,7 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
         continue;
       }
       if (c.kind == CellKind::text) {
-        bad(s.col, c.why);
+        bad_cell(s.col, c);
         continue;
       }
       if (c.v < 0) {
@@ -1397,11 +1414,13 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
       if (p.empty()) errs.push_back(file + ": row " + std::to_string(rn) + ": " + why);
     }
     if (!errs.empty()) {
-      for (const std::string& e : errs)
+      for (const std::string& e : errs) {
+        if (e.empty()) continue;  // said once for the table
         if (row_errors.size() < kShownErrors)
           row_errors.push_back(e);
         else
           ++more_errors;
+      }
       bad_rows.add(rn);
       continue;
     }
@@ -1470,7 +1489,18 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
     error("column " + col_name(eh_col) + ": every Eh is below 1.5 mV in size (the largest " +
           num(eh_most) + "): volts under a header in mV? If they are volts, relabel the column " +
           "\"Eh [V]\"; nothing written");
-  if (!row_errors.empty() && !o.skip_bad_rows) {
+  if (comma_cells > 0) {
+    const std::string f =
+        file + ": " + std::to_string(comma_cells) +
+        (comma_cells == 1 ? " number is" : " numbers are") +
+        " written with a decimal comma, the first " + comma_first +
+        (marks == 2 ? ", where the first number with a decimal mark, " + marks_where +
+                          ", has a point"
+                    : "") +
+        ": give --decimal-comma if the comma is the decimal mark (a point is then refused)";
+    row_errors.insert(row_errors.begin(), f);
+  }
+  if (!bad_rows.empty() && !o.skip_bad_rows) {
     res.errors.insert(res.errors.end(), row_errors.begin(), row_errors.end());
     if (more_errors > 0)
       error(std::to_string(more_errors) + " more errors of rows, not shown");

@@ -224,9 +224,12 @@ TEST(Analyses, EveryErrorNamesItsRowAndColumn) {
        "t.csv: row 2, column C (\"Ca (mg/L)\"): \"4o.2\" is not a number"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,12 mg/L\n",
        "t.csv: row 2, column C (\"Ca (mg/L)\"): \"12 mg/L\" is not a number"},
+      // Decimal commas after a point: one finding for the table.
       {"Sample;pH;Ca (mg/L)\nW1;7.0;1,5\n",
-       "t.csv: row 2, column C (\"Ca (mg/L)\"): \"1,5\" is not a number (a decimal comma? give "
-       "--decimal-comma)"},
+       "t.csv: 1 number is written with a decimal comma, the first \"1,5\" in row 2, column C "
+       "(\"Ca (mg/L)\"), where the first number with a decimal mark, \"7.0\" in row 2, column B "
+       "(\"pH\"), has a point: give --decimal-comma if the comma is the decimal mark (a point is "
+       "then refused)"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,-3\n",
        "t.csv: row 2, column C (\"Ca (mg/L)\"): a negative concentration, -3"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,<\n",
@@ -1126,6 +1129,11 @@ TEST(Analyses, FindingsOfASheetAreNamedOnce) {
        "t.csv: column D \"Mg (mg/L)\": 2 empty cells, rows 2-3; left out of those samples"},
       {"a column without a value", "Sample,pH,Ca (mg/L),Mg (mg/L),K (mg/L)\nW1,7,5,,\nW2,7,5,,\n",
        true, "t.csv: columns D \"Mg (mg/L)\", E \"K (mg/L)\": no value in any row; left out"},
+      {"decimal commas quoted in a comma table",
+       "Sample,pH,Ca (mg/L),Mg (mg/L)\nW1,\"7,5\",\"4,8\",3\nW2,\"7,5\",\"4,8\",\"3,2\"\n", false,
+       "t.csv: 5 numbers are written with a decimal comma, the first \"7,5\" in row 2, column B "
+       "(\"pH\"): give --decimal-comma if the comma is the decimal mark (a point is then "
+       "refused)"},
       {"control characters in ids", "Sample,pH,Ca (mg/L)\n\"W1\nbis\",7,5\nW\x07" "2,7,5\n", true,
        "t.csv: rows 2-3: sample ids holding a line end, tab or other control character: a blank "
        "is written for each"},
@@ -1162,7 +1170,7 @@ TEST(Analyses, FindingsOfASheetAreNamedOnce) {
   EXPECT_EQ(c.manifest, "problem,sample_id,source_row,warning\r\n1,W1,4,\r\n2,W2,6,\r\n");
   EXPECT_EQ(solutions(c.deck).size(), 2u);
   // A control character reaches no card.
-  const gvt::DeckResult t = make(kCases[7].table);
+  const gvt::DeckResult t = make(kCases[8].table);
   ASSERT_TRUE(t.ok);
   for (const Sol& s : solutions(t.deck))
     for (char ch : s.title) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << s.title;
