@@ -628,53 +628,70 @@ bool check_cards(const std::string& cards, bool* minerals, std::string* why) {
 // comments to hold a pH column.
 struct HeaderTry {
   char sep = 0;
-  std::vector<std::vector<std::string>> rows;  // the records read, the header's among them
-  int header = -1;       // its record, -1 while none
-  bool decided = false;  // the first text suffices: header found with the record after it,
+  int header = -1;                  // the header's record (from 0), -1 while none
+  std::vector<std::string> cells;   // the header's cells
+  bool text_before = false;         // a row above it that is neither blank nor a comment
+  bool decided = false;  // the first text suffices: header found with a record after it,
                          // or 20 rows without one, or the end of the text
   bool failed = false;   // the records cannot be read with this separator
   std::string why;       // failed: why
 };
 
-// The try of sep on the text read so far (all of it when end).
+// The try of sep on the text read so far (all of it when end).  Only the
+// header's record is kept, so that a first text of many short rows takes
+// no more memory than its text.
 void try_header(const std::string& text, bool end, const std::vector<std::string>& extra,
                 HeaderTry* t) {
-  bool given = false;
+  std::size_t at = 0;  // the text is given a piece at a time, not copied whole
   Records recs(
       [&](std::string* out) {
-        if (given) return false;
-        given = true;
-        *out += text;
-        return !text.empty();
+        if (at >= text.size()) return false;
+        const std::size_t n = std::min<std::size_t>(65536, text.size() - at);
+        out->append(text, at, n);
+        at += n;
+        return true;
       },
       t->sep);
-  t->rows.clear();
   t->header = -1;
-  t->decided = t->failed = false;
+  t->cells.clear();
+  t->text_before = t->decided = t->failed = false;
   std::vector<std::string> rec;
-  int row = 0;
-  while (recs.next(&rec, &row)) t->rows.push_back(rec);
+  int row = 0, seen = 0;
+  for (int k = 0;; ++k) {
+    const bool got = recs.next(&rec, &row);
+    if (!got) break;
+    // Before the end of the text, a record that ends the text may go on
+    // in the next piece: it counts when more text follows it.
+    if (!end && recs.peek_end()) break;
+    if (t->header >= 0) {
+      if (!comment_row(rec)) {
+        t->decided = true;
+        return;
+      }
+      continue;
+    }
+    if (blank_row(rec) || comment_row(rec)) continue;
+    bool ph = false;
+    for (const std::string& h : rec)
+      if (recognise_column(h, extra).what == Quantity::ph) ph = true;
+    if (ph) {
+      t->header = k;
+      t->cells = rec;
+      continue;
+    }
+    t->text_before = true;
+    if (++seen >= 20) {
+      t->decided = true;
+      return;
+    }
+  }
   if (recs.failed() && (end || recs.too_long())) {
     t->failed = t->decided = true;
+    t->header = -1;
     t->why = recs.why();
     return;
   }
-  // Before the end of the text, the last record may go on in the next piece.
-  if (!end && !t->rows.empty() && !recs.failed()) t->rows.pop_back();
-  int seen = 0;
-  for (std::size_t k = 0; k < t->rows.size() && seen < 20; ++k) {
-    if (blank_row(t->rows[k]) || comment_row(t->rows[k])) continue;
-    ++seen;
-    bool ph = false;
-    for (const std::string& h : t->rows[k])
-      if (recognise_column(h, extra).what == Quantity::ph) ph = true;
-    if (!ph) continue;
-    t->header = static_cast<int>(k);
-    for (std::size_t j = k + 1; j < t->rows.size(); ++j)
-      if (!comment_row(t->rows[j])) t->decided = true;
-    break;
-  }
-  if (seen >= 20 || end) t->decided = true;
+  if (end) t->decided = true;
 }
 
 // One sample as the deck gives it.
@@ -823,20 +840,21 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
     tries.emplace_back();
     tries.back().sep = sep;
   }
+  // The first text grows by doubling until every separator's search is
+  // decided; 20 rows of kMaxRecord bound it.
+  constexpr std::size_t kFirstText = 22 * kMaxRecord;
   std::string first_text;
+  bool first_cut = false;  // the bound was reached before the end of the table
   {
-    // The first text grows by doubling until every separator's search is
-    // decided; 20 rows of kMaxRecord bound it.
-    constexpr std::size_t kFirstText = 22 * kMaxRecord;
     bool end = false;
     for (std::size_t want = 65536;; want *= 2) {
-      while (!end && first_text.size() < want)
+      while (!end && first_text.size() < std::min(want, kFirstText))
         if (!reader.more(&first_text)) end = true;
       if (reader.failed()) {
         error(reader.why());
         return res;
       }
-      if (end || first_text.size() >= kFirstText) end = true;
+      if (!end && first_text.size() >= kFirstText) end = first_cut = true;
       bool all = true;
       for (HeaderTry& t : tries) {
         if (!t.decided) try_header(first_text, end, extra, &t);
@@ -847,10 +865,7 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
   }
   const HeaderTry* best = nullptr;
   for (const HeaderTry& t : tries)
-    if (!t.failed && t.header >= 0 &&
-        (best == nullptr ||
-         t.rows[static_cast<std::size_t>(t.header)].size() >
-             best->rows[static_cast<std::size_t>(best->header)].size()))
+    if (!t.failed && t.header >= 0 && (best == nullptr || t.cells.size() > best->cells.size()))
       best = &t;
   if (best == nullptr) {
     for (const HeaderTry& t : tries)
@@ -864,18 +879,22 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
         return res;
       }
     error("no pH column: none of the first 20 rows has a header read as pH (pH, pH field, ...)" +
-          std::string(o.sep ? "" : " with comma, semicolon or tab between the cells"));
+          std::string(o.sep ? "" : " with comma, semicolon or tab between the cells") +
+          (first_cut ? " in the first " + std::to_string(kFirstText) + " bytes of the table" : ""));
     return res;
   }
   const char sep = best->sep;
   const int header = best->header;
-  // The rows as a stream: the first text again, then the rest.
+  // The rows as a stream: the first text again, a piece at a time, then
+  // the rest.
+  std::size_t first_at = 0;
   Records records(
       [&](std::string* out) {
-        if (!first_text.empty()) {
-          *out += first_text;
-          first_text.clear();
-          first_text.shrink_to_fit();
+        if (first_at < first_text.size()) {
+          const std::size_t n = std::min<std::size_t>(65536, first_text.size() - first_at);
+          out->append(first_text, first_at, n);
+          first_at += n;
+          if (first_at == first_text.size()) std::string().swap(first_text);
           return true;
         }
         return reader.more(out);
@@ -890,17 +909,13 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
       if (k < header && comment_row(rec)) comments.add(rn);
     }
   }
-  for (int k = 0; k < header; ++k) {
-    const std::vector<std::string>& r = best->rows[static_cast<std::size_t>(k)];
-    if (!blank_row(r) && !comment_row(r)) {
-      RowList before;
-      for (int j = 1; j <= header; ++j) before.add(j);
-      warn(rows_named(before) + " before the header (row " + std::to_string(header + 1) +
-           ") left out");
-      break;
-    }
+  if (best->text_before) {
+    RowList before;
+    for (int j = 1; j <= header; ++j) before.add(j);
+    warn(rows_named(before) + " before the header (row " + std::to_string(header + 1) +
+         ") left out");
   }
-  const std::vector<std::string> hdr = best->rows[static_cast<std::size_t>(header)];
+  const std::vector<std::string> hdr = best->cells;
   tries.clear();
   const int ncol = static_cast<int>(hdr.size());
   auto head = [&](int k) {
@@ -1132,6 +1147,8 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
   std::string marks_where;  // the cell that showed them
   std::size_t comma_cells = 0;  // cells of numbers with a decimal comma, not read
   std::string comma_first;      // the first of them
+  std::size_t point_cells = 0;  // cells of numbers with a point where the mark is the comma
+  std::string point_first;      // the first of them
   manifest << "problem,sample_id,source_row,warning\r\n";
   // What the tool assumed or took for some rows, each text once with its rows.
   std::vector<std::pair<std::string, RowList>> noted_rows;
@@ -1226,12 +1243,19 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
     // --decimal-comma would read are one finding for the table, not one
     // error each.
     auto bad_cell = [&](int k, const Cell& c) {
-      const std::string hint = " (a decimal comma? give --decimal-comma)";
-      if (c.why.size() > hint.size() &&
-          c.why.compare(c.why.size() - hint.size(), hint.size(), hint) == 0) {
-        if (comma_cells++ == 0) comma_first = c.why.substr(0, c.why.find("\" is not")) +
-                                              "\" in " + where(rn, k);
+      auto ends = [&](const std::string& h) {
+        return c.why.size() > h.size() && c.why.compare(c.why.size() - h.size(), h.size(), h) == 0;
+      };
+      const std::string at = c.why.substr(0, c.why.find("\" is not")) + "\" in " + where(rn, k);
+      if (ends(" (a decimal comma? give --decimal-comma)")) {
+        if (comma_cells++ == 0) comma_first = at;
         errs.push_back("");  // the row is in error; the finding is said once, below
+        return;
+      }
+      if (ends(" (with --decimal-comma the decimal mark is the comma)") ||
+          ends(" (decimal commas were taken from " + marks_where + ")")) {
+        if (point_cells++ == 0) point_first = at;
+        errs.push_back("");
         return;
       }
       bad(k, c.why);
@@ -1500,6 +1524,15 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
         ": give --decimal-comma if the comma is the decimal mark (a point is then refused)";
     row_errors.insert(row_errors.begin(), f);
   }
+  if (point_cells > 0)
+    row_errors.insert(
+        row_errors.begin(),
+        file + ": " + std::to_string(point_cells) +
+            (point_cells == 1 ? " number is" : " numbers are") +
+            " written with a decimal point, the first " + point_first + ", where " +
+            (o.decimal_comma ? std::string("--decimal-comma makes the comma the decimal mark")
+                             : "decimal commas were taken from " + marks_where) +
+            " (a point may be a thousands separator)");
   if (!bad_rows.empty() && !o.skip_bad_rows) {
     res.errors.insert(res.errors.end(), row_errors.begin(), row_errors.end());
     if (more_errors > 0)

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tools/analyses.h"
@@ -96,6 +97,10 @@ bool hold(const std::string& name, Held* h) {
               << std::strerror(errno) << "\n";
     return false;
   }
+  // The mode a file created by the stream would have had (mkstemp's is 0600).
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   close(fd);
   h->temp = t;
   h->f.open(t, std::ios::binary | std::ios::trunc);

@@ -67,6 +67,9 @@ class Records {
   bool too_long() const { return too_long_; }
   int row() const { return row_; }  // the row being read, or of the error
   const std::string& why() const { return why_; }
+  // Whether the text ends right after the record last read (then, before
+  // the end of a stream, it may not be whole).
+  bool peek_end() { return peek(0) < 0; }
 
  private:
   int peek(std::size_t ahead);  // the char ahead of the one at at_, -1 at the end

@@ -410,14 +410,15 @@ TEST(Analyses, TablesAsLaboratoriesExportThem) {
   EXPECT_NE(joined(t.warnings).find("rows 1-2 before the header (row 3) left out"),
             std::string::npos)
       << joined(t.warnings);
-  // With --decimal-comma a point is refused.
+  // With --decimal-comma a point is refused, one finding for the table.
   gvt::DeckOptions dc;
   dc.decimal_comma = true;
   const gvt::DeckResult p = make("Sample;pH;Ca (mg/L)\nW1;7.5;4.8\n", dc);
-  EXPECT_NE(joined(p.errors).find(
-                "\"4.8\" is not a number (with --decimal-comma the decimal mark is the comma)"),
-            std::string::npos)
-      << joined(p.errors);
+  EXPECT_EQ(joined(p.errors),
+            "t.csv: 2 numbers are written with a decimal point, the first \"7.5\" in row 2, "
+            "column B (\"pH\"), where --decimal-comma makes the comma the decimal mark (a point "
+            "may be a thousands separator)\n"
+            "t.csv: nothing written: 1 row in error (2; --skip-bad-rows leaves them out)\n");
   // No pH header: the message says what was looked for.
   const gvt::DeckResult n = make("Sample,Ca (mg/L)\nW1,48\n");
   EXPECT_EQ(joined(n.errors),
@@ -1115,9 +1116,11 @@ TEST(Analyses, FindingsOfASheetAreNamedOnce) {
        "t.csv: decimal commas taken: the cells are separated by \";\" and the first number with "
        "a decimal mark, \"7,5\" in row 3, column B (\"pH\"), has a comma (--decimal-comma says "
        "so)"},
-      {"a point after decimal commas", "Probe;pH;Ca [mg/l]\nA;7,5;48,1\nB;7.5;48\n", false,
-       "t.csv: row 3, column B (\"pH\"): \"7.5\" is not a number (decimal commas were taken from "
-       "\"7,5\" in row 2, column B (\"pH\"))"},
+      {"a point after decimal commas", "Probe;pH;Ca [mg/l]\nA;7,5;48,1\nB;7.5;48\nC;7.1;4.5\n",
+       false,
+       "t.csv: 3 numbers are written with a decimal point, the first \"7.5\" in row 3, column B "
+       "(\"pH\"), where decimal commas were taken from \"7,5\" in row 2, column B (\"pH\") (a "
+       "point may be a thousands separator)"},
       {"comment rows",
        "# LIMS export\nSample,pH,Ca (mg/L)\n  # mg/L throughout\nW1,7,5\n#W9,7,5\nW2,7,6\n", true,
        "t.csv: rows 1, 3, 5: comment rows (the first cell begins with \"#\") left out"},
