@@ -1186,3 +1186,38 @@ TEST(Analyses, FindingsOfASheetAreNamedOnce) {
   EXPECT_NE(joined(n.warnings).find("the name of the table holds control characters"),
             std::string::npos);
 }
+
+// The messages of a long table stay short: a list of rows shows its first
+// 20 runs and counts the rest, the errors of rows beyond 100 are counted,
+// and a repeated id is still found among many.
+TEST(Analyses, TheMessagesOfALongTableStayShort) {
+  std::string table = "Sample,pH,Ca (mg/L)\n";
+  for (int k = 0; k < 150; ++k) {
+    table += 'W';
+    table += std::to_string(k);
+    table += k % 2 == 0 ? ",7,5\n" : ",7,\n";
+  }
+  table += "W3,7,5\n";  // row 152 repeats the id of row 5
+  const gvt::DeckResult r = make(table);
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  const std::string w = joined(r.warnings);
+  EXPECT_NE(w.find("t.csv: column C \"Ca (mg/L)\": 75 empty cells, rows 3, 5, 7, 9, 11, 13, 15, "
+                   "17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, ... (75 rows); left out of "
+                   "those samples\n"),
+            std::string::npos)
+      << w;
+  EXPECT_NE(w.find("t.csv: rows 5, 152 have the same sample id \"W3\"\n"), std::string::npos) << w;
+  std::string bad = "Sample,pH,Ca (mg/L)\n";
+  for (int k = 0; k < 150; ++k) {
+    bad += 'W';
+    bad += std::to_string(k);
+    bad += ",7,x\n";
+  }
+  const gvt::DeckResult b = make(bad);
+  ASSERT_FALSE(b.ok);
+  ASSERT_EQ(b.errors.size(), 102u);
+  EXPECT_EQ(b.errors[99], "t.csv: row 101, column C (\"Ca (mg/L)\"): \"x\" is not a number");
+  EXPECT_EQ(b.errors[100], "t.csv: 50 more errors of rows, not shown");
+  EXPECT_EQ(b.errors[101], "t.csv: nothing written: 150 rows in error (2-151; --skip-bad-rows "
+                           "leaves them out)");
+}
