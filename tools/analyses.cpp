@@ -1192,9 +1192,21 @@ DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
       return k >= 0 && k < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(k)]
                                                         : std::string();
     };
-    for (int k = ncol; k < static_cast<int>(row.size()); ++k)
-      if (!trim_cell(row[static_cast<std::size_t>(k)]).empty())
-        bad(k, "a value in a column without a header");
+    // Values beyond the header: the first named, the others counted.
+    {
+      int first = -1, more = 0;
+      for (int k = ncol; k < static_cast<int>(row.size()); ++k)
+        if (!trim_cell(row[static_cast<std::size_t>(k)]).empty()) {
+          if (first < 0)
+            first = k;
+          else
+            ++more;
+        }
+      if (first >= 0)
+        bad(first, "a value in a column without a header" +
+                       (more > 0 ? " (and " + std::to_string(more) + " more in this row)"
+                                 : std::string()));
+    }
     // Decimal commas: with ";" between the cells and no --decimal-comma,
     // the first number with a decimal mark, in row then column order,
     // tells whether the mark is the comma.
