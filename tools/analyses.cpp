@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include "tools/columns.h"
@@ -60,28 +61,116 @@ std::string one_line(const std::string& s) {
   return t;
 }
 
-// Rows as a short list: "2-5, 9".
-std::string row_list(const std::vector<int>& rows);
+// Rows in increasing order, held as runs (2-5, 9), at most kRuns of them
+// and the count of all: a list of any length takes the memory of a few.
+class RowList {
+ public:
+  static constexpr std::size_t kRuns = 20;
+  void add(int row) {
+    ++n_;
+    if (!runs_.empty() && runs_.back().second + 1 == row && !cut_)
+      runs_.back().second = row;
+    else if (runs_.size() < kRuns && !cut_)
+      runs_.push_back({row, row});
+    else
+      cut_ = true;
+  }
+  bool empty() const { return n_ == 0; }
+  std::size_t size() const { return n_; }
+  bool cut() const { return cut_; }  // rows beyond kRuns runs are counted only
+  const std::vector<std::pair<int, int>>& runs() const { return runs_; }
+  bool operator==(const RowList& o) const { return n_ == o.n_ && runs_ == o.runs_; }
+  // "2-5, 9"; beyond kRuns runs "2-5, 9, ... (1234 rows)".
+  std::string text() const {
+    std::string s;
+    for (const auto& [a, b] : runs_) {
+      if (!s.empty()) s += ", ";
+      s += std::to_string(a);
+      if (b > a) {
+        s += '-';
+        s += std::to_string(b);
+      }
+    }
+    if (cut_) s += ", ... (" + std::to_string(n_) + " rows)";
+    return s;
+  }
+
+ private:
+  std::vector<std::pair<int, int>> runs_;
+  std::size_t n_ = 0;
+  bool cut_ = false;
+};
 
 // "row 7" or "rows 2-5, 9".
-std::string rows_named(const std::vector<int>& rows) {
-  return (rows.size() == 1 ? "row " : "rows ") + row_list(rows);
+std::string rows_named(const RowList& rows) {
+  return (rows.size() == 1 ? "row " : "rows ") + rows.text();
 }
 
-std::string row_list(const std::vector<int>& rows) {
-  std::string s;
-  for (std::size_t k = 0; k < rows.size();) {
-    std::size_t j = k;
-    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-    if (!s.empty()) s += ", ";
-    s += std::to_string(rows[k]);
-    if (j > k) {
-      s += '-';
-      s += std::to_string(rows[j]);
-    }
-    k = j + 1;
+// The sample ids of a table, for the check that no two rows share one:
+// a 64-bit hash of each id with the row that first gave it, in one
+// open-addressed table of at most kSlots slots (24 MiB), so that the ids
+// themselves are not held.  Beyond kSlots / 2 ids the table is full and
+// later ids are not checked (the caller says so).
+class IdCheck {
+ public:
+  static constexpr std::size_t kSlots = std::size_t{1} << 21;
+  // The row that first gave id, or 0 when the id is new (or the table full).
+  int seen(const std::string& id, int row) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : id) h = (h ^ c) * 1099511628211ull;
+    if (h == 0) h = 1;
+    if (hash_.empty()) grow(1024);
+    std::size_t k = h & (hash_.size() - 1);
+    for (; hash_[k] != 0; k = (k + 1) & (hash_.size() - 1))
+      if (hash_[k] == h) return first_[k];
+    if (full()) return 0;
+    hash_[k] = h;
+    first_[k] = row;
+    if (++used_ * 2 > hash_.size() && hash_.size() < kSlots) grow(hash_.size() * 2);
+    return 0;
   }
-  return s;
+  bool full() const { return used_ * 2 >= kSlots; }
+  std::size_t size() const { return used_; }
+
+ private:
+  void grow(std::size_t slots) {
+    std::vector<std::uint64_t> h(slots, 0);
+    std::vector<int> f(slots, 0);
+    for (std::size_t j = 0; j < hash_.size(); ++j) {
+      if (hash_[j] == 0) continue;
+      std::size_t k = hash_[j] & (slots - 1);
+      while (h[k] != 0) k = (k + 1) & (slots - 1);
+      h[k] = hash_[j];
+      f[k] = first_[j];
+    }
+    hash_.swap(h);
+    first_.swap(f);
+  }
+  std::vector<std::uint64_t> hash_;
+  std::vector<int> first_;
+  std::size_t used_ = 0;
+};
+
+// A text with every control character (C0, DEL, C1) as a blank, so that
+// it stays on its card; *changed tells whether there was one.
+std::string without_controls(const std::string& s, bool* changed) {
+  std::string t;
+  t.reserve(s.size());
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[k]);
+    if (c < 0x20 || c == 0x7F) {
+      t += ' ';
+      *changed = true;
+    } else if (c == 0xC2 && k + 1 < s.size() && static_cast<unsigned char>(s[k + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[k + 1]) <= 0x9F) {
+      t += ' ';
+      ++k;
+      *changed = true;
+    } else {
+      t += static_cast<char>(c);
+    }
+  }
+  return t;
 }
 
 // ---------------------------------------------------------------- cells
@@ -471,6 +560,11 @@ bool blank_row(const std::vector<std::string>& row) {
   return true;
 }
 
+// A comment row: its first cell begins with "#" (blanks before it aside).
+bool comment_row(const std::vector<std::string>& row) {
+  return !row.empty() && trim_cell(row.front()).compare(0, 1, "#") == 0;
+}
+
 // "line N" of a message about the cards composed into a problem, as a line
 // of the cards file (the title and option card stand before it).
 std::string cards_lines(const std::string& m, int before) {
@@ -529,40 +623,75 @@ bool check_cards(const std::string& cards, bool* minerals, std::string* why) {
   return true;
 }
 
-// The records of the text and its header row: the first of the first 20
-// rows that are not blank to hold a pH column.  With sep 0, comma,
-// semicolon and tab are tried, and the one that gives the header the most
-// cells wins.  -1 when no row holds a pH column (why is set when the
-// given separator's records cannot be read).
-int find_header(const std::string& text, char sep_given, const std::vector<std::string>& extra,
-                std::vector<std::vector<std::string>>* rows, std::string* why) {
-  int header = -1;
-  std::size_t best_cells = 0;
-  const std::string seps = sep_given ? std::string(1, sep_given) : std::string("\t;,");
-  for (char sep : seps) {
-    std::vector<std::vector<std::string>> r;
-    std::string w;
-    if (!split_records(text, sep, &r, &w)) {
-      if (sep_given) *why = w;
+// The search for the header row in the first text of a table, for one
+// separator: the first of the first 20 rows that are neither blank nor
+// comments to hold a pH column.
+struct HeaderTry {
+  char sep = 0;
+  int header = -1;                  // the header's record (from 0), -1 while none
+  std::vector<std::string> cells;   // the header's cells
+  bool text_before = false;         // a row above it that is neither blank nor a comment
+  bool decided = false;  // the first text suffices: header found with a record after it,
+                         // or 20 rows without one, or the end of the text
+  bool failed = false;   // the records cannot be read with this separator
+  std::string why;       // failed: why
+};
+
+// The try of sep on the text read so far (all of it when end).  Only the
+// header's record is kept, so that a first text of many short rows takes
+// no more memory than its text.
+void try_header(const std::string& text, bool end, const std::vector<std::string>& extra,
+                HeaderTry* t) {
+  std::size_t at = 0;  // the text is given a piece at a time, not copied whole
+  Records recs(
+      [&](std::string* out) {
+        if (at >= text.size()) return false;
+        const std::size_t n = std::min<std::size_t>(65536, text.size() - at);
+        out->append(text, at, n);
+        at += n;
+        return true;
+      },
+      t->sep);
+  t->header = -1;
+  t->cells.clear();
+  t->text_before = t->decided = t->failed = false;
+  std::vector<std::string> rec;
+  int row = 0, seen = 0;
+  for (int k = 0;; ++k) {
+    const bool got = recs.next(&rec, &row);
+    if (!got) break;
+    // Before the end of the text, a record that ends the text may go on
+    // in the next piece: it counts when more text follows it.
+    if (!end && recs.peek_end()) break;
+    if (t->header >= 0) {
+      if (!comment_row(rec)) {
+        t->decided = true;
+        return;
+      }
       continue;
     }
-    int seen = 0;
-    for (std::size_t k = 0; k < r.size() && seen < 20; ++k) {
-      if (blank_row(r[k])) continue;
-      ++seen;
-      bool ph = false;
-      for (const std::string& h : r[k])
-        if (recognise_column(h, extra).what == Quantity::ph) ph = true;
-      if (!ph) continue;
-      if (r[k].size() > best_cells) {
-        best_cells = r[k].size();
-        *rows = r;
-        header = static_cast<int>(k);
-      }
-      break;
+    if (blank_row(rec) || comment_row(rec)) continue;
+    bool ph = false;
+    for (const std::string& h : rec)
+      if (recognise_column(h, extra).what == Quantity::ph) ph = true;
+    if (ph) {
+      t->header = k;
+      t->cells = rec;
+      continue;
+    }
+    t->text_before = true;
+    if (++seen >= 20) {
+      t->decided = true;
+      return;
     }
   }
-  return header;
+  if (recs.failed() && (end || recs.too_long())) {
+    t->failed = t->decided = true;
+    t->header = -1;
+    t->why = recs.why();
+    return;
+  }
+  if (end) t->decided = true;
 }
 
 // One sample as the deck gives it.
@@ -620,6 +749,18 @@ std::string problem_cards(const Sample& s, int code, const std::string& options,
 
 DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& elements,
                      const DeckOptions& o) {
+  std::istringstream in(bytes);
+  std::ostringstream deck, manifest;
+  DeckResult res = make_deck(in, elements, o, deck, manifest);
+  if (res.ok) {
+    res.deck = deck.str();
+    res.manifest = manifest.str();
+  }
+  return res;
+}
+
+DeckResult make_deck(std::istream& in, const std::vector<DataElement>& elements,
+                     const DeckOptions& o, std::ostream& deck, std::ostream& manifest) {
   DeckResult res;
   const std::string& file = o.table_name;
   auto error = [&](const std::string& m) { res.errors.push_back(file + ": " + m); };
@@ -685,36 +826,97 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     }
   }
 
-  // The text, its records and its header row: the first of the first 20
-  // rows that is not blank to hold a pH column.
-  std::string text, enc, why;
-  if (!decode_text(bytes, o.encoding, &text, &enc, &why)) {
-    error(why);
-    return res;
-  }
+  // The text, read a piece at a time, and its header row: the first of
+  // the first 20 rows that is neither blank nor a comment to hold a pH
+  // column.  With no separator given, comma, semicolon and tab are tried
+  // on the first pieces, and the one that gives the header the most cells
+  // wins.  Then the rows are read one at a time.
+  TextReader reader(in, o.encoding);
   std::vector<std::string> extra;  // data-file names the tool's table does not know
   for (const DataElement& e : elements)
     if (element_symbol(e.name).empty()) extra.push_back(e.name);
-  std::vector<std::vector<std::string>> rows;
-  const int header = find_header(text, o.sep, extra, &rows, &why);
-  if (header < 0 && !why.empty()) {
-    error(why);
-    return res;
+  std::vector<HeaderTry> tries;
+  for (char sep : o.sep ? std::string(1, o.sep) : std::string("\t;,")) {
+    tries.emplace_back();
+    tries.back().sep = sep;
   }
-  if (header < 0) {
-    error("no pH column: none of the first 20 rows has a header read as pH (pH, pH field, ...)" +
-          std::string(o.sep ? "" : " with comma, semicolon or tab between the cells"));
-    return res;
-  }
-  for (int k = 0; k < header; ++k)
-    if (!blank_row(rows[static_cast<std::size_t>(k)])) {
-      std::vector<int> before;
-      for (int j = 1; j <= header; ++j) before.push_back(j);
-      warn(rows_named(before) + " before the header (row " + std::to_string(header + 1) +
-           ") left out");
-      break;
+  // The first text grows by doubling until every separator's search is
+  // decided; 20 rows of kMaxRecord bound it.
+  constexpr std::size_t kFirstText = 22 * kMaxRecord;
+  std::string first_text;
+  bool first_cut = false;  // the bound was reached before the end of the table
+  {
+    bool end = false;
+    for (std::size_t want = 65536;; want *= 2) {
+      while (!end && first_text.size() < std::min(want, kFirstText))
+        if (!reader.more(&first_text)) end = true;
+      if (reader.failed()) {
+        error(reader.why());
+        return res;
+      }
+      if (!end && first_text.size() >= kFirstText) end = first_cut = true;
+      bool all = true;
+      for (HeaderTry& t : tries) {
+        if (!t.decided) try_header(first_text, end, extra, &t);
+        all = all && t.decided;
+      }
+      if (all) break;
     }
-  const std::vector<std::string>& hdr = rows[static_cast<std::size_t>(header)];
+  }
+  const HeaderTry* best = nullptr;
+  for (const HeaderTry& t : tries)
+    if (!t.failed && t.header >= 0 && (best == nullptr || t.cells.size() > best->cells.size()))
+      best = &t;
+  if (best == nullptr) {
+    for (const HeaderTry& t : tries)
+      if (t.failed && (o.sep || t.why.find(" is longer than ") != std::string::npos)) {
+        if (t.why.find(" is longer than ") != std::string::npos)
+          res.errors.push_back(t.why.substr(0, t.why.find(" is longer than ")) + " of " + file +
+                               t.why.substr(t.why.find(" is longer than ")) +
+                               "; is it a table?");
+        else
+          error(t.why);
+        return res;
+      }
+    error("no pH column: none of the first 20 rows has a header read as pH (pH, pH field, ...)" +
+          std::string(o.sep ? "" : " with comma, semicolon or tab between the cells") +
+          (first_cut ? " in the first " + std::to_string(kFirstText) + " bytes of the table" : ""));
+    return res;
+  }
+  const char sep = best->sep;
+  const int header = best->header;
+  // The rows as a stream: the first text again, a piece at a time, then
+  // the rest.
+  std::size_t first_at = 0;
+  Records records(
+      [&](std::string* out) {
+        if (first_at < first_text.size()) {
+          const std::size_t n = std::min<std::size_t>(65536, first_text.size() - first_at);
+          out->append(first_text, first_at, n);
+          first_at += n;
+          if (first_at == first_text.size()) std::string().swap(first_text);
+          return true;
+        }
+        return reader.more(out);
+      },
+      sep);
+  RowList comments;  // comment rows, left out
+  {
+    std::vector<std::string> rec;
+    int rn = 0;
+    for (int k = 0; k <= header; ++k) {
+      records.next(&rec, &rn);
+      if (k < header && comment_row(rec)) comments.add(rn);
+    }
+  }
+  if (best->text_before) {
+    RowList before;
+    for (int j = 1; j <= header; ++j) before.add(j);
+    warn(rows_named(before) + " before the header (row " + std::to_string(header + 1) +
+         ") left out");
+  }
+  const std::vector<std::string> hdr = best->cells;
+  tries.clear();
   const int ncol = static_cast<int>(hdr.size());
   auto head = [&](int k) {
     return k < ncol ? one_line(trim_cell(hdr[static_cast<std::size_t>(k)])) : std::string();
@@ -731,15 +933,30 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
 
   // A row of units under the header: no number in it, and units that the
   // columns read.
-  std::size_t first = static_cast<std::size_t>(header) + 1;
+  // The record after the header (comment rows aside): a units row, or
+  // the first sample, kept for the loop of the rows.
+  const bool comma_auto = sep == ';' && !o.decimal_comma;  // decimal commas may be found
+  std::vector<std::string> pending;
+  int pending_row = 0;
+  bool have_pending = false;
+  while (records.next(&pending, &pending_row)) {
+    if (!comment_row(pending)) {
+      have_pending = true;
+      break;
+    }
+    comments.add(pending_row);
+  }
   std::vector<std::string> header_errors;
-  if (first < rows.size()) {
-    const std::vector<std::string>& u = rows[first];
+  if (have_pending) {
+    const std::vector<std::string>& u = pending;
     bool numbers = false;
     int units = 0;
     for (std::size_t k = 0; k < u.size(); ++k) {
       const Cell c = read_cell(u[k], o.decimal_comma);
-      if (c.kind == CellKind::number || c.kind == CellKind::below) numbers = true;
+      const Cell cc = comma_auto ? read_cell(u[k], true) : c;
+      if (c.kind == CellKind::number || c.kind == CellKind::below ||
+          cc.kind == CellKind::number || cc.kind == CellKind::below)
+        numbers = true;
       if (k >= cs.size() || trim_cell(u[k]).empty()) continue;
       const Quantity q = cs[k].what;
       if (q == Quantity::unknown || q == Quantity::id || q == Quantity::ph || q == Quantity::pe)
@@ -754,22 +971,19 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
         if (t.empty() || q == Quantity::unknown || q == Quantity::id) continue;
         const Column with = recognise_column(hdr[k] + " (" + t + ")", extra);
         if (with.what != q)
-          header_errors.push_back(where(static_cast<int>(first) + 1, static_cast<int>(k)) + ": \"" +
+          header_errors.push_back(where(pending_row, static_cast<int>(k)) + ": \"" +
                                   one_line(t) + "\" is not a unit of this column (" + with.why +
                                   ")");
         else
           cs[k] = with;
       }
-      ++first;
+      have_pending = false;
     }
   }
 
   // The columns used.
   std::vector<std::string> unknown;
-  std::vector<bool> has_data(static_cast<std::size_t>(ncol), false);
-  for (std::size_t r = first; r < rows.size(); ++r)
-    for (std::size_t k = 0; k < rows[r].size() && k < has_data.size(); ++k)
-      if (!trim_cell(rows[r][k]).empty()) has_data[k] = true;
+  std::vector<bool> has_data(static_cast<std::size_t>(ncol), false);  // found with the rows
   int id_col = -1;
   for (int k = 0; k < ncol; ++k)
     if (cs[k].what == Quantity::id && (id_col < 0 || cs[k].id_rank < cs[id_col].id_rank))
@@ -906,49 +1120,70 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     std::sort(used.begin(), used.end(),
               [](const Source& a, const Source& b) { return a.col < b.col; });
   }
-  for (int k = 0; k < ncol; ++k)
-    if (cs[k].what == Quantity::unknown && k != id_col && (!head(k).empty() || has_data[k]))
-      unknown.push_back(head(k).empty()
-                            ? column_name(k) + " (no header)"
-                            : col_name(k) + (cs[k].named ? " (" + cs[k].why + ")" : ""));
-  if (!unknown.empty()) {
-    std::string list;
-    for (const std::string& u : unknown) list += (list.empty() ? "" : ", ") + u;
-    if (o.strict) {
-      error("columns not recognised: " + list);
-      return res;
-    }
-    warn("columns not recognised, left out: " + list);
-  }
+  // The columns not recognised are named here, among the warnings of the
+  // header, once the rows have said which columns without a header hold
+  // values (see the end).
+  const std::size_t unknown_at = res.warnings.size();
   if (!res.errors.empty()) return res;
 
   // The rows.
   std::string options = "0000000000";
   options[1] = static_cast<char>('0' + iopt2);
   if (minerals) options[2] = '5';
+  // Errors of rows: the first kShownErrors, the rest counted.
+  constexpr std::size_t kShownErrors = 100;
   std::vector<std::string> row_errors;
-  std::vector<int> bad_rows, no_t, no_pe, no_rho, hot;
+  std::size_t more_errors = 0;
+  RowList bad_rows, no_t, no_pe, no_rho, hot, control_ids;
   double eh_most = 0;  // the largest |Eh| of the table, in the header's unit
-  std::map<std::string, std::vector<int>> ids;
-  std::string deck, manifest = "problem,sample_id,source_row,warning\r\n";
+  IdCheck ids;
+  int ids_full_at = 0;                        // the first row whose id is not checked
+  std::map<std::string, RowList> repeated;   // the ids given by more than one row
+  // Empty cells of the constituent columns used, by column.
+  std::vector<RowList> empty_cells(used.size());
+  std::size_t samples = 0;  // rows of samples read (blank and comment rows aside)
+  // Decimal commas found: 0 not yet known, 1 commas, 2 points.
+  int marks = 0;
+  std::string marks_where;  // the cell that showed them
+  std::size_t comma_cells = 0;  // cells of numbers with a decimal comma, not read
+  std::string comma_first;      // the first of them
+  std::size_t point_cells = 0;  // cells of numbers with a point where the mark is the comma
+  std::string point_first;      // the first of them
+  manifest << "problem,sample_id,source_row,warning\r\n";
   // What the tool assumed or took for some rows, each text once with its rows.
-  std::vector<std::pair<std::string, std::vector<int>>> noted_rows;
+  std::vector<std::pair<std::string, RowList>> noted_rows;
   auto note_rows = [&](const std::string& text, int row) {
     for (auto& [t, rs] : noted_rows)
       if (t == text) {
-        rs.push_back(row);
+        rs.add(row);
         return;
       }
-    noted_rows.push_back({text, {row}});
+    noted_rows.push_back({text, {}});
+    noted_rows.back().second.add(row);
   };
   std::string manifest_notes;  // the row's notes, for its manifest line
   std::string base = file;
   if (base.find_last_of("/\\") != std::string::npos)
     base = base.substr(base.find_last_of("/\\") + 1);
-  for (std::size_t r = first; r < rows.size(); ++r) {
-    const std::vector<std::string>& row = rows[r];
-    const int rn = static_cast<int>(r) + 1;
+  bool base_controls = false;  // the name holds control characters: not on a card
+  base = without_controls(base, &base_controls);
+  std::vector<std::string> row;
+  int rn = 0;
+  std::string why;
+  while (have_pending || records.next(&row, &rn)) {
+    if (have_pending) {
+      row.swap(pending);
+      rn = pending_row;
+      have_pending = false;
+    }
+    for (std::size_t k = 0; k < row.size() && k < has_data.size(); ++k)
+      if (!has_data[k] && !trim_cell(row[k]).empty()) has_data[k] = true;
     if (blank_row(row)) continue;
+    if (comment_row(row)) {
+      comments.add(rn);
+      continue;
+    }
+    ++samples;
     std::vector<std::string> errs;
     auto bad = [&](int k, const std::string& m) {
       errs.push_back(file + ": " + where(rn, k) + ": " + m);
@@ -957,23 +1192,90 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       return k >= 0 && k < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(k)]
                                                         : std::string();
     };
-    for (int k = ncol; k < static_cast<int>(row.size()); ++k)
-      if (!trim_cell(row[static_cast<std::size_t>(k)]).empty())
-        bad(k, "a value in a column without a header");
+    // Values beyond the header: the first named, the others counted.
+    {
+      int first = -1, more = 0;
+      for (int k = ncol; k < static_cast<int>(row.size()); ++k)
+        if (!trim_cell(row[static_cast<std::size_t>(k)]).empty()) {
+          if (first < 0)
+            first = k;
+          else
+            ++more;
+        }
+      if (first >= 0)
+        bad(first, "a value in a column without a header" +
+                       (more > 0 ? " (and " + std::to_string(more) + " more in this row)"
+                                 : std::string()));
+    }
+    // Decimal commas: with ";" between the cells and no --decimal-comma,
+    // the first number with a decimal mark, in row then column order,
+    // tells whether the mark is the comma.
+    if (comma_auto && marks == 0) {
+      for (int k = 0; k < ncol && marks == 0; ++k) {
+        const Quantity q = cs[k].what;
+        if (q == Quantity::unknown || q == Quantity::id || k == id_col) continue;
+        std::string t = trim_cell(cell(k));
+        if (!t.empty() && t[0] == '<') t = trim_cell(t.substr(1));
+        double x = 0;
+        std::string h;
+        if (t.find(',') != std::string::npos && number(t, true, &x, &h)) {
+          marks = 1;
+          marks_where = "\"" + t + "\" in " + where(rn, k);
+        } else if (t.find('.') != std::string::npos && number(t, false, &x, &h)) {
+          marks = 2;
+          marks_where = "\"" + t + "\" in " + where(rn, k);
+        }
+      }
+    }
+    const bool comma = o.decimal_comma || marks == 1;
+    // A cell as read; with decimal commas found, not given, the hint of a
+    // point says where they were found.
+    auto read = [&](int k) {
+      Cell c = read_cell(cell(k), comma);
+      const std::string given = " (with --decimal-comma the decimal mark is the comma)";
+      if (!o.decimal_comma && c.kind == CellKind::text && c.why.size() > given.size() &&
+          c.why.compare(c.why.size() - given.size(), given.size(), given) == 0)
+        c.why = c.why.substr(0, c.why.size() - given.size()) +
+                " (decimal commas were taken from " + marks_where + ")";
+      return c;
+    };
     // The sample id.
     std::string id = "row " + std::to_string(rn);
     if (id_col >= 0) {
-      id = one_line(trim_cell(cell(id_col)));
+      bool controls = false;
+      id = trim_cell(without_controls(cell(id_col), &controls));
+      if (controls) control_ids.add(rn);
       if (id.empty()) bad(id_col, "no sample id");
       if (id.size() > 80)
         bad(id_col,
             "a sample id of " + std::to_string(id.size()) + " bytes; a title card holds 80");
     }
     // A single value of the sample; false when it is not given.
+    // A cell that is no number; the numbers with a decimal comma that
+    // --decimal-comma would read are one finding for the table, not one
+    // error each.
+    auto bad_cell = [&](int k, const Cell& c) {
+      auto ends = [&](const std::string& h) {
+        return c.why.size() > h.size() && c.why.compare(c.why.size() - h.size(), h.size(), h) == 0;
+      };
+      const std::string at = c.why.substr(0, c.why.find("\" is not")) + "\" in " + where(rn, k);
+      if (ends(" (a decimal comma? give --decimal-comma)")) {
+        if (comma_cells++ == 0) comma_first = at;
+        errs.push_back("");  // the row is in error; the finding is said once, below
+        return;
+      }
+      if (ends(" (with --decimal-comma the decimal mark is the comma)") ||
+          ends(" (decimal commas were taken from " + marks_where + ")")) {
+        if (point_cells++ == 0) point_first = at;
+        errs.push_back("");
+        return;
+      }
+      bad(k, c.why);
+    };
     auto value = [&](int k, const char* what, double* v) {
-      const Cell c = read_cell(cell(k), o.decimal_comma);
+      const Cell c = read(k);
       if (c.kind == CellKind::missing) return false;
-      if (c.kind == CellKind::text) bad(k, c.why);
+      if (c.kind == CellKind::text) bad_cell(k, c);
       if (c.kind == CellKind::below) bad(k, std::string("a ") + what + " below a detection limit");
       *v = c.v;
       return c.kind == CellKind::number;
@@ -982,7 +1284,7 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
     bool pe_measured = false;  // the row's own pe or Eh
     if (value(ph_col, "pH", &ph)) {
       if (ph < -2 || ph > 16) bad(ph_col, "pH " + trim_cell(cell(ph_col)) + " is outside -2 to 16");
-    } else if (read_cell(cell(ph_col), o.decimal_comma).kind == CellKind::missing) {
+    } else if (read(ph_col).kind == CellKind::missing) {
       bad(ph_col, "no pH");
     }
     if (t_col < 0) {
@@ -992,22 +1294,22 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       if (t < -20 || t > 374)
         bad(t_col, trim_cell(cell(t_col)) + " is not the temperature of liquid water");
       else if (t > 100)
-        hot.push_back(rn);
-    } else if (read_cell(cell(t_col), o.decimal_comma).kind == CellKind::missing) {
-      no_t.push_back(rn);
+        hot.add(rn);
+    } else if (read(t_col).kind == CellKind::missing) {
+      no_t.add(rn);
     }
     if (pe_col >= 0) {
       if (value(pe_col, "pe", &v))
         pe = v, pe_measured = true;
-      else if (read_cell(cell(pe_col), o.decimal_comma).kind == CellKind::missing)
-        no_pe.push_back(rn);
+      else if (read(pe_col).kind == CellKind::missing)
+        no_pe.add(rn);
     } else if (eh_col >= 0) {
       if (value(eh_col, "Eh", &v)) {
         pe = pe_of_eh(v * cs[eh_col].scale, t);
         pe_measured = true;
         eh_most = std::max(eh_most, std::fabs(v));
-      } else if (read_cell(cell(eh_col), o.decimal_comma).kind == CellKind::missing)
-        no_pe.push_back(rn);
+      } else if (read(eh_col).kind == CellKind::missing)
+        no_pe.add(rn);
     }
     if (rho_col >= 0) {
       if (value(rho_col, "density", &v)) {
@@ -1015,18 +1317,22 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
         if (!(rho > 0.5 && rho < 2.5))
           bad(rho_col,
               "a density of " + trim_cell(cell(rho_col)) + " is not that of a water (g/cm3)");
-      } else if (read_cell(cell(rho_col), o.decimal_comma).kind == CellKind::missing) {
-        no_rho.push_back(rn);
+      } else if (read(rho_col).kind == CellKind::missing) {
+        no_rho.add(rn);
       }
     }
     // The elements, and the redox states given: by element, its total
     // first, then its states from the highest valence down.
     std::map<std::pair<int, int>, Entry> entries;
-    for (const Source& s : used) {
-      const Cell c = read_cell(cell(s.col), o.decimal_comma);
-      if (c.kind == CellKind::missing) continue;
+    for (std::size_t j = 0; j < used.size(); ++j) {
+      const Source& s = used[j];
+      const Cell c = read(s.col);
+      if (c.kind == CellKind::missing) {
+        if (trim_cell(cell(s.col)).empty()) empty_cells[j].add(rn);
+        continue;
+      }
       if (c.kind == CellKind::text) {
-        bad(s.col, c.why);
+        bad_cell(s.col, c);
         continue;
       }
       if (c.v < 0) {
@@ -1144,31 +1450,151 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
       if (p.empty()) errs.push_back(file + ": row " + std::to_string(rn) + ": " + why);
     }
     if (!errs.empty()) {
-      row_errors.insert(row_errors.end(), errs.begin(), errs.end());
-      bad_rows.push_back(rn);
+      for (const std::string& e : errs) {
+        if (e.empty()) continue;  // said once for the table
+        if (row_errors.size() < kShownErrors)
+          row_errors.push_back(e);
+        else
+          ++more_errors;
+      }
+      bad_rows.add(rn);
       continue;
     }
     ++res.problems;
-    deck += p;
-    ids[id].push_back(rn);
-    manifest += std::to_string(res.problems) + "," + csv_field(id) + "," + std::to_string(rn) +
-                "," + csv_field(manifest_notes) + "\r\n";
+    deck << p;
+    if (!ids.full()) {
+      if (const int before = ids.seen(id, rn); before > 0) {
+        RowList& rs = repeated[id];
+        if (rs.empty()) rs.add(before);
+        rs.add(rn);
+      }
+    } else if (ids_full_at == 0) {
+      ids_full_at = rn;
+    }
+    manifest << std::to_string(res.problems) + "," + csv_field(id) + "," + std::to_string(rn) +
+                    "," + csv_field(manifest_notes) + "\r\n";
   }
-  if (!row_errors.empty() && !o.skip_bad_rows) {
-    res.errors.insert(res.errors.end(), row_errors.begin(), row_errors.end());
-    res.errors.push_back(file + ": nothing written: " + std::to_string(bad_rows.size()) +
-                         (bad_rows.size() == 1 ? " row" : " rows") + " in error (" +
-                         row_list(bad_rows) + "; --skip-bad-rows leaves them out)");
+  if (reader.failed()) {
+    error(reader.why());
     return res;
   }
+  if (records.failed()) {
+    if (records.too_long())
+      res.errors.push_back(records.why().substr(0, records.why().find(" is longer than ")) +
+                           " of " + file +
+                           records.why().substr(records.why().find(" is longer than ")) +
+                           "; is it a table?");
+    else
+      error(records.why());
+    return res;
+  }
+  // The findings of the header, known now that every row is read.
+  std::vector<std::string> header_notes;
+  for (int k = 0; k < ncol; ++k)
+    if (cs[k].what == Quantity::unknown && k != id_col && (!head(k).empty() || has_data[k]))
+      unknown.push_back(head(k).empty()
+                            ? column_name(k) + " (no header)"
+                            : col_name(k) + (cs[k].named ? " (" + cs[k].why + ")" : ""));
+  if (!unknown.empty()) {
+    std::string list;
+    for (const std::string& u : unknown) list += (list.empty() ? "" : ", ") + u;
+    if (o.strict) {
+      res.warnings.resize(unknown_at);
+      error("columns not recognised: " + list);
+      return res;
+    }
+    header_notes.push_back(file + ": columns not recognised, left out: " + list);
+  }
+  if (!comments.empty())
+    header_notes.push_back(file + ": " + rows_named(comments) +
+                           ": comment rows (the first cell begins with \"#\") left out");
+  if (marks == 1)
+    header_notes.push_back(file + ": decimal commas taken: the cells are separated by \";\" and "
+                           "the first number with a decimal mark, " + marks_where +
+                           ", has a comma (--decimal-comma says so)");
+  if (base_controls)
+    header_notes.push_back(file + ": the name of the table holds control characters: the "
+                           "solution titles give a blank for each");
+  res.warnings.insert(res.warnings.begin() + static_cast<std::ptrdiff_t>(unknown_at),
+                      header_notes.begin(), header_notes.end());
+  // Volts under a header in mV: every value below 1.5 in size, where
+  // groundwaters give tens to hundreds of mV.  The column is refused, not
+  // rescaled: only the laboratory knows what it measured.
+  if (eh_col >= 0 && cs[eh_col].has_unit && cs[eh_col].scale == 1e-3 && eh_most > 0 &&
+      eh_most < 1.5)
+    error("column " + col_name(eh_col) + ": every Eh is below 1.5 mV in size (the largest " +
+          num(eh_most) + "): volts under a header in mV? If they are volts, relabel the column " +
+          "\"Eh [V]\"; nothing written");
+  if (comma_cells > 0) {
+    const std::string f =
+        file + ": " + std::to_string(comma_cells) +
+        (comma_cells == 1 ? " number is" : " numbers are") +
+        " written with a decimal comma, the first " + comma_first +
+        (marks == 2 ? ", where the first number with a decimal mark, " + marks_where +
+                          ", has a point"
+                    : "") +
+        ": give --decimal-comma if the comma is the decimal mark (a point is then refused)";
+    row_errors.insert(row_errors.begin(), f);
+  }
+  if (point_cells > 0)
+    row_errors.insert(
+        row_errors.begin(),
+        file + ": " + std::to_string(point_cells) +
+            (point_cells == 1 ? " number is" : " numbers are") +
+            " written with a decimal point, the first " + point_first + ", where " +
+            (o.decimal_comma ? std::string("--decimal-comma makes the comma the decimal mark")
+                             : "decimal commas were taken from " + marks_where) +
+            " (a point may be a thousands separator)");
+  if (!bad_rows.empty() && !o.skip_bad_rows) {
+    res.errors.insert(res.errors.end(), row_errors.begin(), row_errors.end());
+    if (more_errors > 0)
+      error(std::to_string(more_errors) + " more errors of rows, not shown");
+    res.errors.push_back(file + ": nothing written: " + std::to_string(bad_rows.size()) +
+                         (bad_rows.size() == 1 ? " row" : " rows") + " in error (" +
+                         bad_rows.text() + "; --skip-bad-rows leaves them out)");
+    return res;
+  }
+  if (!res.errors.empty()) return res;
   for (const std::string& e : row_errors) res.warnings.push_back(e);
-  for (int rn : bad_rows) warn("row " + std::to_string(rn) + " skipped");
+  if (more_errors > 0) warn(std::to_string(more_errors) + " more errors of rows, not shown");
+  // One line a row skipped, as before the rows were many.
+  if (!bad_rows.cut() && bad_rows.size() <= kShownErrors) {
+    for (const auto& [a, b] : bad_rows.runs())
+      for (int r = a; r <= b; ++r) warn("row " + std::to_string(r) + " skipped");
+  } else if (!bad_rows.empty()) {
+    warn(rows_named(bad_rows) + " skipped");
+  }
   if (t_col < 0) warn("no temperature column: " + num(o.temperature) + " C taken (--temperature)");
   if (!no_t.empty())
     warn(rows_named(no_t) + ": no temperature: " + num(o.temperature) + " C taken (--temperature)");
   if (pe_col < 0 && eh_col < 0) warn("no pe or Eh column: pe " + num(o.pe) + " taken (--pe)");
   if (!no_pe.empty()) warn(rows_named(no_pe) + ": no pe or Eh: pe " + num(o.pe) + " taken (--pe)");
   if (!no_rho.empty()) warn(rows_named(no_rho) + ": no density: 1 taken");
+  // Empty cells of the constituents, one line for the columns empty in
+  // the same rows.
+  {
+    std::vector<bool> said(used.size(), false);
+    for (std::size_t j = 0; j < used.size(); ++j) {
+      if (said[j] || empty_cells[j].empty()) continue;
+      std::string cols = col_name(used[j].col);
+      int n = 1;
+      for (std::size_t i = j + 1; i < used.size(); ++i)
+        if (!said[i] && empty_cells[i] == empty_cells[j]) {
+          said[i] = true;
+          cols += ", " + col_name(used[i].col);
+          ++n;
+        }
+      const std::size_t e = empty_cells[j].size();
+      if (e == samples) {
+        warn((n == 1 ? "column " : "columns ") + cols + ": no value in any row; left out");
+        continue;
+      }
+      warn((n == 1 ? "column " : "columns ") + cols + ": " + std::to_string(e) +
+           (e == 1 ? " empty cell" : " empty cells") + (n == 1 ? ", " : " each, ") +
+           rows_named(empty_cells[j]) + "; left out of " +
+           (e == 1 ? "that sample" : "those samples"));
+    }
+  }
   for (const auto& [text, rs] : noted_rows) warn(rows_named(rs) + ": " + text);
   if (!hot.empty())
     warn(rows_named(hot) + ": above 100 C, beyond the range the shipped data file is made for");
@@ -1177,14 +1603,19 @@ DeckResult make_deck(const std::string& bytes, const std::vector<DataElement>& e
   if (eh_col >= 0 && !cs[eh_col].has_unit && eh_most > 0 && eh_most < 2)
     warn("column " + col_name(eh_col) + " gives no unit and no value of 2 or more: taken as mV; " +
          "if they are volts, write \"Eh (V)\"");
-  for (const auto& [id, rs] : ids)
-    if (rs.size() > 1) warn("rows " + row_list(rs) + " have the same sample id \"" + id + "\"");
+  if (!control_ids.empty())
+    warn(rows_named(control_ids) +
+         ": sample ids holding a line end, tab or other control character: a blank is written "
+         "for each");
+  for (const auto& [id, rs] : repeated)
+    warn("rows " + rs.text() + " have the same sample id \"" + id + "\"");
+  if (ids_full_at > 0)
+    warn("sample ids from row " + std::to_string(ids_full_at) + " on are not checked for repeats "
+         "(the check holds " + std::to_string(IdCheck::kSlots / 2) + " ids)");
   if (res.problems == 0) {
     error("no sample to write");
     return res;
   }
-  res.deck = deck;
-  res.manifest = manifest;
   res.ok = true;
   return res;
 }

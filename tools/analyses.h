@@ -4,6 +4,8 @@
 // problem numbers to sample ids and rows.
 #pragma once
 
+#include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,15 @@ struct DeckResult {
 // The deck of a table of analyses (the bytes of the file as read).
 DeckResult make_deck(const std::string& table, const std::vector<DataElement>& elements,
                      const DeckOptions& o);
+
+// The same, the table read as a stream and the deck and manifest written
+// to theirs a problem at a time, so that the memory does not grow with the
+// rows (the check of repeated sample ids aside, 24 bytes a row up to 2^20
+// rows).  deck and manifest are complete only when the result is ok (their
+// strings in the result stay empty): the caller keeps them from their
+// files until then.
+DeckResult make_deck(std::istream& table, const std::vector<DataElement>& elements,
+                     const DeckOptions& o, std::ostream& deck, std::ostream& manifest);
 
 // pe of an Eh (volts, against the standard hydrogen electrode) at t deg C:
 // pe = F Eh / (RT ln 10).

@@ -308,6 +308,29 @@ bool stage(Staged& s, const std::string& path, std::string* why) {
   return true;
 }
 
+bool stage_for_stdout(Staged& s, std::string* why) {
+  s = Staged{};
+  s.path.assign(1, '-');
+  s.to_stdout = true;
+  const char* dir = std::getenv("TMPDIR");
+  std::string t = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/.gelvarn-stdout.XXXXXX";
+  const int fd = ::mkstemp(t.data());
+  if (fd < 0) {
+    *why = t + ": cannot write the standard output there first: " + reason(errno);
+    return false;
+  }
+  s.f.fp = ::fdopen(fd, "wb");
+  if (s.f.fp == nullptr) {
+    *why = t + ": cannot write it: " + reason(errno);
+    ::close(fd);
+    ::unlink(t.c_str());
+    return false;
+  }
+  s.temp = t;
+  s.f.path = "the standard output";
+  return true;
+}
+
 bool finish(Staged& s, std::string* why) {
   if (s.f.fp != stdout) return close_out(s.f, why);
   errno = 0;
@@ -322,8 +345,35 @@ bool finish(Staged& s, std::string* why) {
 
 namespace {
 
+// The hidden file of a standard output staged by stage_for_stdout, copied
+// out and removed.
+bool copy_to_stdout(Staged& s, std::string* why) {
+  std::FILE* f = std::fopen(s.temp.c_str(), "rb");
+  if (f == nullptr) {
+    *why = s.temp + ": cannot read it back: " + reason(errno);
+    return false;
+  }
+  char buf[1 << 16];
+  bool ok = true;
+  std::size_t n;
+  errno = 0;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    ok = std::fwrite(buf, 1, n, stdout) == n;
+  ok = ok && !std::ferror(f) && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int err = errno ? errno : EIO;
+  std::fclose(f);
+  if (!ok) {
+    *why = "the standard output: cannot write it: " + reason(err);
+    return false;
+  }
+  ::unlink(s.temp.c_str());
+  s.temp.clear();
+  return true;
+}
+
 bool rename_into_place(Staged& s, std::string* why) {
   if (s.temp.empty()) return true;
+  if (s.to_stdout) return copy_to_stdout(s, why);
   if (std::rename(s.temp.c_str(), s.path.c_str()) != 0) {
     *why = s.f.path + ": cannot write it: " + reason(errno);
     return false;

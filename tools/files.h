@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,28 @@ struct OutFile {
   void put(const char* s, std::size_t n);
 };
 
+// A stream buffer that writes through an OutFile, which records the first
+// failure for close_out to report: for a writer that takes a std::ostream.
+class OutFileBuf : public std::streambuf {
+ public:
+  explicit OutFileBuf(OutFile& f) : f_(f) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    f_.put(&ch, 1);
+    return f_.failed ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* p, std::streamsize n) override {
+    f_.put(p, static_cast<std::size_t>(n));
+    return f_.failed ? 0 : n;
+  }
+
+ private:
+  OutFile& f_;
+};
+
 // Opens a file for writing (emptied); false with why.
 bool open_out(OutFile& f, const std::string& path, std::string* why);
 // Flushes and closes, and tells whether every byte reached the file.
@@ -101,10 +124,15 @@ struct Staged {
   std::string path;  // the name it gets ("-": the standard output)
   std::string temp;  // the hidden name it is written under, "" when none (or renamed)
   OutFile f;         // the file written; its path is the name messages give
+  bool to_stdout = false;  // temp is copied to the standard output, not renamed
 };
 
 // Opens the output; false with why.
 bool stage(Staged& s, const std::string& path, std::string* why);
+// The standard output written whole or not at all: the text waits in a
+// hidden file of $TMPDIR (else /tmp) and is copied out when committed, for
+// a program that writes it piece by piece and may yet fail; false with why.
+bool stage_for_stdout(Staged& s, std::string* why);
 // Flushes and closes it (the standard output flushed only), not yet renamed:
 // so that a thousand outputs need not be open at once; false with why.
 bool finish(Staged& s, std::string* why);

@@ -16,7 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "tools/analyses.h"
@@ -186,8 +189,8 @@ int main(int argc, char** argv) {
       return error(w.path + ": is where gelvarn looks for its data file (GELVARN.THM of the "
                    "current directory); the " + w.role + " would be read as the data file");
   }
-  std::string thm, bytes;
-  if (!slurp(data, &thm, "data file") || !slurp(table, &bytes, "table")) return 1;
+  std::string thm;
+  if (!slurp(data, &thm, "data file")) return 1;
   if (!cards.empty()) {
     if (!slurp(cards, &o.cards, "file of cards")) return 1;
     o.cards_name = cards;
@@ -198,19 +201,49 @@ int main(int argc, char** argv) {
     std::cerr << kTool << ": " << data << ": " << why << "\n";
     return 2;
   }
+  // The table is read as a stream; open_in first names what it is when it
+  // is no file (a FIFO, a directory, a device) without waiting on it.
+  if (std::FILE* f = gvt::open_in(table, &why, "table")) {
+    std::fclose(f);
+  } else {
+    return error(why);
+  }
+  std::ifstream in(table, std::ios::binary);
+  if (!in) return error(table + ": cannot read it: " + gvt::reason(errno));
   o.table_name = table;
-  const gvt::DeckResult r = gvt::make_deck(bytes, elements, o);
-  for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
-  for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
-  if (!r.ok) return r.bad_option ? 1 : 2;
-  // The deck and the manifest under hidden names, renamed when both are whole.
+  // The deck and the manifest are written a problem at a time under hidden
+  // names, renamed when the whole table has been read without an error; a
+  // deck for the standard output waits in a hidden file of its own, copied
+  // out at the end, so that a table in error writes nothing there either.
+  const bool to_stdout = outputs[0].path == "-";
   std::vector<gvt::Staged> outs(outputs.size());
   for (std::size_t k = 0; k < outputs.size(); ++k) {
-    if (!gvt::stage(outs[k], outputs[k].path, &why)) {
+    const bool ok = k == 0 && to_stdout ? gvt::stage_for_stdout(outs[k], &why)
+                                        : gvt::stage(outs[k], outputs[k].path, &why);
+    if (!ok) {
       gvt::discard(outs);
       return error(why);
     }
-    outs[k].f.put(k == 0 ? r.deck : r.manifest);
+  }
+  gvt::OutFileBuf deck_buf(outs[0].f);
+  std::ostream deck(&deck_buf);
+  std::ostream none(nullptr);  // no manifest asked for
+  std::unique_ptr<gvt::OutFileBuf> list_buf;
+  std::unique_ptr<std::ostream> list;
+  if (outs.size() > 1) {
+    list_buf = std::make_unique<gvt::OutFileBuf>(outs[1].f);
+    list = std::make_unique<std::ostream>(list_buf.get());
+  }
+  const gvt::DeckResult r = gvt::make_deck(in, elements, o, deck, list ? *list : none);
+  for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
+  for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
+  if (!r.ok) {
+    gvt::discard(outs);
+    return r.bad_option ? 1 : 2;
+  }
+  if (in.bad()) {
+    gvt::discard(outs);
+    return error(table + ": cannot read it: " + gvt::reason(errno ? errno : EIO));
   }
   if (!gvt::commit_all(outs, &why)) return error(why);
   return 0;

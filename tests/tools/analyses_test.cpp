@@ -224,9 +224,12 @@ TEST(Analyses, EveryErrorNamesItsRowAndColumn) {
        "t.csv: row 2, column C (\"Ca (mg/L)\"): \"4o.2\" is not a number"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,12 mg/L\n",
        "t.csv: row 2, column C (\"Ca (mg/L)\"): \"12 mg/L\" is not a number"},
+      // Decimal commas after a point: one finding for the table.
       {"Sample;pH;Ca (mg/L)\nW1;7.0;1,5\n",
-       "t.csv: row 2, column C (\"Ca (mg/L)\"): \"1,5\" is not a number (a decimal comma? give "
-       "--decimal-comma)"},
+       "t.csv: 1 number is written with a decimal comma, the first \"1,5\" in row 2, column C "
+       "(\"Ca (mg/L)\"), where the first number with a decimal mark, \"7.0\" in row 2, column B "
+       "(\"pH\"), has a point: give --decimal-comma if the comma is the decimal mark (a point is "
+       "then refused)"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,-3\n",
        "t.csv: row 2, column C (\"Ca (mg/L)\"): a negative concentration, -3"},
       {"Sample,pH,Ca (mg/L)\nW1,7.0,<\n",
@@ -407,14 +410,15 @@ TEST(Analyses, TablesAsLaboratoriesExportThem) {
   EXPECT_NE(joined(t.warnings).find("rows 1-2 before the header (row 3) left out"),
             std::string::npos)
       << joined(t.warnings);
-  // With --decimal-comma a point is refused.
+  // With --decimal-comma a point is refused, one finding for the table.
   gvt::DeckOptions dc;
   dc.decimal_comma = true;
   const gvt::DeckResult p = make("Sample;pH;Ca (mg/L)\nW1;7.5;4.8\n", dc);
-  EXPECT_NE(joined(p.errors).find(
-                "\"4.8\" is not a number (with --decimal-comma the decimal mark is the comma)"),
-            std::string::npos)
-      << joined(p.errors);
+  EXPECT_EQ(joined(p.errors),
+            "t.csv: 2 numbers are written with a decimal point, the first \"7.5\" in row 2, "
+            "column B (\"pH\"), where --decimal-comma makes the comma the decimal mark (a point "
+            "may be a thousands separator)\n"
+            "t.csv: nothing written: 1 row in error (2; --skip-bad-rows leaves them out)\n");
   // No pH header: the message says what was looked for.
   const gvt::DeckResult n = make("Sample,Ca (mg/L)\nW1,48\n");
   EXPECT_EQ(joined(n.errors),
@@ -834,6 +838,8 @@ TEST(Analyses, TheRedoxFormsOfASheetAreWrittenAsStates) {
   EXPECT_EQ(r.deck, kRedoxDeck);
   EXPECT_EQ(joined(r.warnings),
             "lab_redox.csv: row 4: no pe or Eh: pe 4 taken (--pe)\n"
+            "lab_redox.csv: column R \"Mn (µg/L)\": 1 empty cell, row 3; left out of that "
+            "sample\n"
             "lab_redox.csv: row 4: Mn given as a total without pe or Eh: its split between "
             "redox states rests on the assumed pe 4 (--pe)\n");
   EXPECT_EQ(r.manifest,
@@ -1007,4 +1013,211 @@ TEST(Analyses, TheAssumedPeIsNamedForEachElementItSplits) {
   EXPECT_NE(joined(make("Sample,pH,Fe (mg/L)\nW1,7,1\n", o).warnings)
                 .find("rests on the assumed pe -2.5 (--pe)"),
             std::string::npos);
+}
+
+// The text of a stream, a piece (64 KiB of bytes) at a time, is the text of
+// the whole: sequences of UTF-8 and UTF-16 cut by a piece's end, an
+// encoding found only at the first byte beyond ASCII, and the failures,
+// each naming its line.
+TEST(Analyses, TheTextOfAStreamIsTheTextOfTheWhole) {
+  const std::string pad(65535, 'a');  // the next sequence straddles the first piece's end
+  std::string u16 = "\xFF\xFE";
+  const std::string lines = pad + "\n";
+  for (char c : lines) {
+    u16 += c;
+    u16 += '\0';
+  }
+  u16 += std::string("\x3D\xD8\x00\xDE", 4);  // U+1F600 as a surrogate pair
+  // 32766 units after the byte-order mark: the pair straddles the piece's end.
+  std::string u16cut = "\xFF\xFE";
+  for (int k = 0; k < 32766; ++k) u16cut += std::string("b\0", 2);
+  u16cut += std::string("\x3D\xD8\x00\xDE", 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    std::string text;  // ok: the UTF-8 text; else the reason
+    const char* found;
+  };
+  const Case kCases[] = {
+      {"UTF-8 cut by the piece", pad + "\xC2\xB5g\n", true, pad + "\xC2\xB5g\n", "UTF-8"},
+      {"Windows-1252 after ASCII", std::string(100000, 'x') + "\n\xFC", true,
+       std::string(100000, 'x') + "\n\xC3\xBC", "Windows-1252"},
+      {"UTF-16LE", u16, true, lines + "\xF0\x9F\x98\x80", "UTF-16LE"},
+      {"UTF-16LE pair cut by the piece", u16cut, true,
+       std::string(32766, 'b') + "\xF0\x9F\x98\x80", "UTF-16LE"},
+      {"NUL", std::string("Sample,pH\r\nW1,7\r\n\0x", 19), false,
+       "line 3: a NUL byte: not a text table (a UTF-16 file without its byte-order mark?)", ""},
+      {"not UTF-8 after UTF-8", "a\xC2\xB5\nb\nc\xFC\n", false,
+       "line 3: bytes that are not UTF-8, in a file whose first bytes beyond ASCII were UTF-8 "
+       "(--encoding windows-1252 reads every byte as Windows-1252)",
+       ""},
+      {"odd UTF-16", std::string("\xFE\xFF\x00" "a\x00", 5), false,
+       "a UTF-16 file of an odd number of bytes", ""},
+  };
+  for (const Case& k : kCases) {
+    std::string text, found, why;
+    const bool ok = gvt::decode_text(k.bytes, "", &text, &found, &why);
+    ASSERT_EQ(ok, k.ok) << k.name << ": " << why;
+    if (!ok) {
+      EXPECT_EQ(why, k.text) << k.name;
+      continue;
+    }
+    EXPECT_EQ(found, k.found) << k.name;
+    EXPECT_EQ(text, k.text) << k.name;
+  }
+}
+
+// A record of kMaxRecord bytes is read; one byte more is no row of a table,
+// and the reading stops there, naming the row.
+TEST(Analyses, ARecordBeyondTheBoundIsRefused) {
+  std::vector<std::vector<std::string>> rows;
+  std::string why;
+  const std::string at = "a,b\n" + std::string(gvt::kMaxRecord - 2, 'x') + ",y\r\nlast\n";
+  ASSERT_TRUE(gvt::split_records(at, ',', &rows, &why)) << why;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][1], "y");
+  const std::string over = "a,b\n" + std::string(gvt::kMaxRecord - 1, 'x') + ",y\nlast\n";
+  EXPECT_FALSE(gvt::split_records(over, ',', &rows, &why));
+  EXPECT_EQ(why, "row 2 is longer than 1048576 bytes");
+  // Through the deck: the file and the row named, nothing made.
+  const gvt::DeckResult r = make("Sample,pH,Ca (mg/L)\nW1,7,5\nW2,7," + std::string(2000000, '5') +
+                                 "\nW3,7,5\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(joined(r.errors), "row 3 of t.csv is longer than 1048576 bytes; is it a table?\n");
+  EXPECT_TRUE(r.deck.empty());
+  // A quote never closed that runs beyond the bound says so.
+  std::string open_quote = "Sample,pH,Ca (mg/L)\nW1,7,5\n\"W2,7,5\n";
+  for (int k = 0; k < 200000; ++k) open_quote += "W3,7,5\n";
+  EXPECT_EQ(joined(make(open_quote).errors),
+            "row 3 of t.csv is longer than 1048576 bytes (a quote opened in row 3 never "
+            "closed?); is it a table?\n");
+  // A file of NUL bytes is refused at its first.
+  EXPECT_EQ(joined(make(std::string(100000, '\0')).errors),
+            "t.csv: line 1: a NUL byte: not a text table (a UTF-16 file without its byte-order "
+            "mark?)\n");
+}
+
+// The findings of a sheet, each once for the table or the column, naming
+// the file, the rows and the column.
+TEST(Analyses, FindingsOfASheetAreNamedOnce) {
+  struct Case {
+    const char* name;
+    std::string table;
+    bool ok;
+    const char* want;  // a line of the warnings (ok) or of the errors
+  };
+  const Case kCases[] = {
+      {"volts under mV",
+       "Sample,pH,T (C),Eh [mV],Ca (mg/L)\nW1,7,12,0.35,5\nW2,7,12,-0.12,5\nW3,7,12,,5\n", false,
+       "t.csv: column D \"Eh [mV]\": every Eh is below 1.5 mV in size (the largest 0.35): volts "
+       "under a header in mV? If they are volts, relabel the column \"Eh [V]\"; nothing written"},
+      {"decimal commas found", "Probe;pH;T [°C];Ca [mg/l]\nA;7;12;48\nB;7,5;12,0;48,1\n", true,
+       "t.csv: decimal commas taken: the cells are separated by \";\" and the first number with "
+       "a decimal mark, \"7,5\" in row 3, column B (\"pH\"), has a comma (--decimal-comma says "
+       "so)"},
+      {"a point after decimal commas", "Probe;pH;Ca [mg/l]\nA;7,5;48,1\nB;7.5;48\nC;7.1;4.5\n",
+       false,
+       "t.csv: 3 numbers are written with a decimal point, the first \"7.5\" in row 3, column B "
+       "(\"pH\"), where decimal commas were taken from \"7,5\" in row 2, column B (\"pH\") (a "
+       "point may be a thousands separator)"},
+      {"comment rows",
+       "# LIMS export\nSample,pH,Ca (mg/L)\n  # mg/L throughout\nW1,7,5\n#W9,7,5\nW2,7,6\n", true,
+       "t.csv: rows 1, 3, 5: comment rows (the first cell begins with \"#\") left out"},
+      {"empty cells", "Sample,pH,Ca (mg/L),Mg (mg/L),K (mg/L)\nW1,7,5,,1\nW2,7,,,1\nW3,7,5,1,\n"
+       "W4,7,,,2\n", true,
+       "t.csv: column C \"Ca (mg/L)\": 2 empty cells, rows 3, 5; left out of those samples"},
+      {"empty cells, one line for the same rows",
+       "Sample,pH,Ca (mg/L),Mg (mg/L),K (mg/L)\nW1,7,5,,1\nW2,7,5,,1\nW3,7,5,1,1\n", true,
+       "t.csv: column D \"Mg (mg/L)\": 2 empty cells, rows 2-3; left out of those samples"},
+      {"a column without a value", "Sample,pH,Ca (mg/L),Mg (mg/L),K (mg/L)\nW1,7,5,,\nW2,7,5,,\n",
+       true, "t.csv: columns D \"Mg (mg/L)\", E \"K (mg/L)\": no value in any row; left out"},
+      {"decimal commas quoted in a comma table",
+       "Sample,pH,Ca (mg/L),Mg (mg/L)\nW1,\"7,5\",\"4,8\",3\nW2,\"7,5\",\"4,8\",\"3,2\"\n", false,
+       "t.csv: 5 numbers are written with a decimal comma, the first \"7,5\" in row 2, column B "
+       "(\"pH\"): give --decimal-comma if the comma is the decimal mark (a point is then "
+       "refused)"},
+      {"control characters in ids", "Sample,pH,Ca (mg/L)\n\"W1\nbis\",7,5\nW\x07" "2,7,5\n", true,
+       "t.csv: rows 2-3: sample ids holding a line end, tab or other control character: a blank "
+       "is written for each"},
+  };
+  for (const Case& k : kCases) {
+    const gvt::DeckResult r = make(k.table);
+    ASSERT_EQ(r.ok, k.ok) << k.name << "\n" << joined(r.errors);
+    const std::string all = joined(k.ok ? r.warnings : r.errors);
+    EXPECT_NE(all.find(std::string(k.want) + "\n"), std::string::npos) << k.name << "\n" << all;
+    // Said once.
+    EXPECT_EQ(all.find(k.want), all.rfind(k.want)) << k.name;
+    if (!k.ok) {
+      EXPECT_TRUE(r.deck.empty()) << k.name;
+    }
+  }
+  // Volts named as volts give the pe; a column of millivolts with a value
+  // of 1.5 or more is millivolts.
+  const gvt::DeckResult v = make("Sample,pH,T (C),Eh [V],Ca (mg/L)\nW1,7,12,0.35,5\n");
+  ASSERT_TRUE(v.ok) << joined(v.errors);
+  EXPECT_NEAR(solutions(v.deck)[0].pe, gvt::pe_of_eh(0.35, 12), 1e-4);
+  const gvt::DeckResult m = make("Sample,pH,T (C),Eh [mV],Ca (mg/L)\nW1,7,12,0.35,5\nW2,7,12,350,5\n");
+  ASSERT_TRUE(m.ok) << joined(m.errors);
+  EXPECT_NEAR(solutions(m.deck)[1].pe, gvt::pe_of_eh(0.35, 12), 1e-4);
+  // Decimal commas found give the deck of --decimal-comma.
+  gvt::DeckOptions dc;
+  dc.decimal_comma = true;
+  const std::string german = "Probe;pH;T [°C];Eh [mV];Ca [mg/l]\nA;7,5;12,0;350,5;48,1\n";
+  EXPECT_EQ(make(german).deck, make(german, dc).deck);
+  ASSERT_FALSE(make(german).deck.empty());
+  // Comment rows: the deck of the table without them, the rows of the file
+  // in the manifest.
+  const gvt::DeckResult c =
+      make("# LIMS export\nSample,pH,Ca (mg/L)\n# mg/L\nW1,7,5\n#W9,7,5\nW2,7,6\n");
+  EXPECT_EQ(c.manifest, "problem,sample_id,source_row,warning\r\n1,W1,4,\r\n2,W2,6,\r\n");
+  EXPECT_EQ(solutions(c.deck).size(), 2u);
+  // A control character reaches no card.
+  const gvt::DeckResult t = make(kCases[8].table);
+  ASSERT_TRUE(t.ok);
+  for (const Sol& s : solutions(t.deck))
+    for (char ch : s.title) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << s.title;
+  EXPECT_EQ(solutions(t.deck)[0].title, "W1 bis");
+  gvt::DeckOptions named;
+  named.table_name = "a\nb.csv";
+  const gvt::DeckResult n = gvt::make_deck("Sample,pH\nW1,7\n", shipped(), named);
+  ASSERT_TRUE(n.ok);
+  EXPECT_EQ(solutions(n.deck)[0].solution_title, "a b.csv row 2");
+  EXPECT_NE(joined(n.warnings).find("the name of the table holds control characters"),
+            std::string::npos);
+}
+
+// The messages of a long table stay short: a list of rows shows its first
+// 20 runs and counts the rest, the errors of rows beyond 100 are counted,
+// and a repeated id is still found among many.
+TEST(Analyses, TheMessagesOfALongTableStayShort) {
+  std::string table = "Sample,pH,Ca (mg/L)\n";
+  for (int k = 0; k < 150; ++k) {
+    table += 'W';
+    table += std::to_string(k);
+    table += k % 2 == 0 ? ",7,5\n" : ",7,\n";
+  }
+  table += "W3,7,5\n";  // row 152 repeats the id of row 5
+  const gvt::DeckResult r = make(table);
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  const std::string w = joined(r.warnings);
+  EXPECT_NE(w.find("t.csv: column C \"Ca (mg/L)\": 75 empty cells, rows 3, 5, 7, 9, 11, 13, 15, "
+                   "17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, ... (75 rows); left out of "
+                   "those samples\n"),
+            std::string::npos)
+      << w;
+  EXPECT_NE(w.find("t.csv: rows 5, 152 have the same sample id \"W3\"\n"), std::string::npos) << w;
+  std::string bad = "Sample,pH,Ca (mg/L)\n";
+  for (int k = 0; k < 150; ++k) {
+    bad += 'W';
+    bad += std::to_string(k);
+    bad += ",7,x\n";
+  }
+  const gvt::DeckResult b = make(bad);
+  ASSERT_FALSE(b.ok);
+  ASSERT_EQ(b.errors.size(), 102u);
+  EXPECT_EQ(b.errors[99], "t.csv: row 101, column C (\"Ca (mg/L)\"): \"x\" is not a number");
+  EXPECT_EQ(b.errors[100], "t.csv: 50 more errors of rows, not shown");
+  EXPECT_EQ(b.errors[101], "t.csv: nothing written: 150 rows in error (2-151; --skip-bad-rows "
+                           "leaves them out)");
 }

@@ -51,6 +51,34 @@ status=0; "$deck" "$work/bad.csv" -o "$work/bad.inp" 2> "$work/err" || status=$?
 grep -q "^gelvarn-deck: $work/bad.csv: row 3, column C (\"Ca (mg/L)\"): \"x\" is not a number\$" "$work/err" ||
   fail "bad cell message: $(cat "$work/err")"
 [ ! -e "$work/bad.inp" ] && [ ! -e "$work/bad.manifest.csv" ] || fail "written despite an error"
+[ -z "$(ls -A "$work" | grep '^\.')" ] || fail "temporary files left: $(ls -A "$work")"
+# A row beyond the bound of a record (1 MiB): exit 2, the row and file
+# named, no deck, no manifest, no temporary file left beside them.
+mkdir "$work/long"
+{ printf 'Sample,pH,Ca (mg/L)\nW1,7.0,5\nW2,7.0,'; head -c 1100000 /dev/zero | tr '\0' 5;
+  printf '\nW3,7.0,5\n'; } > "$work/long/t.csv"
+status=0; "$deck" "$work/long/t.csv" -o "$work/long/t.inp" 2> "$work/err" || status=$?
+[ "$status" = 2 ] || fail "long row: exit $status"
+grep -q "^gelvarn-deck: row 3 of $work/long/t.csv is longer than 1048576 bytes; is it a table?\$" \
+  "$work/err" || fail "long row message: $(cat "$work/err")"
+[ "$(ls -A "$work/long")" = t.csv ] || fail "long row left files: $(ls -A "$work/long")"
+# NUL bytes are refused at once as no text; a device is named as one.
+head -c 4096 /dev/zero > "$work/zero.csv"
+status=0; timeout 10 "$deck" "$work/zero.csv" > "$work/zero.inp" 2> "$work/err" || status=$?
+[ "$status" = 2 ] || fail "NUL bytes: exit $status"
+grep -q 'line 1: a NUL byte: not a text table' "$work/err" || fail "NUL bytes: $(cat "$work/err")"
+[ ! -s "$work/zero.inp" ] || fail "NUL bytes wrote a deck"
+status=0; timeout 10 "$deck" /dev/zero > "$work/zero.inp" 2> "$work/err" || status=$?
+[ "$status" = 1 ] || fail "/dev/zero: exit $status"
+grep -q '/dev/zero: is a character device, not a table' "$work/err" || fail "/dev/zero: $(cat "$work/err")"
+[ ! -s "$work/zero.inp" ] || fail "/dev/zero wrote a deck"
+# A German export: ";" and decimal commas, found and said; the deck of
+# --decimal-comma.
+printf 'Probe;pH;Temp [C];Ca [mg/l]\nA;7,5;12,0;48,1\n' > "$work/de.csv"
+"$deck" "$work/de.csv" -o "$work/de.inp" 2> "$work/err" || fail "decimal commas: exit $?"
+grep -q 'warning: .*de.csv: decimal commas taken' "$work/err" || fail "decimal commas not said"
+"$deck" --decimal-comma "$work/de.csv" 2>/dev/null | cmp - "$work/de.inp" || fail "decimal comma deck"
+
 # ... unless bad rows are skipped.
 "$deck" --skip-bad-rows "$work/bad.csv" -o "$work/bad.inp" 2> "$work/err" || fail "skip-bad-rows"
 grep -q 'row 3 skipped' "$work/err" || fail "skipped row not named"

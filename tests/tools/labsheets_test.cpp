@@ -107,7 +107,11 @@ const std::vector<Sheet>& sheets() {
       // alkalinity as CaCO3: HCO3 mg/L x 50.043 / 61.017 (river 58.4 ->
       // 47.8967), NO3-N the deck's N.
       {"lab_en_mgl.csv", "GELVARN.THM", false, "",
-       "lab_en_mgl.csv: columns not recognised, left out: B \"Sampling date\", C \"Lab no.\"\n",
+       "lab_en_mgl.csv: columns not recognised, left out: B \"Sampling date\", C \"Lab no.\"\n"
+       "lab_en_mgl.csv: column K \"Fe (mg/L)\": 2 empty cells, rows 2, 4; left out of those "
+       "samples\n"
+       "lab_en_mgl.csv: column P \"Nitrate as N (mg/L)\": 1 empty cell, row 4; left out of that "
+       "sample\n",
        {{"RIVER", "river", 1, 1},
         {"RIVER", "mixing", 1, 2},
         {"HARD-GW", "heating", 1, 1},
@@ -118,7 +122,12 @@ const std::vector<Sheet>& sheets() {
       // traces (Cu, Pb, Cd, Ni, As), Eh in mV for pe 10.8 at 20 C (628.21)
       // and pe 8.0 at 12 C (452.64); Hydrogencarbonat the alkalinity.
       {"lab_de_ugl.csv", "GELVARN-MINE.THM", true, "",
-       "lab_de_ugl.csv: columns not recognised, left out: B \"Probenahmedatum\"\n",
+       "lab_de_ugl.csv: columns not recognised, left out: B \"Probenahmedatum\"\n"
+       "lab_de_ugl.csv: columns J \"Eisen [mg/l]\", K \"Mangan [mg/l]\", L \"Aluminium [mg/l]\", "
+       "S \"Kupfer [µg/l]\", V \"Nickel [µg/l]\", W \"Arsen [µg/l]\": 1 empty cell each, row 3; "
+       "left out of that sample\n"
+       "lab_de_ugl.csv: column P \"Hydrogencarbonat [mg/l]\": 1 empty cell, row 2; left out of "
+       "that sample\n",
        {{"Grubenwasser Stollen 3", "minewater", 1, 1}, {"GWM Zinkgrube 7", "zincwater", 1, 1}}},
       // Semicolon CSV, UTF-8 with a byte-order mark, decimal commas, French
       // names in the plural; the seawater's mg/kg given in mg/L (times its
@@ -131,7 +140,12 @@ const std::vector<Sheet>& sheets() {
       // the data file's weights (DIC the deck's C over 61.017); HCl 0.1
       // mol/kgw as 100 W = 99.6467225 mmol/L, the soil water's C 0.00055
       // mol/kgw as 0.55 W = 0.549981543 mmol/L.
-      {"lab_mmol.tsv", "GELVARN.THM", false, "pH", "",
+      {"lab_mmol.tsv", "GELVARN.THM", false, "pH",
+       "lab_mmol.tsv: columns E \"Ca (mmol/L)\", F \"Mg (mmol/L)\", G \"Na (mmol/L)\", "
+       "H \"K (mmol/L)\", K \"SO4 (mmol/L)\", L \"NO3 (mmol/L)\": 2 empty cells each, rows 3-4; "
+       "left out of those samples\n"
+       "lab_mmol.tsv: column I \"Cl (mmol/L)\": 1 empty cell, row 4; left out of that sample\n"
+       "lab_mmol.tsv: column J \"DIC (mmol/L)\": 1 empty cell, row 3; left out of that sample\n",
        {{"RAIN", "balance", 1, 1},
         {"HCL-0.1", "titration", 1, 2},
         {"SOIL", "calcite", 1, 1},
@@ -145,7 +159,13 @@ const std::vector<Sheet>& sheets() {
       // Fe2+, Fe3+, Mn2+: states), and the same water with the totals of N,
       // Fe and Mn (columns naming the element: totals) in the next row, its
       // sulfur as sulfate as the other sheets give it.
-      {"lab_redox_mmol.tsv", "GELVARN.THM", false, "", "",
+      {"lab_redox_mmol.tsv", "GELVARN.THM", false, "",
+       "lab_redox_mmol.tsv: columns M \"S2- (mmol/L)\", N \"NO3 (mmol/L)\", O \"NH4 (mmol/L)\", "
+       "P \"Fe2+ (mmol/L)\", Q \"Fe3+ (mmol/L)\", R \"Mn2+ (mmol/L)\": 1 empty cell each, row 3; "
+       "left out of that sample\n"
+       "lab_redox_mmol.tsv: column S \"S (mmol/L)\": no value in any row; left out\n"
+       "lab_redox_mmol.tsv: columns T \"N (mmol/L)\", U \"Fe (mmol/L)\", V \"Mn (mmol/L)\": "
+       "1 empty cell each, row 2; left out of that sample\n",
        {{"SUBOXIC-STATES", "redox", 1, 1}, {"SUBOXIC-TOTALS", "redox", 2, 1}}},
   };
   return k;
