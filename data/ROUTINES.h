@@ -76,6 +76,13 @@ std::string thm_path(State& st);      // the data file to read
 // The search behind thm_path, without settling or stopping: true with the
 // path found, or false with the message that says why none can be read.
 bool thm_search(State& st, std::string& path, std::string& why);
+// The same search for a caller without a State (the tools, the module): the
+// file named with --data ("" none), GELVARN_THM's value ("" not set), and
+// the program's own path ("": /proc/self/exe).
+struct ThmPlaces {
+  std::string given, env, exe;
+};
+bool thm_search(const ThmPlaces& w, std::string& path, std::string& why);
 // The name the data file was given, which the report's heading shows: --data
 // as typed, else GELVARN_THM's value, else GELVARN.THM (the default search).
 std::string thm_given(const State& st);

@@ -95,9 +95,9 @@ std::string absolute(const std::string& p) {
 }
 
 // The directory of the running program ("" when it cannot be told).
-fs::path exe_dir(const State& st) {
+fs::path exe_dir(const ThmPlaces& w) {
   std::error_code ec;
-  fs::path exe = st.io.exe.empty() ? fs::read_symlink("/proc/self/exe", ec) : fs::path(st.io.exe);
+  fs::path exe = w.exe.empty() ? fs::read_symlink("/proc/self/exe", ec) : fs::path(w.exe);
   if (ec || exe.empty()) return {};
   return fs::absolute(exe, ec).lexically_normal().parent_path();
 }
@@ -130,10 +130,10 @@ std::string source_copy(const std::string& name) {
 // -1: there but not readable, why says so; 0: in neither place, each place
 // and its reason added to list.  `what` names the file in the lines of the
 // places not looked at ("copy" for the default, "data files" for --data).
-int shipped_search(State& st, const std::string& name, const std::string& what, std::string& path,
-                   std::string& why, std::string& list) {
+int shipped_search(const ThmPlaces& w, const std::string& name, const std::string& what,
+                   std::string& path, std::string& why, std::string& list) {
   std::string reason;
-  const fs::path dir = exe_dir(st);
+  const fs::path dir = exe_dir(w);
   if (dir.empty()) {
     list += "   the " + what + " installed beside the program: the program's own path is unknown\n";
   } else {
@@ -166,15 +166,15 @@ int shipped_search(State& st, const std::string& name, const std::string& what, 
 // --data NAME: as given; a bare name not in the current directory among the
 // shipped data files.  An entry that exists where it is looked for is the
 // data file, as for the default search.
-bool named_search(State& st, std::string& path, std::string& why) {
-  const std::string& name = st.io.thm_path;
+bool named_search(const ThmPlaces& w, std::string& path, std::string& why) {
+  const std::string& name = w.given;
   std::string reason;
   if (name.find('/') != std::string::npos || look(name, reason) != Entry::NONE) {
     path = name;  // a path, or an entry here: opened as given, the open says why it cannot be
     return true;
   }
   std::string list = "   " + absolute(name) + " (the current directory): " + reason + "\n";
-  const int found = shipped_search(st, name, "data files", path, why, list);
+  const int found = shipped_search(w, name, "data files", path, why, list);
   if (found != 0) return found > 0;
   why = "THE DATA FILE " + name + " NAMED WITH --data WAS NOT FOUND.  THE PLACES LOOKED AT, IN ORDER:\n" +
         list + "NAME IT BY ITS PATH, OR BY THE NAME OF A SHIPPED DATA FILE (GELVARN.THM, GELVARN-MINE.THM).";
@@ -183,17 +183,17 @@ bool named_search(State& st, std::string& path, std::string& why) {
 
 }  // namespace
 
-bool thm_search(State& st, std::string& path, std::string& why) {
+bool thm_search(const ThmPlaces& w, std::string& path, std::string& why) {
   path.clear();
   why.clear();
-  if (!st.io.thm_path.empty()) return named_search(st, path, why);
+  if (!w.given.empty()) return named_search(w, path, why);
   std::string reason;
-  if (!st.io.thm_env.empty()) {
-    if (look(st.io.thm_env, reason) == Entry::FILE) {
-      path = st.io.thm_env;
+  if (!w.env.empty()) {
+    if (look(w.env, reason) == Entry::FILE) {
+      path = w.env;
       return true;
     }
-    why = "THE DATA FILE " + st.io.thm_env + " NAMED BY GELVARN_THM CANNOT BE READ: " + reason + ".";
+    why = "THE DATA FILE " + w.env + " NAMED BY GELVARN_THM CANNOT BE READ: " + reason + ".";
     return false;
   }
   std::string list = "   --data FILE: not given\n   GELVARN_THM: not set\n";
@@ -207,11 +207,15 @@ bool thm_search(State& st, std::string& path, std::string& why) {
     case Entry::NONE: list += "   " + absolute("GELVARN.THM") + ": " + reason + "\n"; break;
   }
 
-  const int found = shipped_search(st, "GELVARN.THM", "copy", path, why, list);
+  const int found = shipped_search(w, "GELVARN.THM", "copy", path, why, list);
   if (found != 0) return found > 0;
   why = "NO DATA FILE GELVARN.THM WAS FOUND.  THE PLACES LOOKED AT, IN ORDER:\n" + list +
         "NAME ONE WITH --data FILE OR THE ENVIRONMENT VARIABLE GELVARN_THM.";
   return false;
+}
+
+bool thm_search(State& st, std::string& path, std::string& why) {
+  return thm_search(ThmPlaces{st.io.thm_path, st.io.thm_env, st.io.exe}, path, why);
 }
 
 std::string thm_given(const State& st) {

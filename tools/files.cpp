@@ -480,20 +480,15 @@ bool write_stdout(const std::string& text, std::string* why) {
 
 std::string find_data_file() {
   // The program's own search, so that a tool reads the file a run here reads.
-  auto st = std::make_unique<State>();
-  if (const char* env = std::getenv("GELVARN_THM"); env != nullptr) st->io.thm_env = env;
+  const char* env = std::getenv("GELVARN_THM");
   std::string path, why;
-  return gelvarn::thm_search(*st, path, why) ? path : "";
+  return gelvarn::thm_search(gelvarn::ThmPlaces{"", env != nullptr ? env : "", ""}, path, why) ? path : "";
 }
 
 DataFile hash_data_file(const std::string& name, bool search) {
   DataFile d;
   std::string path = name;
-  if (search) {
-    auto st = std::make_unique<State>();
-    st->io.thm_path = name;
-    if (!gelvarn::thm_search(*st, path, d.why)) return d;
-  }
+  if (search && !gelvarn::thm_search(gelvarn::ThmPlaces{name, "", ""}, path, d.why)) return d;
   struct stat sb;
   if (::stat(path.c_str(), &sb) != 0) {
     d.why = path + ": " + reason(errno);
