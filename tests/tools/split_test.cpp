@@ -185,24 +185,31 @@ TEST(Split, ARunThatStopsKeepsTheRestOfTheFileWithIt) {
   EXPECT_EQ(cuts[1].last, 3);
 }
 
+// The beginning every report of a run shares (the banner with its credit
+// lines, the data file's heading), as the join finds it.
+std::string report_head(const std::string& credit) {
+  return "\n\n\n\n " + std::string(78, '*') +
+         "\n\n           GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS\n" + credit + "\n " +
+         std::string(78, '*') +
+         "\n\n\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n ELEMENTS\n";
+}
+
+// The first lines of a problem: its title and the echo of its option card.
+std::string problem_part(const char* title) {
+  std::string t = title;
+  t.resize(80, ' ');
+  return "\n\n " + t + "\n 0000000000 0 0         0.00000\n";
+}
+
 TEST(Split, ReportsJoinWithoutTheirRepeatedBeginning) {
-  const std::string head =
-      "\n\n\n\n " + std::string(78, '*') +
-      "\n\n           GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS\n\n credit\n\n " +
-      std::string(78, '*') +
-      "\n\n\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n ELEMENTS\n";
-  auto part = [](const char* title) {
-    std::string t = title;
-    t.resize(80, ' ');
-    return "\n\n " + t + "\n 0000000000 0 0         0.00000\n";
-  };
+  const std::string head = report_head("\n credit\n");
   const std::string end = "\n END OF THE INPUT FILE: THE RUN IS COMPLETE.\n";
-  const std::string a = head + part("FIRST") + end, b = head + part("SECOND") + end;
+  const std::string a = head + problem_part("FIRST") + end, b = head + problem_part("SECOND") + end;
   std::string out, why;
   std::vector<std::string> notes;
   ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, true, &out, &why, &notes)) << why;
   // One end line, at the end.
-  EXPECT_EQ(out, head + part("FIRST") + part("SECOND") + end);
+  EXPECT_EQ(out, head + problem_part("FIRST") + problem_part("SECOND") + end);
   EXPECT_TRUE(notes.empty());
   // A report made with another data file does not join.
   std::string other = b;
@@ -210,9 +217,9 @@ TEST(Split, ReportsJoinWithoutTheirRepeatedBeginning) {
   EXPECT_FALSE(gvt::join_reports({"a", "b"}, {a, other}, true, &out, &why, &notes));
   EXPECT_NE(why.find("b:"), std::string::npos) << why;
   // A run that stopped ends the join: the whole run would have ended there.
-  const std::string stopped = head + part("STOPS") + "\n THE RUN STOPPED HERE\n";
+  const std::string stopped = head + problem_part("STOPS") + "\n THE RUN STOPPED HERE\n";
   ASSERT_TRUE(gvt::join_reports({"a", "s", "b"}, {a, stopped, b}, true, &out, &why, &notes));
-  EXPECT_EQ(out, head + part("FIRST") + part("STOPS") + "\n THE RUN STOPPED HERE\n");
+  EXPECT_EQ(out, head + problem_part("FIRST") + problem_part("STOPS") + "\n THE RUN STOPPED HERE\n");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("not joined"), std::string::npos);
 }
@@ -221,16 +228,7 @@ TEST(Split, ReportsJoinWithoutTheirRepeatedBeginning) {
 // are numbered in the joined report as the whole run numbers them; a report
 // without its end line is cut short, wherever it ends.
 TEST(Split, TheJoinNumbersProblemsAsTheWholeRunAndWantsEveryEndLine) {
-  const std::string head =
-      "\n\n\n\n " + std::string(78, '*') +
-      "\n\n           GELVARN - A COMPUTER PROGRAM FOR GEOCHEMICAL CALCULATIONS\n\n " +
-      std::string(78, '*') +
-      "\n\n\n            THERMODYNAMIC DATA READ FROM THE FILE NAMED GELVARN.THM.\n ELEMENTS\n";
-  auto part = [](const char* title) {
-    std::string t = title;
-    t.resize(80, ' ');
-    return "\n\n " + t + "\n 0000000000 0 0         0.00000\n";
-  };
+  const std::string head = report_head("");
   auto failed = [](int n) {
     return "\n ***** PROBLEM " + std::to_string(n) + " FAILED; THE RUN KEEPS GOING WITH THE NEXT PROBLEM.\n";
   };
@@ -242,13 +240,13 @@ TEST(Split, TheJoinNumbersProblemsAsTheWholeRunAndWantsEveryEndLine) {
   const std::string end = "\n END OF THE INPUT FILE: THE RUN IS COMPLETE.\n";
   // Three problems, the third failed; then two, the first failed and the
   // second failing for want of its solution.
-  const std::string a = head + part("ONE") + part("TWO") + part("THREE") + failed(3) + end;
-  const std::string b = head + part("FOUR") + failed(1) + part("FIVE") + needs(2, 1) + failed(2) + end;
+  const std::string a = head + problem_part("ONE") + problem_part("TWO") + problem_part("THREE") + failed(3) + end;
+  const std::string b = head + problem_part("FOUR") + failed(1) + problem_part("FIVE") + needs(2, 1) + failed(2) + end;
   std::string out, why;
   std::vector<std::string> notes;
   ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, true, &out, &why, &notes)) << why;
-  EXPECT_EQ(out, head + part("ONE") + part("TWO") + part("THREE") + failed(3) + part("FOUR") +
-                     failed(4) + part("FIVE") + needs(5, 4) + failed(5) + end);
+  EXPECT_EQ(out, head + problem_part("ONE") + problem_part("TWO") + problem_part("THREE") + failed(3) + problem_part("FOUR") +
+                     failed(4) + problem_part("FIVE") + needs(5, 4) + failed(5) + end);
   const std::string want = out;
   // Without the check too.
   ASSERT_TRUE(gvt::join_reports({"a", "b"}, {a, b}, false, &out, &why, &notes)) << why;
@@ -288,7 +286,7 @@ TEST(Split, TheJoinNumbersProblemsAsTheWholeRunAndWantsEveryEndLine) {
     }
   }
   // A failure line that numbers another problem than the one read.
-  const std::string odd = head + part("FOUR") + failed(2) + end;
+  const std::string odd = head + problem_part("FOUR") + failed(2) + end;
   EXPECT_FALSE(gvt::join_reports({"a", "odd"}, {a, odd}, true, &out, &why, &notes));
   EXPECT_NE(why.find("odd: the line \" ***** PROBLEM 2 FAILED"), std::string::npos) << why;
 }
