@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <iostream>
+#include <memory>
 
 #include "tools/files.h"
 #include "tools/inverse/inverse.h"
@@ -68,10 +69,21 @@ int main(int argc, char** argv) {
   std::string thm;
   if (!gvt::read_file(data, &thm, &why)) return fail(why, 1);
   if (!gvt::inv::read_thermo(data, thm, &th, &why)) return fail(why, 2);
+  // More phases from files of cards: read over a copy of the data file's
+  // vocabulary, so that a SPECIES block there (another data file's
+  // numbering) rewrites only their own minerals; the waters keep the
+  // species of their run's data file.
   for (const std::string& c : o.cards) {
     std::string t;
     if (!gvt::read_file(c, &t, &why)) return fail(why, 1);
-    if (!gvt::inv::read_thermo(c, t, &th, &why)) return fail(why, 2);
+    auto extra = std::make_unique<gvt::inv::Thermo>(th);
+    if (!gvt::inv::read_thermo(c, t, extra.get(), &why)) return fail(why, 2);
+    for (const gvt::inv::Mineral& m : extra->minerals) {
+      bool put = false;
+      for (gvt::inv::Mineral& old : th.minerals)
+        if (old.name == m.name) old = m, put = true;
+      if (!put) th.minerals.push_back(m);
+    }
   }
 
   gvt::inv::System s;
@@ -86,6 +98,9 @@ int main(int argc, char** argv) {
   }
   if (!gvt::inv::find_phases(th, o.q.phases, &s.phases, &why)) return fail(why, 2);
   if (!gvt::inv::set_up(&s, &why)) return fail(why, 2);
+  for (int e : s.absent)
+    std::cerr << "gelvarn-inverse: warning: " << s.element_name(e)
+              << " is in neither water: a phase that holds it takes part in no model\n";
   for (const auto& [name, u] : s.u.element) {
     bool known = false;
     for (int e : s.elements) known = known || s.element_name(e) == name;

@@ -35,7 +35,12 @@ struct Mineral {
   std::string name;                       // the 8-character name, blanks dropped
   std::vector<std::pair<int, double>> comps;
   bool thor_given = false;                // a MINERALS card gives THOR (columns 16-25)
-  double thor = 0;
+  double thor = 0;                        // THOR of one mole: given, or from the species
+  // The reaction in elements, rewritten with the species as they were
+  // defined when the block was read (as gelvarn rewrites a mineral once):
+  // element number -> moles per mole of mineral.  bad: why it could not be.
+  std::map<int, double> elements;
+  std::string bad;
   std::string where;                      // file and line of its first card
 };
 
@@ -64,6 +69,9 @@ struct Water {
   double thor = 0;                        // THOR of the solution
   double balance = 0;                     // electrical balance, eq/kgw
   double ph = 0;
+  // One unit of the last digit the report prints of the THOR and of the
+  // balance: how far each may stand from the value the totals give.
+  double thor_digit = 0, balance_digit = 0;
   // Per element: the charge and the operational valence one mole of it
   // carries in this water (see effective_charges).
   std::map<int, double> z, v;
@@ -126,6 +134,7 @@ struct System {
   std::vector<Water> waters;              // initial waters, then the final one
   std::vector<Phase> phases;
   std::vector<int> elements;              // elements balanced, ascending
+  std::vector<int> absent;                // elements of a phase that neither water holds (balanced at nil)
   const Thermo* thermo = nullptr;
   Uncertainty u;
   std::string element_name(int k) const;
@@ -154,7 +163,7 @@ bool water_of(const Report& r, int n, const Thermo& th, Water* w, std::string* w
 // from its distribution of species (see INVERSE.md).
 void effective_charges(const Calc& c, const Thermo& th, Water* w);
 
-// Checks the system (every element of a phase in some water) and lists
+// Checks the system (some element of each phase in some water) and lists
 // the elements balanced.  False with why.
 bool set_up(System* s, std::string* why);
 

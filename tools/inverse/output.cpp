@@ -97,6 +97,11 @@ std::string listing(const System& s, const Answer& a, const std::string& report)
     o += s.element_name(e);
   }
   o += ", THOR, ELECTRICAL BALANCE\n";
+  for (int e : s.absent) {
+    o += ' ';
+    o += s.element_name(e);
+    o += " IS IN NEITHER WATER: ITS BALANCE IS NIL, AND A PHASE THAT HOLDS IT TAKES NO PART\n";
+  }
   char b[200];
   std::snprintf(b, sizeof b, " UNCERTAINTY: %.4g OF EVERY TOTAL, %.4g IN PH, UNLESS GIVEN OTHERWISE\n", s.u.all, s.u.ph);
   o += b;

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "tools/inverse/inverse.h"
 
@@ -98,6 +100,15 @@ void build(const System& s, const std::vector<int>& subset, bool bounded, Progra
     }
   }
 
+  // The THOR and the balance as the report prints them are rounded: each
+  // may move by one unit of its last digit, at no cost.
+  std::vector<int> tslack, zslack;
+  for (const Water& w : s.waters) {
+    tslack.push_back(w.thor_digit > 0 ? add_col(GLP_DB, -w.thor_digit, w.thor_digit, 0) : add_col(GLP_FX, 0, 0, 0));
+    zslack.push_back(w.balance_digit > 0 ? add_col(GLP_DB, -w.balance_digit, w.balance_digit, 0)
+                                         : add_col(GLP_FX, 0, 0, 0));
+  }
+
   std::vector<int> ia{0}, ja{0};
   std::vector<double> ar{0};
   int row = 0;
@@ -117,6 +128,7 @@ void build(const System& s, const std::vector<int>& subset, bool bounded, Progra
     double scale = 0;
     for (const Water& w : s.waters)
       if (auto it = w.total.find(e); it != w.total.end()) scale = std::max(scale, it->second);
+    if (scale <= 0) scale = pr->xunit;  // an element of a phase only: its transfer must be nil
     glp_add_rows(lp, 1);
     ++row;
     const auto ft = fin.total.find(e);
@@ -155,6 +167,8 @@ void build(const System& s, const std::vector<int>& subset, bool bounded, Progra
   for (int i = 0; i < ni; ++i) put(pr->fcol[static_cast<std::size_t>(i)], s.waters[static_cast<std::size_t>(i)].thor / tscale);
   for (std::size_t j = 0; j < subset.size(); ++j)
     put(pr->xcol[j], s.phases[static_cast<std::size_t>(subset[j])].thor * pr->xunit / tscale);
+  for (std::size_t w = 0; w < s.waters.size(); ++w)
+    put(tslack[w], (static_cast<int>(w) == ni ? -1.0 : 1.0) / tscale);
   for (const Adj& a : pr->adj) {
     if (a.element == 0) continue;
     const Water& w = s.waters[static_cast<std::size_t>(a.water)];
@@ -166,6 +180,8 @@ void build(const System& s, const std::vector<int>& subset, bool bounded, Progra
   ++row;
   glp_set_row_bnds(lp, row, GLP_FX, fin.balance / zscale, fin.balance / zscale);
   for (int i = 0; i < ni; ++i) put(pr->fcol[static_cast<std::size_t>(i)], s.waters[static_cast<std::size_t>(i)].balance / zscale);
+  for (std::size_t w = 0; w < s.waters.size(); ++w)
+    put(zslack[w], (static_cast<int>(w) == ni ? -1.0 : 1.0) / zscale);
   for (const Adj& a : pr->adj) {
     const Water& w = s.waters[static_cast<std::size_t>(a.water)];
     if (a.element == 0) {
@@ -182,20 +198,25 @@ void build(const System& s, const std::vector<int>& subset, bool bounded, Progra
     for (int i = 0; i < ni; ++i) put(pr->fcol[static_cast<std::size_t>(i)], 1);
   }
   glp_load_matrix(lp, static_cast<int>(ia.size()) - 1, ia.data(), ja.data(), ar.data());
-  glp_scale_prob(lp, GLP_SF_AUTO);
+  // The rows are scaled above; GLPK's own scaling is kept for a second try
+  // (run), as it can turn bounds of one unit of a printed digit into
+  // infeasibilities of the order of its tolerance.
 }
 
 bool run(glp_prob* lp) {
   glp_smcp parm;
   glp_init_smcp(&parm);
   parm.msg_lev = GLP_MSG_OFF;
+  parm.meth = GLP_PRIMAL;
+  if (glp_simplex(lp, &parm) == 0 && glp_get_status(lp) == GLP_OPT) return true;
+  // Not solved, or found infeasible: once more from a fresh basis with
+  // GLPK's scaling, and the dual simplex; either finding the optimum counts.
+  glp_scale_prob(lp, GLP_SF_AUTO);
+  glp_std_basis(lp);
   parm.meth = GLP_DUALP;
-  if (glp_simplex(lp, &parm) != 0) {
-    // A failed factorisation or the like: once more from a fresh basis.
-    glp_std_basis(lp);
-    if (glp_simplex(lp, &parm) != 0) return false;
-  }
-  return glp_get_status(lp) == GLP_OPT;
+  const bool ok = glp_simplex(lp, &parm) == 0 && glp_get_status(lp) == GLP_OPT;
+  glp_unscale_prob(lp);
+  return ok;
 }
 
 Solution read_out(const System& s, const Program& pr) {

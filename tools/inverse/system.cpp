@@ -26,18 +26,28 @@ std::string System::element_name(int k) const {
 }
 
 bool set_up(System* s, std::string* why) {
-  std::set<int> in_water;
+  std::set<int> in_water, balanced;
   for (const Water& w : s->waters)
     for (const auto& [k, t] : w.total)
       if (t > 0) in_water.insert(k);
-  for (const Phase& p : s->phases)
+  balanced = in_water;
+  s->absent.clear();
+  for (const Phase& p : s->phases) {
+    // A phase none of whose elements either water holds cannot be told
+    // from the analyses: an error.  One that holds some: the others are
+    // balanced at nil, so that the phase takes part in no model.
+    bool some = p.elements.empty();
+    for (const auto& [k, c] : p.elements) some = some || in_water.count(k) > 0;
+    if (!some) {
+      std::string names;
+      for (const auto& [k, c] : p.elements) names += (names.empty() ? "" : ", ") + s->element_name(k);
+      *why = "phase " + p.name + ": its elements (" + names + ") are in neither water";
+      return false;
+    }
     for (const auto& [k, c] : p.elements)
-      if (!in_water.count(k)) {
-        *why = "phase " + p.name + " holds " + s->element_name(k) +
-               ", which neither water holds: its transfer cannot be told from the analyses";
-        return false;
-      }
-  s->elements.assign(in_water.begin(), in_water.end());
+      if (!in_water.count(k) && balanced.insert(k).second) s->absent.push_back(k);
+  }
+  s->elements.assign(balanced.begin(), balanced.end());
   return true;
 }
 

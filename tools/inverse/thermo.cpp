@@ -40,7 +40,36 @@ bool read_pairs(const std::string& text, std::size_t* at, int* line, int n,
   return true;
 }
 
+// The mineral's reaction in elements and its THOR, from the species as
+// they stand: the operational valences of its species, an electron
+// counting -1.
+void resolve(const Thermo& th, Mineral* m) {
+  double thor = 0;
+  for (const auto& [s, c] : m->comps) {
+    if (s == 2) {
+      thor -= c;
+      continue;
+    }
+    if (s < 1 || s > kMaxSpecies || (!th.species[s].known && s > kMaxElement)) {
+      m->bad = m->where + ": " + m->name + " names species " + std::to_string(s) + ", which the data file does not define";
+      return;
+    }
+    const Species& sp = th.species[s];
+    thor += c * sp.v;
+    if (s <= kMaxElement) {
+      if (s >= 4) m->elements[s] += c;
+    } else {
+      for (const auto& [k, ck] : sp.comps)
+        if (k >= 4 && k <= kMaxElement) m->elements[k] += c * ck;
+    }
+  }
+  for (auto it = m->elements.begin(); it != m->elements.end();)
+    it = (std::abs(it->second) < 1e-9) ? m->elements.erase(it) : std::next(it);
+  if (!m->thor_given) m->thor = thor;
+}
+
 void put_mineral(Thermo* th, Mineral m) {
+  resolve(*th, &m);
   for (Mineral& old : th->minerals)
     if (old.name == m.name) {
       old = std::move(m);
@@ -215,30 +244,12 @@ bool find_phases(const Thermo& th, const std::vector<std::string>& names, std::v
     p.name = m->name;
     p.asked = asked;
     p.sign = sign;
-    // The reaction in master species (as gelvarn rewrites a mineral's), and
-    // its THOR: the operational valences of its species, an electron counting -1.
-    double thor = 0;
-    for (const auto& [s, c] : m->comps) {
-      if (s == 2) {
-        thor -= c;
-        continue;
-      }
-      if (s < 1 || s > kMaxSpecies || (!th.species[s].known && s > kMaxElement)) {
-        *why = m->where + ": " + m->name + " names species " + std::to_string(s) + ", which the data file does not define";
-        return false;
-      }
-      const Species& sp = th.species[s];
-      thor += c * sp.v;
-      if (s <= kMaxElement) {
-        if (s >= 4) p.elements[s] += c;
-      } else {
-        for (const auto& [k, ck] : sp.comps)
-          if (k >= 4 && k <= kMaxElement) p.elements[k] += c * ck;
-      }
+    if (!m->bad.empty()) {
+      *why = m->bad;
+      return false;
     }
-    for (auto it = p.elements.begin(); it != p.elements.end();)
-      it = (std::abs(it->second) < 1e-9) ? p.elements.erase(it) : std::next(it);
-    p.thor = m->thor_given ? m->thor : thor;
+    p.elements = m->elements;
+    p.thor = m->thor;
     phases->push_back(std::move(p));
   }
   return true;

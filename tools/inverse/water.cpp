@@ -23,6 +23,17 @@ int element_number(const Thermo& th, const std::string& name) {
   return 0;
 }
 
+// One unit of the last digit of a number as printed (1.4554E-02: 1E-06).
+double last_digit(const Num& n) {
+  const std::string& t = n.text;
+  const auto e = t.find_first_of("eE");
+  const std::string mant = t.substr(0, e);
+  const auto dot = mant.find('.');
+  const int decimals = dot == std::string::npos ? 0 : static_cast<int>(mant.size() - dot - 1);
+  const int exp = e == std::string::npos ? 0 : std::atoi(t.c_str() + e + 1);
+  return std::pow(10.0, exp - decimals);
+}
+
 }  // namespace
 
 void effective_charges(const Calc& c, const Thermo& th, Water* w) {
@@ -108,6 +119,8 @@ bool water_of(const Report& r, int n, const Thermo& th, Water* w, std::string* w
   if (!field(c->desc.thor, "THOR", &w->thor) || !field(c->desc.electrical_balance, "electrical balance", &w->balance) ||
       !field(c->desc.ph, "pH", &w->ph))
     return false;
+  w->thor_digit = last_digit(c->desc.thor);
+  w->balance_digit = last_digit(c->desc.electrical_balance);
   for (const TotalRow& t : c->totals) {
     if (t.stage != "input") continue;
     if (t.element.find('(') != std::string::npos) continue;  // a redox state: its element's total counts
