@@ -69,6 +69,17 @@ int main(int argc, char** argv) {
   std::string thm;
   if (!gvt::read_file(data, &thm, &why)) return fail(why, 1);
   if (!gvt::inv::read_thermo(data, thm, &th, &why)) return fail(why, 2);
+  // The minerals of the run's own decks, as the report echoes them.  An
+  // echo that cannot be read as cards leaves them out, with a warning.
+  {
+    auto extra = std::make_unique<gvt::inv::Thermo>(th);
+    if (gvt::inv::read_report_phases(o.report, text, extra.get(), &why)) {
+      th.minerals = extra->minerals;
+    } else {
+      std::cerr << "gelvarn-inverse: warning: the MINERALS and LOOK MIN blocks of the report are not used: " << why
+                << "\n";
+    }
+  }
   // More phases from files of cards: read over a copy of the data file's
   // vocabulary, so that a SPECIES block there (another data file's
   // numbering) rewrites only their own minerals; the waters keep the

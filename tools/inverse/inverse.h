@@ -142,8 +142,15 @@ struct System {
 
 // Reading the data file's blocks (ELEMENTS, SPECIES, LOOK MIN, MINERALS)
 // into th, added to what it holds.  False with why (file and line).
+// With phases_only, the LOOK MIN and MINERALS blocks alone.
 bool read_thermo(const std::string& path, const std::string& text, Thermo* th,
-                 std::string* why);
+                 std::string* why, bool phases_only = false);
+
+// The LOOK MIN and MINERALS blocks of the decks of a run, as its report
+// echoes them, added to th (a mineral of a deck replaces one of the same
+// name).  False with why.
+bool read_report_phases(const std::string& report, const std::string& text, Thermo* th,
+                        std::string* why);
 
 // The phases named on the command line: a name of the data file's lists
 // (case as written, else without regard to case), or a full mineral name;

@@ -80,7 +80,8 @@ void put_mineral(Thermo* th, Mineral m) {
 
 }  // namespace
 
-bool read_thermo(const std::string& path, const std::string& text, Thermo* th, std::string* why) {
+bool read_thermo(const std::string& path, const std::string& text, Thermo* th, std::string* why,
+                 bool phases_only) {
   std::size_t at = 0;
   int line = 0;
   std::string card;
@@ -92,7 +93,9 @@ bool read_thermo(const std::string& path, const std::string& text, Thermo* th, s
   if (have) ++line;
   while (have) {
     const std::string key = cols(card, 1, 8);
-    if (key == "ELEMENTS") {
+    if (phases_only && key != "LOOK MIN" && key != "MINERALS") {
+      // passed over below, up to the next keyword
+    } else if (key == "ELEMENTS") {
       for (;;) {
         if (!next_card(text, &at, &card)) return bad("the ELEMENTS block has no end card");
         ++line;
@@ -173,6 +176,20 @@ bool read_thermo(const std::string& path, const std::string& text, Thermo* th, s
     }
   }
   return true;
+}
+
+bool read_report_phases(const std::string& report, const std::string& text, Thermo* th, std::string* why) {
+  // The report echoes the cards of a deck's blocks one column to the right
+  // (the 1X of each echo format) in the layouts of the cards themselves;
+  // the data file's blocks only by their headings, which end at once.
+  std::string cards;
+  std::size_t at = 0;
+  std::string line;
+  while (next_card(text, &at, &line)) {
+    cards += line.empty() ? line : line.substr(1);
+    cards += '\n';
+  }
+  return read_thermo(report, cards, th, why, true);
 }
 
 namespace {

@@ -205,3 +205,16 @@ def test_twelve_phases_stay_interactive(path_report):
     j = json.loads(p.stdout)
     assert j["seconds"] < 2.0
     assert any({"Calcite", "Gypsum", "Halite", "CO2(g)"} == set(phases_of(m)) for m in j["models"])
+
+
+def test_a_mineral_of_the_decks_minerals_block(path_report, tmp_path):
+    # A MINERALS block of the run's deck, as the report echoes it, names a
+    # phase the data file does not have; its THOR is the card's.
+    deck = open(path_report[:-4] + ".inp").read()
+    block = ("MINERALS\nLimestn    2          6.0     -8.48    -2.297     0                0.0\n"
+             "   4        1.0  15        1.0\n           0\n")
+    deck = deck.replace("END\n", block + "END\n", 1)
+    rep = T.run(deck, str(tmp_path), "minerals")
+    ms = models(rep, "--initial", 1, "--final", 2, "--phases", "Limestn,Gypsum,Halite,CO2(g)")
+    assert [set(phases_of(m)) for m in ms] == [{"Limestn", "Gypsum", "Halite", "CO2(g)"}]
+    assert abs(phases_of(ms[0])["Limestn"]["transfer_mol_per_kgw"] - 1.2e-3) < 0.024e-3
