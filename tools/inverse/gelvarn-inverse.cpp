@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
   gvt::ReadResult rr = gvt::read_report(o.report, text);
   if (!rr.ok) return fail(o.report + ", line " + std::to_string(rr.error_line) + ": " + rr.error, 2);
   const gvt::Report& r = rr.report;
-  if (r.status != "complete" && r.status != "stopped")
-    return fail(o.report + ": the report is cut short (" + (rr.error.empty() ? r.status : rr.error) +
-                    "): its waters cannot be trusted",
-                2);
-
+  if (r.status != "complete" && r.status != "stopped") {
+    std::string what = rr.error.empty() ? "the report ends inside a section" : rr.error;
+    if (what.find("cut short") == std::string::npos) what = "the report is cut short: " + what;
+    return fail(o.report + ": " + what + "; the waters of a report cut short are not used", 2);
+  }
   // The data file: --data, else the one the report names, else gelvarn's own.
   std::string data = o.data;
   if (data.empty() && !r.data_file.empty()) data = gvt::hash_data_file(r.data_file).found;

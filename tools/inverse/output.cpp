@@ -58,9 +58,10 @@ std::string sign_text(int sign) { return sign > 0 ? "dissolve" : sign < 0 ? "pre
 
 // The largest adjustments of a solution, in units of their uncertainty.
 struct Term {
-  int water;
-  std::string what;
-  double amount, units;
+  int water;          // index into the waters (initials, then the final one)
+  std::string what;   // the element, or "pH"
+  double amount;      // mol/kgw, or pH units
+  double units;       // the amount in units of its uncertainty
 };
 std::vector<Term> terms(const System& s, const Solution& so) {
   std::vector<Term> t;

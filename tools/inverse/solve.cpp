@@ -39,9 +39,10 @@ struct Adj {
 
 struct Program {
   glp_prob* lp = nullptr;
-  std::vector<int> fcol, xcol;
-  std::vector<Adj> adj;
-  double xunit = 1;     // mol/kgw of one unit of a transfer column
+  std::vector<int> fcol;  // column of the fraction of each initial water
+  std::vector<int> xcol;  // column of the transfer of each phase of the subset
+  std::vector<Adj> adj;   // the adjustments of totals and pH
+  double xunit = 1;       // mol/kgw of one unit of a transfer column
   ~Program() {
     if (lp) glp_delete_prob(lp);
   }
