@@ -131,7 +131,9 @@ std::string listing(const System& s, const Answer& a, const std::string& report)
     std::snprintf(b, sizeof b, " MISFIT = %.4g\n\n", md.best.misfit);
     o += b;
     o += "         PHASE        TRANSFER        MINIMUM        MAXIMUM\n\n";
-    if (md.phases.empty()) o += "         (NONE: THE WATERS AGREE WITHIN THE UNCERTAINTIES)\n";
+    if (md.phases.empty())
+      o += ni > 1 ? "         (NONE: THE MIXING ALONE ACCOUNTS FOR THE FINAL WATER)\n"
+                  : "         (NONE: THE WATERS AGREE WITHIN THE UNCERTAINTIES)\n";
     for (std::size_t j = 0; j < md.phases.size(); ++j)
       o += "        " + pad(s.phases[static_cast<std::size_t>(md.phases[j])].name, 8) + " " + dnum(md.best.transfer[j]) + "  " +
            dnum(md.tmin[j]) + "  " + dnum(md.tmax[j]) + "\n";
