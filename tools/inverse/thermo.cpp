@@ -218,6 +218,9 @@ const Mineral* by_name(const Thermo& th, const std::string& n) {
     if (lower(full) == l)
       for (const Mineral& m : th.minerals)
         if (m.name == name) return &m;
+  // A gas by its formula alone (CO2 for CO2(g)).
+  for (const Mineral& m : th.minerals)
+    if (lower(m.name) == l + "(g)") return &m;
   // A full name whose first eight letters the data file keeps (Aragonite, Rhodochrosite).
   if (n.size() > 8)
     for (const Mineral& m : th.minerals)

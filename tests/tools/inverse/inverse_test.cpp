@@ -46,6 +46,8 @@ TEST(InversePhases, StoichiometryAndThorFromTheDataFile) {
       {"GELVARN.THM", "Halite", "Halite", {{6, 1}, {14, 1}}, 0, 0},
       {"GELVARN.THM", "CO2(g)-", "CO2(g)", {{15, 1}}, 4, -1},
       {"GELVARN.THM", "O2(g)", "O2(g)", {}, 4, 0},
+      {"GELVARN.THM", "CO2+", "CO2(g)", {{15, 1}}, 4, 1},
+      {"GELVARN.THM", "Rhodochrosite", "Rhodochr", {{9, 1}, {15, 1}}, 6, 0},
       {"GELVARN.THM", "ferrihydrite", "Fe(OH)3a", {{8, 1}}, 3, 0},
       {"GELVARN-MINE.THM", "Pyrite", "Pyrite", {{8, 1}, {16, 2}}, 0, 0},
   };
