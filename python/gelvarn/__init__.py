@@ -33,6 +33,7 @@ import threading
 import warnings
 
 from . import _gelvarn
+from .inverse import inverse, Inverse, InverseError  # mass-balance models (gelvarn-inverse)
 
 __all__ = ["run", "speciate", "Run", "GelvarnError", "InputError", "CalculationError", "version",
            "data_path"]
