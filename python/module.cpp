@@ -40,10 +40,10 @@
 #include "data/ROUTINES.h"
 #include "data/STATE.h"
 #include "format/format.h"
-#include "tools/analyses.h"
-#include "tools/report.h"
-#include "tools/summary.h"
-#include "tools/tables.h"
+#include "tools/sheets/analyses.h"
+#include "tools/tables/report.h"
+#include "tools/tables/summary.h"
+#include "tools/tables/tables.h"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;

@@ -191,9 +191,10 @@ def shipped_header(path, files):
     open(path, 'w').write('\n'.join(out) + '\n')
 
 def mineral_names(header, tsv, files):
-    """tools/mineral_names.h and tools/mineral_names.tsv: for each shipped data file, its SHA-256
-    and the full name of each LOOK MIN mineral by its card name, the same rows in both (the C++
-    tools compile the header in; the build configures the table into gelvarn-plot)"""
+    """tools/common/mineral_names.h and tools/common/mineral_names.tsv: for each shipped data
+    file, its SHA-256 and the full name of each LOOK MIN mineral by its card name, the same rows
+    in both (the C++ tools compile the header in; the build configures the table into
+    gelvarn-plot)"""
     import hashlib
     head = ['The full names of the LOOK MIN minerals of the shipped data files, by the name',
             'of their cards, for the tables and figures of the tools: written by thermo/gen.py',

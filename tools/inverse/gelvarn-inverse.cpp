@@ -15,10 +15,10 @@
 #include <iostream>
 #include <memory>
 
-#include "tools/files.h"
+#include "tools/common/files.h"
 #include "tools/inverse/inverse.h"
 #include "tools/inverse/options.h"
-#include "tools/report.h"
+#include "tools/tables/report.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/report.h"
+#include "tools/tables/report.h"
 
 namespace gvt::inv {
 

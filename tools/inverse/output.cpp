@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "tools/inverse/inverse.h"
-#include "tools/tables.h"
+#include "tools/tables/tables.h"
 
 namespace gvt::inv {
 

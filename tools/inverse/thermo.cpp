@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cmath>
 
-#include "tools/fields.h"
+#include "tools/common/fields.h"
 #include "tools/inverse/inverse.h"
-#include "tools/layout.h"
+#include "tools/tables/layout.h"
 
 namespace gvt::inv {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "tools/files.h"
+#include "tools/common/files.h"
 #include "tools/inverse/inverse.h"
 #include "tools/inverse/options.h"
 
