@@ -94,6 +94,12 @@ inline void write(State& st, int unit, const Format& f,
 // The text write would write for one statement (records ended by line ends).
 std::string record_text(const Format& f, std::span<const Item> items);
 
+// One F, E, D or G field (descriptor n, scale factor k) of the value x, an
+// R4 item when r4, appended to b as write writes it.  exact: every digit
+// from the correctly rounded conversion (std::to_chars), without the short
+// path in front of it; the tests hold the two against each other.
+void real_field(std::string& b, const FmtNode& n, int k, R8 x, bool r4, bool exact = false);
+
 // Reads one statement into the targets.  When eof_branch is true and the
 // unit is at its end where the first record is due, returns false and
 // changes nothing; every other end of file, and every malformed field, ends

@@ -10,6 +10,7 @@
 // code below.
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,21 +40,87 @@ void put_i(std::string& b, int w, long v) {
   b.append(t, static_cast<std::size_t>(n));
 }
 
-// Fw.d with scale factor k, of the magnitude m (>= 0, finite); neg says
-// whether a minus sign is written.
-void put_f(std::string& b, int w, int d, int k, bool neg, double m) {
-  const int p = d + k;  // decimals of m that remain once scaled
-  // A negative scale factor of more than d digits is never used by the
-  // program; the field is filled with asterisks rather than rounded twice.
-  if (p < 0) return stars(b, w);
-  // Nothing with more integer digits than the field has columns can fit.
-  if (m >= 1e256) return stars(b, w);
+// ---- the digits of a number ----
+//
+// Both forms need the digits of the magnitude rounded correctly at a
+// given place.  std::to_chars gives them exactly for every double; in
+// front of it a short path does the same in a few multiplications for
+// the values a report is made of:
+//   y = m * 10**n, rounded to the nearest integer.
+// 10**n is taken from a table of correctly rounded powers (exact for
+// 0 <= n <= 22), so y is within 2.0000001 units in the 53rd bit of the
+// true product (one rounding of the power, one of the product).  The
+// nearest integer of y is that of the true product unless the true product
+// lies on the other side of a half: the short path gives way to to_chars
+// whenever the fraction of y lies within 2**-49 * y of one half, 8 times
+// the largest error.  Exact ties (2.5 at no decimals, 0.125 at two) fall
+// in that band, so the ties-to-even rule stays with to_chars.  It also
+// gives way for y of 2**50 and above (the fraction no longer resolved), for
+// magnitudes below 1e-290 or above 1e290 (powers beyond the table,
+// subnormal products) and for more than 17 digits.
+
+// 10**n correctly rounded, for -330 <= n <= 330 (read once by strtod,
+// which rounds correctly).
+struct Pow10 {
+  double v[661];
+  Pow10() {
+    char t[16];
+    for (int n = -330; n <= 330; ++n) {
+      std::snprintf(t, sizeof t, "1e%d", n);
+      v[n + 330] = std::strtod(t, nullptr);
+    }
+  }
+  double operator()(int n) const { return v[n + 330]; }
+};
+const Pow10& pow10_table() {
+  static const Pow10 t;
+  return t;
+}
+
+constexpr double kTwo50 = 1125899906842624.0;  // 2**50: the largest y the short path takes
+
+// The nearest integer of y = m * 10**n, or false when it could be the
+// other one (see above).
+bool nearest(double m, int n, std::uint64_t& q) {
+  const double y = m * pow10_table()(n);
+  if (!(y < kTwo50)) return false;
+  const double f = std::floor(y);
+  const double frac = y - f;  // exact below 2**52
+  const double off = frac - 0.5;
+  if (std::fabs(off) <= y * 0x1p-49) return false;
+  q = static_cast<std::uint64_t>(f) + (off > 0 ? 1 : 0);
+  return true;
+}
+
+// The decimal digits of q, at least min of them (leading zeros), into t;
+// returns their number.
+int put_digits(char* t, std::uint64_t q, int min) {
+  char r[24];
+  int n = 0;
+  do {
+    r[n++] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  while (n < min) r[n++] = '0';
+  for (int i = 0; i < n; ++i) t[i] = r[n - 1 - i];
+  return n;
+}
+
+// The digits of m (>= 0, finite, below 1e256) rounded to p >= 0 decimals,
+// the integer part first ("0" below one): their number, with the integer
+// digits in nint.  exact: to_chars only.
+int fixed_digits(double m, int p, char* dig, int& nint, bool exact) {
+  std::uint64_t q;
+  if (!exact && p <= 17 && (m == 0 || (m >= 1e-290 && m < 1e290)) && nearest(m, p, q)) {
+    const int nd = put_digits(dig, q, p + 1);
+    nint = nd - p;
+    return nd;
+  }
   char t[600];
   const auto r = std::to_chars(t, t + sizeof t, m, std::chars_format::fixed, p);
-  // t holds "III" or "III.FFF" with p decimals; drop the point, then put it
-  // back k places to the right.
-  char dig[600];
-  int nd = 0, nint = 0;
+  // t holds "III" or "III.FFF" with p decimals; drop the point.
+  int nd = 0;
+  nint = 0;
   for (const char* c = t; c < r.ptr; ++c) {
     if (*c == '.') {
       nint = nd;
@@ -62,7 +129,75 @@ void put_f(std::string& b, int w, int d, int k, bool neg, double m) {
     dig[nd++] = *c;
   }
   if (p == 0) nint = nd;
-  int point = nint + k;
+  return nd;
+}
+
+// The prec+1 significant digits of m (>= 0, finite) in d.ddd form into dig,
+// and the decimal exponent of that form (0 for zero).  exact: to_chars only.
+int sci_digits(double m, int prec, char* dig, int& e10, bool exact) {
+  const int nsig = prec + 1;
+  if (!exact && nsig <= 15) {
+    if (m == 0) {
+      std::memset(dig, '0', static_cast<std::size_t>(nsig));
+      e10 = 0;
+      return nsig;
+    }
+    if (m >= 1e-290 && m < 1e290) {
+      // The exponent from the binary one, then corrected: m lies in
+      // [10**e, 10**(e+1)) for e = floor(log10 m), which is e2*log10(2)
+      // rounded down or one more.
+      int e2;
+      std::frexp(m, &e2);
+      int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+      const double lo = pow10_table()(nsig - 1), hi = pow10_table()(nsig);
+      for (int tries = 0; tries < 3; ++tries) {
+        const double y = m * pow10_table()(nsig - 1 - e);
+        if (y < lo) {
+          --e;
+          continue;
+        }
+        if (y >= hi) {
+          ++e;
+          continue;
+        }
+        std::uint64_t q;
+        if (!nearest(m, nsig - 1 - e, q)) break;
+        // Rounded up to the next power of ten: one digit moves into the exponent.
+        if (static_cast<double>(q) >= hi) {
+          q /= 10;
+          ++e;
+        }
+        put_digits(dig, q, nsig);
+        e10 = e;
+        return nsig;
+      }
+    }
+  }
+  char t[300];
+  const auto r = std::to_chars(t, t + sizeof t, m, std::chars_format::scientific, prec);
+  int nd = 0;
+  const char* c = t;
+  for (; c < r.ptr && *c != 'e'; ++c)
+    if (*c != '.') dig[nd++] = *c;
+  e10 = 0;
+  std::from_chars(c + 1 + (c[1] == '+' ? 1 : 0), r.ptr, e10);
+  return nd;
+}
+
+// Fw.d with scale factor k, of the magnitude m (>= 0, finite); neg says
+// whether a minus sign is written.
+void put_f(std::string& b, int w, int d, int k, bool neg, double m, bool exact) {
+  const int p = d + k;  // decimals of m that remain once scaled
+  // A negative scale factor of more than d digits is never used by the
+  // program; the field is filled with asterisks rather than rounded twice.
+  if (p < 0) return stars(b, w);
+  // Nothing with more integer digits than the field has columns can fit.
+  if (m >= 1e256) return stars(b, w);
+  // The digits without the point, which goes back k places to the right.
+  char dig[600];
+  int nint = 0;
+  const int nd = fixed_digits(m, p, dig, nint, exact);
+  const int point = nint + k;
   // Leading zeros of the integer part (to_chars writes "0" below one).
   int first = 0;
   while (first < point && first < nd && dig[first] == '0') ++first;
@@ -88,21 +223,15 @@ void put_f(std::string& b, int w, int d, int k, bool neg, double m) {
 }
 
 // Ew.d and Dw.d with scale factor k, of the magnitude m (>= 0, finite).
-void put_e(std::string& b, int w, int d, int k, char letter, bool neg, double m) {
+void put_e(std::string& b, int w, int d, int k, char letter, bool neg, double m, bool exact) {
   // The scale factor must leave at least one significant digit:
   // -d < k <= 0 (0.0ddd form) or 0 < k < d+2 (k digits before the point).
   // The program uses 0 and 1; any other is filled with asterisks.
   if (!(k > -d && k < d + 2)) return stars(b, w);
   const int prec = k <= 0 ? d + k - 1 : d;  // digits after the point in d.ddd form
-  char t[300];
-  const auto r = std::to_chars(t, t + sizeof t, m, std::chars_format::scientific, prec);
   char dig[300];
-  int nd = 0;
-  const char* c = t;
-  for (; c < r.ptr && *c != 'e'; ++c)
-    if (*c != '.') dig[nd++] = *c;
   int e10 = 0;
-  std::from_chars(c + 1 + (c[1] == '+' ? 1 : 0), r.ptr, e10);
+  const int nd = sci_digits(m, prec, dig, e10, exact);
   // gfortran writes the exponent of zero as +00 under every scale factor.
   const int ex = m == 0 ? 0 : e10 + 1 - k;
   const int aex = ex < 0 ? -ex : ex;
@@ -183,14 +312,14 @@ int g_decimals(T m, int d) {
   return d + 1 - mid;
 }
 
-void put_g(std::string& b, int w, int d, int k, bool neg, double m, bool r4) {
+void put_g(std::string& b, int w, int d, int k, bool neg, double m, bool r4, bool exact) {
   const int dec = r4 ? g_decimals<R4>(static_cast<R4>(m), d) : g_decimals<R8>(m, d);
-  if (dec < 0) return put_e(b, w, d, k, 'E', neg, m);
+  if (dec < 0) return put_e(b, w, d, k, 'E', neg, m, exact);
   // Fixed form in w-4 columns, no scale factor, then 4 blanks; when the
   // fixed form does not fit, the whole field is asterisks (as gfortran).
   const int npad = w - 1 < 4 ? w - 1 : 4;
   const std::size_t at = b.size();
-  put_f(b, w - npad, dec, 0, neg, m);
+  put_f(b, w - npad, dec, 0, neg, m, exact);
   if (b[at] == '*') {
     b.resize(at);
     return stars(b, w);
@@ -198,7 +327,7 @@ void put_g(std::string& b, int w, int d, int k, bool neg, double m, bool r4) {
   b.append(static_cast<std::size_t>(npad), ' ');
 }
 
-void put_real(std::string& b, const FmtNode& n, int k, double x, bool r4) {
+void put_real(std::string& b, const FmtNode& n, int k, double x, bool r4, bool exact = false) {
   // Infinity and NaN are never produced by a sound calculation, but the
   // report of a calculation stopped at its iteration limit can hold values
   // that have run off (a molality of 10 to the power 1000): such a value
@@ -208,10 +337,10 @@ void put_real(std::string& b, const FmtNode& n, int k, double x, bool r4) {
   const bool neg = std::signbit(x);
   const double m = std::fabs(x);
   switch (n.kind) {
-    case FmtNode::F: return put_f(b, n.w, n.d, k, neg, m);
-    case FmtNode::E: return put_e(b, n.w, n.d, k, 'E', neg, m);
-    case FmtNode::D: return put_e(b, n.w, n.d, k, 'D', neg, m);
-    default: return put_g(b, n.w, n.d, k, neg, m, r4);
+    case FmtNode::F: return put_f(b, n.w, n.d, k, neg, m, exact);
+    case FmtNode::E: return put_e(b, n.w, n.d, k, 'E', neg, m, exact);
+    case FmtNode::D: return put_e(b, n.w, n.d, k, 'D', neg, m, exact);
+    default: return put_g(b, n.w, n.d, k, neg, m, r4, exact);
   }
 }
 
@@ -377,6 +506,10 @@ void write(State& st, int unit, const Format& f, std::span<const Item> items) {
   }
   u->line += records;
   u->open_record = open;
+}
+
+void real_field(std::string& b, const FmtNode& n, int k, R8 x, bool r4, bool exact) {
+  put_real(b, n, k, x, r4, exact);
 }
 
 std::string record_text(const Format& f, std::span<const Item> items) {

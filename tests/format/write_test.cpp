@@ -331,7 +331,8 @@ TEST(FormatWriteOracle, TablesMatchGfortran) {
 // A sweep: many values per descriptor, R8 and R4, against gfortran.  The
 // values are random mantissas over the whole exponent range of each
 // descriptor, decimal ties at the rounding digit (whose binary values fall
-// on either side), and the neighbours of the G boundaries 10**j*(1-0.5/10**d).
+// on either side), the binary neighbours of decimal halves at the printed
+// digit count, and the neighbours of the G boundaries 10**j*(1-0.5/10**d).
 struct Lcg {
   std::uint64_t s = 0x9e3779b97f4a7c15ULL;
   std::uint64_t next() { return s = s * 6364136223846793005ULL + 1442695040888963407ULL; }
@@ -360,6 +361,28 @@ std::vector<double> sweep_values(const SweepFmt& sf, bool r4, Lcg& rng) {
     t[p++] = '5';
     std::snprintf(t + p, sizeof t - static_cast<std::size_t>(p), "e%d", rng.range(std::max(lo, -6), std::min(hi, 6)));
     v.push_back(std::strtod(t, nullptr));
+  }
+  // Near ties at the printed digit count over the whole exponent range:
+  // the double (or float) nearest the half after d digits, with its two
+  // binary neighbours on either side; the cases where a short conversion
+  // could round the other way.
+  const bool fixed = std::strchr(sf.fmt, 'F') != nullptr;
+  for (int k = 0; k < 40; ++k) {
+    const int e = fixed ? rng.range(-sf.d, std::min(hi, 3)) : rng.range(lo + 1, hi - 1);
+    const int place = fixed ? -sf.d : e - sf.d + 1;  // decimal place of the last digit
+    const int ndig = e - place + 1;
+    if (ndig < 1 || ndig > 15) continue;
+    const double n = std::floor(std::pow(10.0, ndig - 1) * (1 + 9 * rng.unit()));
+    const double t = (2 * n + 1) / 2 * std::pow(10.0, place);
+    if (r4) {
+      float f = static_cast<float>(t);
+      for (int u = 0; u < 2; ++u) f = std::nextafter(f, 0.0f);
+      for (int u = 0; u < 5; ++u, f = std::nextafter(f, INFINITY)) v.push_back(f);
+    } else {
+      double x = t;
+      for (int u = 0; u < 2; ++u) x = std::nextafter(x, 0.0);
+      for (int u = 0; u < 5; ++u, x = std::nextafter(x, INFINITY)) v.push_back(x);
+    }
   }
   if (sf.g) {
     for (int j = -2; j <= sf.d + 1; ++j) {
