@@ -8,6 +8,7 @@
 // notation leaves the form open, a field is written as gfortran writes it
 // for the same descriptor and value; each such choice is noted beside the
 // code below.
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -30,6 +31,13 @@ namespace {
 
 void stars(std::string& b, int w) { b.append(static_cast<std::size_t>(w), '*'); }
 
+// A field of w columns appended to b, blank, and where its last n
+// characters begin (n <= w).
+char* field(std::string& b, int w, int n) {
+  b.append(static_cast<std::size_t>(w), ' ');
+  return b.data() + (b.size() - static_cast<std::size_t>(n));
+}
+
 // Iw: right-justified, minus sign for negative values.
 void put_i(std::string& b, int w, long v) {
   char t[24];
@@ -47,9 +55,9 @@ void put_i(std::string& b, int w, long v) {
 // front of it a short path does the same in a few multiplications for
 // the values a report is made of:
 //   y = m * 10**n, rounded to the nearest integer.
-// 10**n is taken from a table of correctly rounded powers (exact for
-// 0 <= n <= 22), so y is within 2.0000001 units in the 53rd bit of the
-// true product (one rounding of the power, one of the product).  The
+// 10**n is m times, and 10**-n m divided by, a correctly rounded power
+// (exact for n <= 22), so y is within 2.0000001 units in the 53rd bit of
+// the true value (one rounding of the power, one of the product).  The
 // nearest integer of y is that of the true product unless the true product
 // lies on the other side of a half: the short path gives way to to_chars
 // whenever the fraction of y lies within 2**-49 * y of one half, 8 times
@@ -59,34 +67,65 @@ void put_i(std::string& b, int w, long v) {
 // magnitudes below 1e-290 or above 1e290 (powers beyond the table,
 // subnormal products) and for more than 17 digits.
 
-// 10**n correctly rounded, for -330 <= n <= 330 (read once by strtod,
-// which rounds correctly).
+// 10**n correctly rounded to a double, 0 <= n <= kPowMax: formed at compile
+// time from the exact integer 10**n (35 32-bit limbs hold 10**330), its top
+// 53 bits rounded half to even by the bits below them.
+constexpr int kPowMax = 330;
 struct Pow10 {
-  double v[661];
-  Pow10() {
-    char t[16];
-    for (int n = -330; n <= 330; ++n) {
-      std::snprintf(t, sizeof t, "1e%d", n);
-      v[n + 330] = std::strtod(t, nullptr);
+  double v[kPowMax + 1] = {};
+  constexpr Pow10() {
+    std::uint32_t limb[36] = {1};  // 10**n, least significant limb first
+    int nl = 1;
+    for (int n = 0; n <= kPowMax; ++n) {
+      if (n > 0) {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < nl; ++i) {
+          const std::uint64_t t = std::uint64_t{limb[i]} * 10 + carry;
+          limb[i] = static_cast<std::uint32_t>(t);
+          carry = t >> 32;
+        }
+        if (carry != 0) limb[nl++] = static_cast<std::uint32_t>(carry);
+      }
+      int bits = 32 * (nl - 1);  // the bit length of 10**n
+      for (std::uint32_t top = limb[nl - 1]; top != 0; top >>= 1) ++bits;
+      auto bit = [&](int i) { return (limb[i / 32] >> (i % 32)) & 1u; };
+      std::uint64_t mant = 0;
+      const int low = bits > 53 ? bits - 53 : 0;  // the bits below the mantissa
+      for (int i = bits - 1; i >= low; --i) mant = mant << 1 | bit(i);
+      int e = bits - 1;  // 10**n lies in [2**e, 2**(e+1))
+      if (low > 0) {
+        const bool half = bit(low - 1) != 0;
+        bool sticky = false;
+        for (int i = 0; i < low - 1; ++i) sticky = sticky || bit(i) != 0;
+        if (half && (sticky || (mant & 1) != 0)) ++mant;
+        if (mant >> 53 != 0) {
+          mant >>= 1;
+          ++e;
+        }
+      } else {
+        mant <<= 53 - bits;
+      }
+      v[n] = std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52 |
+                                   (mant & ((std::uint64_t{1} << 52) - 1)));
     }
   }
-  double operator()(int n) const { return v[n + 330]; }
 };
-const Pow10& pow10_table() {
-  static const Pow10 t;
-  return t;
-}
+constexpr Pow10 kPow10;
+// The compiler reads a decimal literal correctly rounded: the table agrees.
+static_assert(kPow10.v[0] == 1.0 && kPow10.v[22] == 1e22 && kPow10.v[23] == 1e23 &&
+              kPow10.v[100] == 1e100 && kPow10.v[229] == 1e229 && kPow10.v[308] == 1e308);
 
 constexpr double kTwo50 = 1125899906842624.0;  // 2**50: the largest y the short path takes
 
+// m * 10**n (n < 0: divided by 10**-n).
+double scaled(double m, int n) { return n >= 0 ? m * kPow10.v[n] : m / kPow10.v[-n]; }
+
 // The nearest integer of y = m * 10**n, or false when it could be the
 // other one (see above).
-bool nearest(double m, int n, std::uint64_t& q) {
-  const double y = m * pow10_table()(n);
+bool nearest(double y, std::uint64_t& q) {
   if (!(y < kTwo50)) return false;
   const double f = std::floor(y);
-  const double frac = y - f;  // exact below 2**52
-  const double off = frac - 0.5;
+  const double off = (y - f) - 0.5;  // the fraction is exact below 2**52
   if (std::fabs(off) <= y * 0x1p-49) return false;
   q = static_cast<std::uint64_t>(f) + (off > 0 ? 1 : 0);
   return true;
@@ -95,15 +134,27 @@ bool nearest(double m, int n, std::uint64_t& q) {
 // The decimal digits of q, at least min of them (leading zeros), into t;
 // returns their number.
 int put_digits(char* t, std::uint64_t q, int min) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char r[24];
-  int n = 0;
-  do {
-    r[n++] = static_cast<char>('0' + q % 10);
-    q /= 10;
-  } while (q != 0);
-  while (n < min) r[n++] = '0';
-  for (int i = 0; i < n; ++i) t[i] = r[n - 1 - i];
-  return n;
+  int n = 24;
+  while (q >= 100) {
+    const std::uint64_t two = q % 100;
+    q /= 100;
+    r[--n] = kPairs[2 * two + 1];
+    r[--n] = kPairs[2 * two];
+  }
+  if (q >= 10) {
+    r[--n] = kPairs[2 * q + 1];
+    r[--n] = kPairs[2 * q];
+  } else {
+    r[--n] = static_cast<char>('0' + q);
+  }
+  while (24 - n < min) r[--n] = '0';
+  std::memcpy(t, r + n, static_cast<std::size_t>(24 - n));
+  return 24 - n;
 }
 
 // The digits of m (>= 0, finite, below 1e256) rounded to p >= 0 decimals,
@@ -111,7 +162,8 @@ int put_digits(char* t, std::uint64_t q, int min) {
 // digits in nint.  exact: to_chars only.
 int fixed_digits(double m, int p, char* dig, int& nint, bool exact) {
   std::uint64_t q;
-  if (!exact && p <= 17 && (m == 0 || (m >= 1e-290 && m < 1e290)) && nearest(m, p, q)) {
+  if (!exact && p <= 17 && (m == 0 || (m >= 1e-290 && m < 1e290)) &&
+      nearest(scaled(m, p), q)) {
     const int nd = put_digits(dig, q, p + 1);
     nint = nd - p;
     return nd;
@@ -149,9 +201,9 @@ int sci_digits(double m, int prec, char* dig, int& e10, bool exact) {
       int e2;
       std::frexp(m, &e2);
       int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
-      const double lo = pow10_table()(nsig - 1), hi = pow10_table()(nsig);
+      const double lo = kPow10.v[nsig - 1], hi = kPow10.v[nsig];
       for (int tries = 0; tries < 3; ++tries) {
-        const double y = m * pow10_table()(nsig - 1 - e);
+        const double y = scaled(m, nsig - 1 - e);
         if (y < lo) {
           --e;
           continue;
@@ -161,7 +213,7 @@ int sci_digits(double m, int prec, char* dig, int& e10, bool exact) {
           continue;
         }
         std::uint64_t q;
-        if (!nearest(m, nsig - 1 - e, q)) break;
+        if (!nearest(y, q)) break;
         // Rounded up to the next power of ten: one digit moves into the exponent.
         if (static_cast<double>(q) >= hi) {
           q /= 10;
@@ -211,15 +263,20 @@ void put_f(std::string& b, int w, int d, int k, bool neg, double m, bool exact) 
   if (nbefore == 0) zero = (d == 0) || len + 1 <= w;
   const int total = len + (zero ? 1 : 0);
   if (total > w) return stars(b, w);
-  b.append(static_cast<std::size_t>(w - total), ' ');
+  // The field is w columns: blanks, then the total characters written
+  // over its end.
+  char* o = field(b, w, total);
   // The sign follows the sign bit: gfortran writes "-0.0000" for -0.0 and
   // for a negative value that rounds to zero.
-  if (neg) b += '-';
-  if (zero) b += '0';
-  b.append(dig + first, static_cast<std::size_t>(nbefore));
-  b += '.';
-  b.append(static_cast<std::size_t>(lead_zeros < d ? lead_zeros : d), '0');
-  if (lead_zeros < d) b.append(dig + (point > 0 ? point : 0), static_cast<std::size_t>(d - lead_zeros));
+  if (neg) *o++ = '-';
+  if (zero) *o++ = '0';
+  std::memcpy(o, dig + first, static_cast<std::size_t>(nbefore));
+  o += nbefore;
+  *o++ = '.';
+  const int z = lead_zeros < d ? lead_zeros : d;
+  std::memset(o, '0', static_cast<std::size_t>(z));
+  o += z;
+  if (lead_zeros < d) std::memcpy(o, dig + (point > 0 ? point : 0), static_cast<std::size_t>(d - lead_zeros));
 }
 
 // Ew.d and Dw.d with scale factor k, of the magnitude m (>= 0, finite).
@@ -245,26 +302,27 @@ void put_e(std::string& b, int w, int d, int k, char letter, bool neg, double m,
   const bool zero = k <= 0 && len + 1 <= w;
   const int total = len + (zero ? 1 : 0);
   if (total > w) return stars(b, w);
-  b.append(static_cast<std::size_t>(w - total), ' ');
-  if (neg) b += '-';
+  char* o = field(b, w, total);
+  if (neg) *o++ = '-';
   if (k <= 0) {
-    if (zero) b += '0';
-    b += '.';
-    b.append(static_cast<std::size_t>(-k), '0');
-    b.append(dig, static_cast<std::size_t>(nd));
+    if (zero) *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<std::size_t>(-k));
+    o += -k;
+    std::memcpy(o, dig, static_cast<std::size_t>(nd));
+    o += nd;
   } else {
-    b.append(dig, static_cast<std::size_t>(k));
-    b += '.';
-    b.append(dig + k, static_cast<std::size_t>(nd - k));
+    std::memcpy(o, dig, static_cast<std::size_t>(k));
+    o += k;
+    *o++ = '.';
+    std::memcpy(o, dig + k, static_cast<std::size_t>(nd - k));
+    o += nd - k;
   }
-  char e[6];
-  int ne = 0;
-  if (aex <= 99) e[ne++] = letter;
-  e[ne++] = ex < 0 ? '-' : '+';
-  if (aex > 99) e[ne++] = static_cast<char>('0' + aex / 100);
-  e[ne++] = static_cast<char>('0' + aex / 10 % 10);
-  e[ne++] = static_cast<char>('0' + aex % 10);
-  b.append(e, static_cast<std::size_t>(ne));
+  if (aex <= 99) *o++ = letter;
+  *o++ = ex < 0 ? '-' : '+';
+  if (aex > 99) *o++ = static_cast<char>('0' + aex / 100);
+  *o++ = static_cast<char>('0' + aex / 10 % 10);
+  *o = static_cast<char>('0' + aex % 10);
 }
 
 // 10**n formed by repeated multiplication in the item's precision.
