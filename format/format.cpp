@@ -11,6 +11,9 @@
 // Reversion resumes at the last group opened directly inside the outer
 // parentheses, or at the start of the format when there is none.
 //
+// The parsed format is also unrolled into the plan that write follows, a
+// list of steps with no groups left to count (FmtStep).
+//
 // Every format text is fixed in the code, so a malformed one is a fault of
 // the program: format writes the text and the column on stderr and aborts.
 #include <cstdio>
@@ -218,6 +221,53 @@ struct Parser {
   }
 };
 
+// The steps of one walk from where it stands to the closing parenthesis of
+// the format, appended to f.plan; false when they pass kFmtMaxPlan.
+bool plan_walk(FmtWalk& walk, Format& f, std::size_t first) {
+  std::vector<FmtStep>& plan = f.plan;
+  for (const FmtNode* n = walk.next(); n != nullptr; n = walk.next()) {
+    const bool joins = plan.size() > first;  // a step of this walk comes before
+    switch (n->kind) {
+      case FmtNode::LIT: {
+        // Blanks of the X just before become part of the text: they are
+        // written when a literal follows them.
+        int blanks = 0;
+        if (joins && plan.back().kind == FmtNode::X) {
+          blanks = plan.back().w;
+          plan.pop_back();
+        }
+        if (plan.size() <= first || plan.back().kind != FmtNode::LIT)
+          plan.push_back({FmtNode::LIT, 0, static_cast<int>(f.plan_text.size())});
+        f.plan_text.append(static_cast<std::size_t>(blanks), ' ');
+        if (n->text.size() == 1) {
+          f.plan_text.append(static_cast<std::size_t>(n->rep), n->text[0]);  // 78('*')
+        } else {
+          for (int r = 0; r < n->rep; ++r) f.plan_text += n->text;
+        }
+        plan.back().w = static_cast<int>(f.plan_text.size()) - plan.back().d;
+        break;
+      }
+      case FmtNode::X:
+        if (joins && plan.back().kind == FmtNode::X) {
+          plan.back().w += n->w;
+        } else {
+          plan.push_back({FmtNode::X, n->w, 0});
+        }
+        break;
+      case FmtNode::P:
+      case FmtNode::SLASH:
+      case FmtNode::BSLASH:
+        plan.push_back({n->kind, n->w, 0});
+        break;
+      default:  // a data descriptor
+        plan.push_back({n->kind, n->w, n->d, n->rep});
+        break;
+    }
+    if (plan.size() > kFmtMaxPlan) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Format format(std::string_view text) {
@@ -230,6 +280,22 @@ Format format(std::string_view text) {
   if (p.peek() != '\0') p.fault("text after the closing ')'");
   for (std::size_t i = static_cast<std::size_t>(f.revert); i < f.nodes.size(); ++i)
     if (f.nodes[i].kind <= FmtNode::A) f.revert_has_data = true;
+  // The plan: the walk from the start, then the walk after reversion.
+  FmtWalk walk(f);
+  f.plan.reserve(f.nodes.size());
+  if (plan_walk(walk, f, 0)) {
+    f.plan_end = static_cast<int>(f.plan.size());
+    f.plan_revert = 0;
+    if (f.revert > 0) {
+      f.plan_revert = f.plan_end;
+      walk.revert();
+      if (!plan_walk(walk, f, f.plan.size())) f.plan_revert = -1;
+    }
+  }
+  if (f.plan_revert < 0) {
+    f.plan.clear();
+    f.plan_text.clear();
+  }
   return f;
 }
 

@@ -385,20 +385,21 @@ void put_g(std::string& b, int w, int d, int k, bool neg, double m, bool r4, boo
   b.append(static_cast<std::size_t>(npad), ' ');
 }
 
-void put_real(std::string& b, const FmtNode& n, int k, double x, bool r4, bool exact = false) {
+void put_real(std::string& b, FmtNode::Kind kind, int w, int d, int k, double x, bool r4,
+              bool exact = false) {
   // Infinity and NaN are never produced by a sound calculation, but the
   // report of a calculation stopped at its iteration limit can hold values
   // that have run off (a molality of 10 to the power 1000): such a value
   // fits no field and is written as asterisks, like a value too large for
   // its field.  No "Infinity" or "NaN" text ever reaches a report.
-  if (!std::isfinite(x)) return stars(b, n.w);
+  if (!std::isfinite(x)) return stars(b, w);
   const bool neg = std::signbit(x);
   const double m = std::fabs(x);
-  switch (n.kind) {
-    case FmtNode::F: return put_f(b, n.w, n.d, k, neg, m, exact);
-    case FmtNode::E: return put_e(b, n.w, n.d, k, 'E', neg, m, exact);
-    case FmtNode::D: return put_e(b, n.w, n.d, k, 'D', neg, m, exact);
-    default: return put_g(b, n.w, n.d, k, neg, m, r4, exact);
+  switch (kind) {
+    case FmtNode::F: return put_f(b, w, d, k, neg, m, exact);
+    case FmtNode::E: return put_e(b, w, d, k, 'E', neg, m, exact);
+    case FmtNode::D: return put_e(b, w, d, k, 'D', neg, m, exact);
+    default: return put_g(b, w, d, k, neg, m, r4, exact);
   }
 }
 
@@ -407,29 +408,31 @@ void put_real(std::string& b, const FmtNode& n, int k, double x, bool r4, bool e
 void put_a(std::string& b, int w, const Item& it) {
   const int L = it.len;
   if (w == 0) w = L;
-  if (w > L) b.append(static_cast<std::size_t>(w - L), ' ');
   const int n = w < L ? w : L;
-  for (int i = 0; i < n; ++i) b += it.s[i] == '\0' ? ' ' : it.s[i];
+  char* o = field(b, w, n);
+  for (int i = 0; i < n; ++i) o[i] = it.s[i] == '\0' ? ' ' : it.s[i];
 }
 
-void put_item(std::string& b, const Format& f, const FmtNode& n, int k, const Item& it,
-              std::size_t idx) {
-  if (n.kind == FmtNode::I) {
+void put_item(std::string& b, const Format& f, FmtNode::Kind kind, int w, int d, int k,
+              const Item& it, std::size_t idx) {
+  if (kind == FmtNode::I) {
     if (it.kind != Item::INT) fault(f, "I DESCRIPTOR FOR AN ITEM THAT IS NOT AN INTEGER", idx);
-    return put_i(b, n.w, it.i);
+    return put_i(b, w, it.i);
   }
-  if (n.kind == FmtNode::A) {
+  if (kind == FmtNode::A) {
     if (it.kind != Item::TEXT) fault(f, "A DESCRIPTOR FOR AN ITEM THAT IS NOT TEXT", idx);
-    return put_a(b, n.w, it);
+    return put_a(b, w, it);
   }
   if (it.kind != Item::REAL4 && it.kind != Item::REAL8)
     fault(f, "REAL DESCRIPTOR FOR AN ITEM THAT IS NOT REAL", idx);
-  put_real(b, n, k, it.x, it.kind == Item::REAL4);
+  put_real(b, kind, w, d, k, it.x, it.kind == Item::REAL4);
 }
 
-// The records of the statement into b; returns the records ended and sets
-// open when a trailing backslash leaves the last one open.
-long build(std::string& b, const Format& f, std::span<const Item> items, bool& open) {
+// The records of the statement into b, from a walk over the parsed nodes;
+// returns the records ended and sets open when a trailing backslash leaves
+// the last one open.  Formats without a plan are written so, and the tests
+// hold build_plan against it.
+long build_walk(std::string& b, const Format& f, std::span<const Item> items, bool& open) {
   FmtWalk walk(f);
   long records = 0;
   int k = 0;  // scale factor: in force to the end of the statement
@@ -477,7 +480,7 @@ long build(std::string& b, const Format& f, std::span<const Item> items, bool& o
       default:  // a data descriptor: one item per repetition
         for (int r = 0; r < nd->rep; ++r) {
           if (next >= items.size()) goto done;
-          put_item(b, f, *nd, k, items[next], next);
+          put_item(b, f, nd->kind, nd->w, nd->d, k, items[next], next);
           ++next;
         }
         break;
@@ -490,6 +493,80 @@ done:
     ++records;
   }
   return records;
+}
+
+// The same records from the plan of the format: the steps in order, then
+// those after reversion for as long as items remain.  Each step does what
+// build_walk does at its descriptor.
+long build_plan(std::string& b, const Format& f, std::span<const Item> items, bool& open) {
+  const FmtStep* s = f.plan.data();
+  const FmtStep* end = s + f.plan_end;
+  long records = 0;
+  int k = 0;     // scale factor: in force to the end of the statement
+  int skip = 0;  // blanks of X descriptors not yet written (build_walk)
+  std::size_t next = 0;
+  open = false;
+  for (;;) {
+    if (s == end) {  // the closing parenthesis of the format
+      if (next >= items.size()) break;
+      if (!f.revert_has_data) fault(f, "MORE ITEMS THAN THE FORMAT HAS DATA DESCRIPTORS", next);
+      b += '\n';
+      ++records;
+      skip = 0;
+      s = f.plan.data() + f.plan_revert;
+      end = f.plan.data() + f.plan.size();
+      continue;
+    }
+    const FmtStep& st = *s++;
+    switch (st.kind) {
+      case FmtNode::LIT:
+        if (skip > 0) {
+          b.append(static_cast<std::size_t>(skip), ' ');
+          skip = 0;
+        }
+        b.append(f.plan_text, static_cast<std::size_t>(st.d), static_cast<std::size_t>(st.w));
+        break;
+      case FmtNode::X:
+        skip += st.w;
+        break;
+      case FmtNode::P:
+        k = st.w;
+        break;
+      case FmtNode::SLASH:
+        b += '\n';
+        ++records;
+        skip = 0;
+        break;
+      case FmtNode::BSLASH:
+        open = true;
+        continue;
+      default:  // a data descriptor: one item per repetition
+        if (next >= items.size()) goto done;
+        if (skip > 0) {
+          b.append(static_cast<std::size_t>(skip), ' ');
+          skip = 0;
+        }
+        for (int r = 0; r < st.rep; ++r) {
+          if (next >= items.size()) goto done;
+          put_item(b, f, st.kind, st.w, st.d, k, items[next], next);
+          ++next;
+        }
+        break;
+    }
+    open = false;
+  }
+done:
+  if (!open) {
+    b += '\n';
+    ++records;
+  }
+  return records;
+}
+
+long build(std::string& b, const Format& f, std::span<const Item> items, bool& open,
+           bool walk = false) {
+  if (walk || f.plan_revert < 0) return build_walk(b, f, items, open);
+  return build_plan(b, f, items, open);
 }
 
 }  // namespace
@@ -567,13 +644,13 @@ void write(State& st, int unit, const Format& f, std::span<const Item> items) {
 }
 
 void real_field(std::string& b, const FmtNode& n, int k, R8 x, bool r4, bool exact) {
-  put_real(b, n, k, x, r4, exact);
+  put_real(b, n.kind, n.w, n.d, k, x, r4, exact);
 }
 
-std::string record_text(const Format& f, std::span<const Item> items) {
+std::string record_text(const Format& f, std::span<const Item> items, bool walk) {
   std::string b;
   bool open = false;
-  build(b, f, items, open);
+  build(b, f, items, open, walk);
   return b;
 }
 
