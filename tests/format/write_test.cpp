@@ -289,6 +289,7 @@ std::vector<Item> items_of(const std::vector<Val>& vals) {
 // X, a backslash after blanks.
 const std::vector<WCase> kPlan = {
   {" (1X,'A',2X,'B',3('-'),1X)", {}, " A  B---"},
+  {" (2X,3('AB','C'),1X,2('-'),I2,1X,2(1X,'='))", {i2(5)}, "  ABCABCABC -- 5  = ="},
   {" (2X,1P,3X,D11.4,0P,2X,'=',F8.3,4X)", {r8(1.5e-3), r8(-2.0)}, "      1.5000D-03  =  -2.000"},
   {" (1X,3(2X,2(I2,'/'),1X),'END')", {i2(1), i2(2), i2(3)}, "    1/ 2/    3/"},
   {" (1X,'T',2(2X,I3,1X,'|'))", {i2(1), i2(2), i2(3), i2(4), i2(5)},
