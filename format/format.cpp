@@ -321,6 +321,7 @@ Format format(std::string_view text) {
     f.plan.clear();
     f.plan_text.clear();
   }
+  f.plan_text.append(16, ' ');  // so that write may copy 16 characters from any text
   return f;
 }
 

@@ -61,7 +61,7 @@ struct Format {
   // back to the start (plan_revert 0).  Empty with plan_revert = -1 when
   // unrolled it would pass kFmtMaxPlan steps; write then walks the nodes.
   std::vector<FmtStep> plan;
-  std::string plan_text;       // the texts of the LIT steps, one after the other
+  std::string plan_text;       // the texts of the LIT steps, one after the other, then 16 blanks
   int plan_end = 0;            // index in plan where the first walk ends
   int plan_revert = -1;        // index in plan of the first step after reversion
 };

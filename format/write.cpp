@@ -1,6 +1,7 @@
 // write: writes one statement, the items under a format, on a unit (0 the
 // console, 2 the report, 20 the solver's listing, connected on its first
-// record).  The records of the statement are built in st.io.write_buf and
+// record).  The records of the statement are built at the start of
+// st.io.write_buf (which keeps its size, room for the next statement) and
 // go to the file in one call; a failed write ends the run.
 //
 // Numbers are rounded correctly from their binary value (ties to even, as
@@ -29,23 +30,68 @@ namespace {
   std::abort();
 }
 
-void stars(std::string& b, int w) { b.append(static_cast<std::size_t>(w), '*'); }
+// The text of a statement as it is built, at the end of the string b:
+// b is grown ahead of the text, n characters of it written; done() cuts
+// b to them.  A field asks for its columns once and writes into them.
+// Past the text b always has kSlack characters more, so that a short
+// piece can be stored 16 characters at a time, its excess written over
+// by what follows (or cut off at the end).
+constexpr std::size_t kSlack = 16;
+struct Out {
+  std::string& b;
+  std::size_t n;
+  explicit Out(std::string& s) : b(s), n(s.size()) {}
+  Out(std::string& s, std::size_t at) : b(s), n(at) {}  // the text from at on, b's size kept
+  // k characters at the end of the text, to be written by the caller.
+  char* room(std::size_t k) {
+    if (b.size() - n < k + kSlack) grow(k);
+    char* p = b.data() + n;
+    n += k;
+    return p;
+  }
+  [[gnu::noinline]] void grow(std::size_t k) {
+    const std::size_t want = n + k + kSlack + 256;
+    b.resize(want > 2 * b.size() ? want : 2 * b.size());
+  }
+  void put(char c) { *room(1) = c; }
+  void put(const char* t, std::size_t k) { std::memcpy(room(k), t, k); }
+  void fill(std::size_t k, char c) { std::memset(room(k), c, k); }
+  void done() { b.resize(n); }
+};
 
-// A field of w columns appended to b, blank, and where its last n
-// characters begin (n <= w).
-char* field(std::string& b, int w, int n) {
-  b.append(static_cast<std::size_t>(w), ' ');
-  return b.data() + (b.size() - static_cast<std::size_t>(n));
+// k characters from t to o, where 16 may be stored at both (the slack of
+// Out after o, a buffer of 16 or more at t): a short piece in one store.
+inline void copy_short(char* o, const char* t, int k) {
+  if (k <= 16) {
+    std::memcpy(o, t, 16);
+  } else {
+    std::memcpy(o, t, static_cast<std::size_t>(k));
+  }
+}
+constexpr char kBlanks[] = "                ";  // 16 blanks
+constexpr char kZeros[] = "0000000000000000";   // 16 zeros
+
+void stars(Out& b, int w) { b.fill(static_cast<std::size_t>(w), '*'); }
+
+// A field of w columns at the end of the text, blank, and where its last
+// n characters begin (n <= w).
+char* field(Out& b, int w, int n) {
+  char* o = b.room(static_cast<std::size_t>(w));
+  if (w - n <= 16) {
+    std::memcpy(o, kBlanks, 16);
+  } else {
+    std::memset(o, ' ', static_cast<std::size_t>(w - n));
+  }
+  return o + (w - n);
 }
 
 // Iw: right-justified, minus sign for negative values.
-void put_i(std::string& b, int w, long v) {
+void put_i(Out& b, int w, long v) {
   char t[24];
   const auto r = std::to_chars(t, t + sizeof t, v);
   const int n = static_cast<int>(r.ptr - t);
   if (n > w) return stars(b, w);
-  b.append(static_cast<std::size_t>(w - n), ' ');
-  b.append(t, static_cast<std::size_t>(n));
+  copy_short(field(b, w, n), t, n);
 }
 
 // ---- the digits of a number ----
@@ -196,11 +242,10 @@ int sci_digits(double m, int prec, char* dig, int& e10, bool exact) {
     }
     if (m >= 1e-290 && m < 1e290) {
       // The exponent from the binary one, then corrected: m lies in
-      // [10**e, 10**(e+1)) for e = floor(log10 m), which is e2*log10(2)
-      // rounded down or one more.
-      int e2;
-      std::frexp(m, &e2);
-      int e = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+      // [2**e2, 2**(e2+1)) and in [10**e, 10**(e+1)) for e = floor(log10 m),
+      // which is e2*log10(2) rounded down or one more.
+      const int e2 = static_cast<int>(std::bit_cast<std::uint64_t>(m) >> 52) - 1023;  // m normal
+      int e = static_cast<int>(std::floor(e2 * 0.30102999566398120));
       const double lo = kPow10.v[nsig - 1], hi = kPow10.v[nsig];
       for (int tries = 0; tries < 3; ++tries) {
         const double y = scaled(m, nsig - 1 - e);
@@ -238,7 +283,7 @@ int sci_digits(double m, int prec, char* dig, int& e10, bool exact) {
 
 // Fw.d with scale factor k, of the magnitude m (>= 0, finite); neg says
 // whether a minus sign is written.
-void put_f(std::string& b, int w, int d, int k, bool neg, double m, bool exact) {
+void put_f(Out& b, int w, int d, int k, bool neg, double m, bool exact) {
   const int p = d + k;  // decimals of m that remain once scaled
   // A negative scale factor of more than d digits is never used by the
   // program; the field is filled with asterisks rather than rounded twice.
@@ -270,17 +315,21 @@ void put_f(std::string& b, int w, int d, int k, bool neg, double m, bool exact) 
   // for a negative value that rounds to zero.
   if (neg) *o++ = '-';
   if (zero) *o++ = '0';
-  std::memcpy(o, dig + first, static_cast<std::size_t>(nbefore));
+  copy_short(o, dig + first, nbefore);
   o += nbefore;
   *o++ = '.';
   const int z = lead_zeros < d ? lead_zeros : d;
-  std::memset(o, '0', static_cast<std::size_t>(z));
+  if (z <= 16) {
+    std::memcpy(o, kZeros, 16);
+  } else {
+    std::memset(o, '0', static_cast<std::size_t>(z));
+  }
   o += z;
-  if (lead_zeros < d) std::memcpy(o, dig + (point > 0 ? point : 0), static_cast<std::size_t>(d - lead_zeros));
+  if (lead_zeros < d) copy_short(o, dig + (point > 0 ? point : 0), d - lead_zeros);
 }
 
 // Ew.d and Dw.d with scale factor k, of the magnitude m (>= 0, finite).
-void put_e(std::string& b, int w, int d, int k, char letter, bool neg, double m, bool exact) {
+void put_e(Out& b, int w, int d, int k, char letter, bool neg, double m, bool exact) {
   // The scale factor must leave at least one significant digit:
   // -d < k <= 0 (0.0ddd form) or 0 < k < d+2 (k digits before the point).
   // The program uses 0 and 1; any other is filled with asterisks.
@@ -307,15 +356,14 @@ void put_e(std::string& b, int w, int d, int k, char letter, bool neg, double m,
   if (k <= 0) {
     if (zero) *o++ = '0';
     *o++ = '.';
-    std::memset(o, '0', static_cast<std::size_t>(-k));
-    o += -k;
-    std::memcpy(o, dig, static_cast<std::size_t>(nd));
+    for (int j = 0; j < -k; ++j) *o++ = '0';
+    copy_short(o, dig, nd);
     o += nd;
   } else {
-    std::memcpy(o, dig, static_cast<std::size_t>(k));
+    copy_short(o, dig, k);
     o += k;
     *o++ = '.';
-    std::memcpy(o, dig + k, static_cast<std::size_t>(nd - k));
+    copy_short(o, dig + k, nd - k);
     o += nd - k;
   }
   if (aex <= 99) *o++ = letter;
@@ -370,22 +418,22 @@ int g_decimals(T m, int d) {
   return d + 1 - mid;
 }
 
-void put_g(std::string& b, int w, int d, int k, bool neg, double m, bool r4, bool exact) {
+void put_g(Out& b, int w, int d, int k, bool neg, double m, bool r4, bool exact) {
   const int dec = r4 ? g_decimals<R4>(static_cast<R4>(m), d) : g_decimals<R8>(m, d);
   if (dec < 0) return put_e(b, w, d, k, 'E', neg, m, exact);
   // Fixed form in w-4 columns, no scale factor, then 4 blanks; when the
   // fixed form does not fit, the whole field is asterisks (as gfortran).
   const int npad = w - 1 < 4 ? w - 1 : 4;
-  const std::size_t at = b.size();
+  const std::size_t at = b.n;
   put_f(b, w - npad, dec, 0, neg, m, exact);
-  if (b[at] == '*') {
-    b.resize(at);
+  if (b.b[at] == '*') {
+    b.n = at;
     return stars(b, w);
   }
-  b.append(static_cast<std::size_t>(npad), ' ');
+  b.fill(static_cast<std::size_t>(npad), ' ');
 }
 
-void put_real(std::string& b, FmtNode::Kind kind, int w, int d, int k, double x, bool r4,
+void put_real(Out& b, FmtNode::Kind kind, int w, int d, int k, double x, bool r4,
               bool exact = false) {
   // Infinity and NaN are never produced by a sound calculation, but the
   // report of a calculation stopped at its iteration limit can hold values
@@ -405,7 +453,7 @@ void put_real(std::string& b, FmtNode::Kind kind, int w, int d, int k, double x,
 
 // Aw: a shorter item is right-justified, a longer one cut to its first w
 // characters.  A zero byte (a name never set by a card) is written as a blank.
-void put_a(std::string& b, int w, const Item& it) {
+void put_a(Out& b, int w, const Item& it) {
   const int L = it.len;
   if (w == 0) w = L;
   const int n = w < L ? w : L;
@@ -413,7 +461,7 @@ void put_a(std::string& b, int w, const Item& it) {
   for (int i = 0; i < n; ++i) o[i] = it.s[i] == '\0' ? ' ' : it.s[i];
 }
 
-void put_item(std::string& b, const Format& f, FmtNode::Kind kind, int w, int d, int k,
+void put_item(Out& b, const Format& f, FmtNode::Kind kind, int w, int d, int k,
               const Item& it, std::size_t idx) {
   if (kind == FmtNode::I) {
     if (it.kind != Item::INT) fault(f, "I DESCRIPTOR FOR AN ITEM THAT IS NOT AN INTEGER", idx);
@@ -432,7 +480,7 @@ void put_item(std::string& b, const Format& f, FmtNode::Kind kind, int w, int d,
 // returns the records ended and sets open when a trailing backslash leaves
 // the last one open.  Formats without a plan are written so, and the tests
 // hold build_plan against it.
-long build_walk(std::string& b, const Format& f, std::span<const Item> items, bool& open) {
+long build_walk(Out& b, const Format& f, std::span<const Item> items, bool& open) {
   FmtWalk walk(f);
   long records = 0;
   int k = 0;  // scale factor: in force to the end of the statement
@@ -448,7 +496,7 @@ long build_walk(std::string& b, const Format& f, std::span<const Item> items, bo
     if (nd == nullptr) {  // the closing parenthesis of the format
       if (next >= items.size()) break;
       if (!f.revert_has_data) fault(f, "MORE ITEMS THAN THE FORMAT HAS DATA DESCRIPTORS", next);
-      b += '\n';
+      b.put('\n');
       ++records;
       skip = 0;
       walk.revert();
@@ -456,12 +504,12 @@ long build_walk(std::string& b, const Format& f, std::span<const Item> items, bo
     }
     if (skip > 0 && (nd->kind == FmtNode::LIT || nd->kind <= FmtNode::A)) {
       if (nd->kind == FmtNode::LIT || next < items.size())
-        b.append(static_cast<std::size_t>(skip), ' ');
+        b.fill(static_cast<std::size_t>(skip), ' ');
       skip = 0;
     }
     switch (nd->kind) {
       case FmtNode::LIT:
-        for (int r = 0; r < nd->rep; ++r) b += nd->text;
+        for (int r = 0; r < nd->rep; ++r) b.put(nd->text.data(), nd->text.size());
         break;
       case FmtNode::X:
         skip += nd->w;
@@ -470,7 +518,7 @@ long build_walk(std::string& b, const Format& f, std::span<const Item> items, bo
         k = nd->w;
         break;
       case FmtNode::SLASH:
-        b += '\n';
+        b.put('\n');
         ++records;
         skip = 0;
         break;
@@ -489,7 +537,7 @@ long build_walk(std::string& b, const Format& f, std::span<const Item> items, bo
   }
 done:
   if (!open) {
-    b += '\n';
+    b.put('\n');
     ++records;
   }
   return records;
@@ -498,7 +546,7 @@ done:
 // The same records from the plan of the format: the steps in order, then
 // those after reversion for as long as items remain.  Each step does what
 // build_walk does at its descriptor.
-long build_plan(std::string& b, const Format& f, std::span<const Item> items, bool& open) {
+long build_plan(Out& b, const Format& f, std::span<const Item> items, bool& open) {
   const FmtStep* s = f.plan.data();
   const FmtStep* end = s + f.plan_end;
   long records = 0;
@@ -510,7 +558,7 @@ long build_plan(std::string& b, const Format& f, std::span<const Item> items, bo
     if (s == end) {  // the closing parenthesis of the format
       if (next >= items.size()) break;
       if (!f.revert_has_data) fault(f, "MORE ITEMS THAN THE FORMAT HAS DATA DESCRIPTORS", next);
-      b += '\n';
+      b.put('\n');
       ++records;
       skip = 0;
       s = f.plan.data() + f.plan_revert;
@@ -521,10 +569,11 @@ long build_plan(std::string& b, const Format& f, std::span<const Item> items, bo
     switch (st.kind) {
       case FmtNode::LIT:
         if (skip > 0) {
-          b.append(static_cast<std::size_t>(skip), ' ');
+          b.fill(static_cast<std::size_t>(skip), ' ');
           skip = 0;
         }
-        b.append(f.plan_text, static_cast<std::size_t>(st.d), static_cast<std::size_t>(st.w));
+        // plan_text ends in 16 blanks: a short text is one store.
+        copy_short(b.room(static_cast<std::size_t>(st.w)), f.plan_text.data() + st.d, st.w);
         break;
       case FmtNode::X:
         skip += st.w;
@@ -533,7 +582,7 @@ long build_plan(std::string& b, const Format& f, std::span<const Item> items, bo
         k = st.w;
         break;
       case FmtNode::SLASH:
-        b += '\n';
+        b.put('\n');
         ++records;
         skip = 0;
         break;
@@ -543,7 +592,7 @@ long build_plan(std::string& b, const Format& f, std::span<const Item> items, bo
       default:  // a data descriptor: one item per repetition
         if (next >= items.size()) goto done;
         if (skip > 0) {
-          b.append(static_cast<std::size_t>(skip), ' ');
+          b.fill(static_cast<std::size_t>(skip), ' ');
           skip = 0;
         }
         for (int r = 0; r < st.rep; ++r) {
@@ -557,13 +606,13 @@ long build_plan(std::string& b, const Format& f, std::span<const Item> items, bo
   }
 done:
   if (!open) {
-    b += '\n';
+    b.put('\n');
     ++records;
   }
   return records;
 }
 
-long build(std::string& b, const Format& f, std::span<const Item> items, bool& open,
+long build(Out& b, const Format& f, std::span<const Item> items, bool& open,
            bool walk = false) {
   if (walk || f.plan_revert < 0) return build_walk(b, f, items, open);
   return build_plan(b, f, items, open);
@@ -602,15 +651,18 @@ void write(State& st, int unit, const Format& f, std::span<const Item> items) {
     }
   }
 
-  std::string& b = io.write_buf;
-  b.clear();
+  // The buffer keeps its size from one statement to the next, room for the
+  // text; the statement is its first o.n characters.
+  Out o(io.write_buf, 0);
   bool open = false;
-  const long records = build(b, f, items, open);
+  const long records = build(o, f, items, open);
+  const char* text = io.write_buf.data();
+  const std::size_t len = o.n;
 
   if (unit == 0) {
     if (io.con_out == nullptr) return;
     errno = 0;
-    if (std::fwrite(b.data(), 1, b.size(), io.con_out) != b.size() ||
+    if (std::fwrite(text, 1, len, io.con_out) != len ||
         std::fflush(io.con_out) != 0 || std::ferror(io.con_out)) {
       const int err = errno;
       check_interrupt(st);
@@ -631,7 +683,7 @@ void write(State& st, int unit, const Format& f, std::span<const Item> items) {
     return;
   }
   errno = 0;
-  if (std::fwrite(b.data(), 1, b.size(), u->fp) != b.size() || std::ferror(u->fp)) {
+  if (std::fwrite(text, 1, len, u->fp) != len || std::ferror(u->fp)) {
     const int err = errno;
     u->failed = true;
     check_interrupt(st);
@@ -644,13 +696,17 @@ void write(State& st, int unit, const Format& f, std::span<const Item> items) {
 }
 
 void real_field(std::string& b, const FmtNode& n, int k, R8 x, bool r4, bool exact) {
-  put_real(b, n.kind, n.w, n.d, k, x, r4, exact);
+  Out o(b);
+  put_real(o, n.kind, n.w, n.d, k, x, r4, exact);
+  o.done();
 }
 
 std::string record_text(const Format& f, std::span<const Item> items, bool walk) {
   std::string b;
+  Out o(b);
   bool open = false;
-  build(b, f, items, open, walk);
+  build(o, f, items, open, walk);
+  o.done();
   return b;
 }
 
