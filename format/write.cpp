@@ -71,17 +71,22 @@ inline void copy_short(char* o, const char* t, int k) {
 constexpr char kBlanks[] = "                ";  // 16 blanks
 constexpr char kZeros[] = "0000000000000000";   // 16 zeros
 
+// k blanks at o, where 16 may be stored.
+inline void blanks(char* o, int k) {
+  if (k <= 16) {
+    std::memcpy(o, kBlanks, 16);
+  } else {
+    std::memset(o, ' ', static_cast<std::size_t>(k));
+  }
+}
+
 void stars(Out& b, int w) { b.fill(static_cast<std::size_t>(w), '*'); }
 
 // A field of w columns at the end of the text, blank, and where its last
 // n characters begin (n <= w).
 char* field(Out& b, int w, int n) {
   char* o = b.room(static_cast<std::size_t>(w));
-  if (w - n <= 16) {
-    std::memcpy(o, kBlanks, 16);
-  } else {
-    std::memset(o, ' ', static_cast<std::size_t>(w - n));
-  }
+  blanks(o, w - n);
   return o + (w - n);
 }
 
@@ -170,10 +175,10 @@ double scaled(double m, int n) { return n >= 0 ? m * kPow10.v[n] : m / kPow10.v[
 // other one (see above).
 bool nearest(double y, std::uint64_t& q) {
   if (!(y < kTwo50)) return false;
-  const double f = std::floor(y);
-  const double off = (y - f) - 0.5;  // the fraction is exact below 2**52
+  const std::uint64_t i = static_cast<std::uint64_t>(y);  // y >= 0: its integer part
+  const double off = (y - static_cast<double>(i)) - 0.5;   // the fraction is exact below 2**52
   if (std::fabs(off) <= y * 0x1p-49) return false;
-  q = static_cast<std::uint64_t>(f) + (off > 0 ? 1 : 0);
+  q = i + (off > 0 ? 1 : 0);
   return true;
 }
 
@@ -245,7 +250,7 @@ int sci_digits(double m, int prec, char* dig, int& e10, bool exact) {
       // [2**e2, 2**(e2+1)) and in [10**e, 10**(e+1)) for e = floor(log10 m),
       // which is e2*log10(2) rounded down or one more.
       const int e2 = static_cast<int>(std::bit_cast<std::uint64_t>(m) >> 52) - 1023;  // m normal
-      int e = static_cast<int>(std::floor(e2 * 0.30102999566398120));
+      int e = (e2 * 315653) >> 20;  // floor(e2 * log10(2)), |e2| < 1100
       const double lo = kPow10.v[nsig - 1], hi = kPow10.v[nsig];
       for (int tries = 0; tries < 3; ++tries) {
         const double y = scaled(m, nsig - 1 - e);
@@ -569,7 +574,7 @@ long build_plan(Out& b, const Format& f, std::span<const Item> items, bool& open
     switch (st.kind) {
       case FmtNode::LIT:
         if (skip > 0) {
-          b.fill(static_cast<std::size_t>(skip), ' ');
+          blanks(b.room(static_cast<std::size_t>(skip)), skip);
           skip = 0;
         }
         // plan_text ends in 16 blanks: a short text is one store.
@@ -592,7 +597,7 @@ long build_plan(Out& b, const Format& f, std::span<const Item> items, bool& open
       default:  // a data descriptor: one item per repetition
         if (next >= items.size()) goto done;
         if (skip > 0) {
-          b.fill(static_cast<std::size_t>(skip), ' ');
+          blanks(b.room(static_cast<std::size_t>(skip)), skip);
           skip = 0;
         }
         for (int r = 0; r < st.rep; ++r) {
