@@ -182,14 +182,14 @@ bool nearest(double y, std::uint64_t& q) {
   return true;
 }
 
-// The decimal digits of q, at least min of them (leading zeros), into t;
-// returns their number.
+// The decimal digits of q, at least min of them (leading zeros), into t
+// (16 characters or more may be stored there); returns their number.
 int put_digits(char* t, std::uint64_t q, int min) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char r[24];
+  char r[40];  // the digits end at r[24]; 16 may be read from any of them
   int n = 24;
   while (q >= 100) {
     const std::uint64_t two = q % 100;
@@ -204,7 +204,7 @@ int put_digits(char* t, std::uint64_t q, int min) {
     r[--n] = static_cast<char>('0' + q);
   }
   while (24 - n < min) r[--n] = '0';
-  std::memcpy(t, r + n, static_cast<std::size_t>(24 - n));
+  copy_short(t, r + n, 24 - n);
   return 24 - n;
 }
 
