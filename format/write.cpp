@@ -116,7 +116,8 @@ void put_i(Out& b, int w, long v) {
 // in that band, so the ties-to-even rule stays with to_chars.  It also
 // gives way for y of 2**50 and above (the fraction no longer resolved), for
 // magnitudes below 1e-290 or above 1e290 (powers beyond the table,
-// subnormal products) and for more than 17 digits.
+// subnormal products), and beyond 17 decimals (F) or 15 significant
+// digits (E, D).
 
 // 10**n correctly rounded to a double, 0 <= n <= kPowMax: formed at compile
 // time from the exact integer 10**n (35 32-bit limbs hold 10**330), its top
