@@ -134,7 +134,7 @@ struct IO {
   struct sigaction old_term {}, old_int {}, old_pipe {};
   bool signals_caught = false;  // the run's handlers are in place (to be put back)
   std::string read_buf;  // the record being read (at most kRECMAX columns)
-  std::string write_buf; // the records being written, at its start; kept grown as room for the next
+  std::string write_buf; // the record being written
 };
 
 // What the run met that the console summary reports at its end: problems
