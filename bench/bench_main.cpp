@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/ROUTINES.h"
 #include "format/format.h"
@@ -329,6 +331,36 @@ void BM_WriteSpeciesLine(benchmark::State& bs) {
   std::fclose(st->io.rep.fp);
 }
 BENCHMARK(BM_WriteSpeciesLine);
+
+// Lines of ten reals under the descriptors of the report, to /dev/null:
+// the cost of a number.  The values run over the magnitudes of the report
+// (molalities 1e-12 to 1, logarithms, saturation indices), a new set each
+// line, so that the digits differ from one line to the next.
+void BM_WriteReals(benchmark::State& bs) {
+  static const Format F_FIX = format(" (1X,10F10.4)");
+  static const Format F_EXP = format(" (1X,10(1PD12.4))");
+  static const Format F_GEN = format(" (1X,10G11.3)");
+  const Format* kFormats[] = {&F_FIX, &F_EXP, &F_GEN};
+  const Format& f = *kFormats[bs.range(0)];
+  auto st = std::make_unique<State>();
+  st->io.rep.fp = std::fopen("/dev/null", "w");
+  st->io.rep.name = "/dev/null";
+  std::mt19937_64 rng(7);
+  std::vector<R8> v(1 << 12);
+  for (R8& x : v)
+    x = std::ldexp(static_cast<R8>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 14) - 11) *
+        (rng() % 4 == 0 ? -1 : 1);
+  std::size_t at = 0;
+  for (auto _ : bs) {
+    const R8* x = &v[at];
+    write(*st, 2, f, {x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9]});
+    at = (at + 10) % (v.size() - 10);
+  }
+  bs.SetItemsProcessed(static_cast<std::int64_t>(bs.iterations()) * 10);
+  std::fclose(st->io.rep.fp);
+}
+// 0: F10.4, 1: 1PD12.4, 2: G11.3
+BENCHMARK(BM_WriteReals)->Arg(0)->Arg(1)->Arg(2);
 
 // ---------------------------------------------------------------------------
 // The floating-point work that one iteration requires, counted from the

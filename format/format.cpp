@@ -11,6 +11,9 @@
 // Reversion resumes at the last group opened directly inside the outer
 // parentheses, or at the start of the format when there is none.
 //
+// The parsed format is also unrolled into the plan that write follows, a
+// list of steps with no groups left to count (FmtStep).
+//
 // Every format text is fixed in the code, so a malformed one is a fault of
 // the program: format writes the text and the column on stderr and aborts.
 #include <cstdio>
@@ -218,6 +221,78 @@ struct Parser {
   }
 };
 
+// A literal of the plan: text written n times, joined to the literal or
+// the blanks just before it (steps from first on belong to this walk).
+void plan_text(Format& f, std::size_t first, const std::string& text, int n) {
+  std::vector<FmtStep>& plan = f.plan;
+  // Blanks of the X just before become part of the text: they are written
+  // when a literal follows them.
+  int blanks = 0;
+  if (plan.size() > first && plan.back().kind == FmtNode::X) {
+    blanks = plan.back().w;
+    plan.pop_back();
+  }
+  if (plan.size() <= first || plan.back().kind != FmtNode::LIT)
+    plan.push_back({FmtNode::LIT, 0, static_cast<int>(f.plan_text.size())});
+  if (blanks > 0) f.plan_text.append(static_cast<std::size_t>(blanks), ' ');
+  if (text.size() == 1) {
+    f.plan_text.append(static_cast<std::size_t>(n), text[0]);
+  } else {
+    for (int r = 0; r < n; ++r) f.plan_text += text;
+  }
+  plan.back().w = static_cast<int>(f.plan_text.size()) - plan.back().d;
+}
+
+// The steps of the nodes [i, end), each group as many times as its count
+// says, in the order of the walk over the format (FmtWalk), appended to
+// f.plan; false when they pass kFmtMaxPlan.
+bool plan_nodes(Format& f, int i, int end, std::size_t first) {
+  std::vector<FmtStep>& plan = f.plan;
+  for (; i < end; ++i) {
+    const FmtNode& n = f.nodes[static_cast<std::size_t>(i)];
+    switch (n.kind) {
+      case FmtNode::GROUP: {
+        // A group of literals alone (78('*')) is one text.
+        bool text_only = true;
+        for (int j = i + 1; j < n.end && text_only; ++j)
+          text_only = f.nodes[static_cast<std::size_t>(j)].kind == FmtNode::LIT;
+        if (text_only) {
+          std::string text;
+          for (int j = i + 1; j < n.end; ++j)
+            for (int r = 0; r < f.nodes[static_cast<std::size_t>(j)].rep; ++r)
+              text += f.nodes[static_cast<std::size_t>(j)].text;
+          plan_text(f, first, text, n.rep);
+        } else {
+          for (int r = 0; r < n.rep; ++r)
+            if (!plan_nodes(f, i + 1, n.end, first)) return false;
+        }
+        i = n.end;  // its GROUP_END
+        break;
+      }
+      case FmtNode::LIT:
+        plan_text(f, first, n.text, n.rep);
+        break;
+      case FmtNode::X:
+        if (plan.size() > first && plan.back().kind == FmtNode::X) {
+          plan.back().w += n.w;
+        } else {
+          plan.push_back({FmtNode::X, n.w, 0});
+        }
+        break;
+      case FmtNode::P:
+      case FmtNode::SLASH:
+      case FmtNode::BSLASH:
+        plan.push_back({n.kind, n.w, 0});
+        break;
+      default:  // a data descriptor
+        plan.push_back({n.kind, n.w, n.d, n.rep});
+        break;
+    }
+    if (plan.size() > kFmtMaxPlan) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Format format(std::string_view text) {
@@ -230,6 +305,23 @@ Format format(std::string_view text) {
   if (p.peek() != '\0') p.fault("text after the closing ')'");
   for (std::size_t i = static_cast<std::size_t>(f.revert); i < f.nodes.size(); ++i)
     if (f.nodes[i].kind <= FmtNode::A) f.revert_has_data = true;
+  // The plan: the walk from the start, then the walk after reversion.
+  const int nn = static_cast<int>(f.nodes.size());
+  f.plan.reserve(f.nodes.size());
+  f.plan_text.reserve(f.text.size());
+  if (plan_nodes(f, 0, nn, 0)) {
+    f.plan_end = static_cast<int>(f.plan.size());
+    f.plan_revert = 0;
+    if (f.revert > 0) {
+      f.plan_revert = f.plan_end;
+      if (!plan_nodes(f, f.revert, nn, f.plan.size())) f.plan_revert = -1;
+    }
+  }
+  if (f.plan_revert < 0) {
+    f.plan.clear();
+    f.plan_text.clear();
+  }
+  f.plan_text.append(16, ' ');  // so that write may copy 16 characters from any text
   return f;
 }
 

@@ -39,13 +39,34 @@ struct FmtNode {
   std::string text;  // LIT
 };
 
+// One step of the plan write follows: the descriptors in the order the
+// walk over the format meets them, groups unrolled, adjacent literals joined with the blanks of X descriptors between
+// and before them (repetitions and leading blanks part of the text).
+struct FmtStep {
+  FmtNode::Kind kind;  // I..A, X, LIT, P, SLASH, BSLASH
+  int w = 0;           // field width; X: count; P: scale factor; LIT: length of the text
+  int d = 0;           // digits after the point; LIT: where its text begins in plan_text
+  int rep = 1;         // I..A: the items it writes in a row, as many as the descriptor's count
+};
+
 struct Format {
   std::string text;            // the format text as written at the call site
   std::vector<FmtNode> nodes;  // parsed descriptors, outer parentheses removed
   int revert = 0;              // node index where reversion resumes
   int revert_rep = 1;          // repeat count of that group (1 for the format)
   bool revert_has_data = false;  // a data descriptor lies at or after `revert`
+  // The plan: the steps from the opening parenthesis to the closing one,
+  // [0, plan_end), then those from the point of reversion to the closing
+  // one, [plan_revert, plan.size()): the same steps when reversion goes
+  // back to the start (plan_revert 0).  Empty with plan_revert = -1 when
+  // unrolled it would pass kFmtMaxPlan steps; write then walks the nodes.
+  std::vector<FmtStep> plan;
+  std::string plan_text;       // the texts of the LIT steps, one after the other, then 16 blanks
+  int plan_end = 0;            // index in plan where the first walk ends
+  int plan_revert = -1;        // index in plan of the first step after reversion
 };
+
+inline constexpr int kFmtMaxPlan = 4096;  // the longest plan format makes
 
 // Parses a format text.  A malformed text is a programming fault: it aborts
 // with a message naming the text (all texts are fixed in the code).
@@ -93,7 +114,15 @@ inline void write(State& st, int unit, const Format& f,
 }
 
 // The text write would write for one statement (records ended by line ends).
-std::string record_text(const Format& f, std::span<const Item> items);
+// walk: from the parsed nodes rather than the plan (the tests hold the two
+// against each other).
+std::string record_text(const Format& f, std::span<const Item> items, bool walk = false);
+
+// One F, E, D or G field (descriptor n, scale factor k) of the value x, an
+// R4 item when r4, appended to b as write writes it.  exact: every digit
+// from the correctly rounded conversion (std::to_chars), without the short
+// path in front of it; the tests hold the two against each other.
+void real_field(std::string& b, const FmtNode& n, int k, R8 x, bool r4, bool exact = false);
 
 // Reads one statement into the targets.  When eof_branch is true and the
 // unit is at its end where the first record is due, returns false and

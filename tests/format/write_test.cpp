@@ -13,6 +13,7 @@
 #include "FMTTEST.h"
 
 using gelvarn::Format;
+using gelvarn::Item;
 using gelvarn::StopRun;
 using gelvarn::format;
 using gelvarn::stop;
@@ -267,6 +268,98 @@ TEST(FormatWriteNonFinite, AsterisksLikeAValueThatDoesNotFit) {
   for (const WCase& c : kCases) EXPECT_EQ(written(c.fmt, c.vals), want_of(c)) << c.fmt;
 }
 
+// ---- the plan against the walk ----
+
+std::vector<Item> items_of(const std::vector<Val>& vals) {
+  std::vector<Item> items;
+  for (const Val& v : vals) {
+    switch (v.kind) {
+      case Val::R4V: items.emplace_back(static_cast<R4>(v.x)); break;
+      case Val::R8V: items.emplace_back(static_cast<R8>(v.x)); break;
+      case Val::I2V: items.emplace_back(static_cast<I2>(v.i)); break;
+      case Val::TXT: items.emplace_back(v.s.data(), static_cast<int>(v.s.size())); break;
+    }
+  }
+  return items;
+}
+
+// Formats whose plan joins or unrolls what the walk counts: blanks and
+// literals in a row, X before a scale factor, groups in groups, reversion
+// into a group after literals, items that end inside a group or after an
+// X, a backslash after blanks.
+const std::vector<WCase> kPlan = {
+  {" (1X,'A',2X,'B',3('-'),1X)", {}, " A  B---"},
+  {" (2X,3('AB','C'),1X,2('-'),I2,1X,2(1X,'='))", {i2(5)}, "  ABCABCABC -- 5  = ="},
+  {" (2X,1P,3X,D11.4,0P,2X,'=',F8.3,4X)", {r8(1.5e-3), r8(-2.0)}, "      1.5000D-03  =  -2.000"},
+  {" (1X,3(2X,2(I2,'/'),1X),'END')", {i2(1), i2(2), i2(3)}, "    1/ 2/    3/"},
+  {" (1X,'T',2(2X,I3,1X,'|'))", {i2(1), i2(2), i2(3), i2(4), i2(5)},
+   " T    1 |    2 |\n    3 |    4 |\n    5 |"},
+  {" (1X,'X=',F6.2,2(2X,'Y',I2),5X)", {r8(1.0), i2(1), i2(2), i2(3)},
+   " X=  1.00  Y 1  Y 2\n  Y 3  Y"},                // the literal before the missing item
+  // Left open after an X: no blanks, as at the end of any record (gfortran's
+  // non-advancing write, the nearest it has, writes them).
+  {" (3X,'ASK',2X,\\)", {}, "   ASK", false},
+  {" (1X,I2,2X,/,3X,I2)", {i2(7)}, "  7\n"},          // the slash ends the record
+};
+
+// Every case of the tables, with each leading part of its items: the plan
+// writes what the walk over the parsed nodes writes.
+TEST(FormatWritePlan, ThePlanWritesWhatTheWalkWrites) {
+  int compared = 0;
+  for (const auto* t : {&kF, &kI, &kED, &kG, &kA, &kText, &kLines, &kPlan})
+    for (const WCase& c : *t) {
+      const Format f = format(c.fmt);
+      ASSERT_GE(f.plan_revert, 0) << c.fmt;
+      const std::vector<Item> items = items_of(c.vals);
+      for (std::size_t n = 0; n <= items.size(); ++n) {
+        const std::span<const Item> some(items.data(), n);
+        EXPECT_EQ(gelvarn::record_text(f, some), gelvarn::record_text(f, some, true))
+            << c.fmt << " with " << n << " items";
+        ++compared;
+      }
+    }
+  EXPECT_GT(compared, 300);
+}
+
+TEST(FormatWritePlan, JoinedStepsAndTheirRecords) {
+  check_table(kPlan);
+  // Blanks, literals and their repetitions are one step.
+  const Format f = format(" (1X,'A',2X,'B',3('-'),1X)");
+  ASSERT_EQ(f.plan_end, 2);
+  EXPECT_EQ(f.plan_revert, 2);  // reversion to the group 3('-'): its steps follow
+  EXPECT_EQ(f.plan.size(), 4u);
+  EXPECT_EQ(f.plan[0].kind, gelvarn::FmtNode::LIT);
+  EXPECT_EQ(f.plan_text.substr(static_cast<std::size_t>(f.plan[0].d),
+                               static_cast<std::size_t>(f.plan[0].w)),
+            " A  B---");
+  EXPECT_EQ(f.plan[1].kind, gelvarn::FmtNode::X);  // the X at the end stays a skip
+  // Reversion to the last group opened in the format's parentheses.
+  const Format g = format(" (1X,I2,2(I3,I1))");
+  ASSERT_EQ(g.plan_end, 6);
+  ASSERT_EQ(g.plan_revert, 6);
+  EXPECT_EQ(g.plan.size(), 10u);
+  // Reversion to the start: the same steps again.
+  const Format h = format(" (1X,20A4)");
+  EXPECT_EQ(h.plan.size(), 2u);  // X and the 20 A4
+  EXPECT_EQ(h.plan_revert, 0);
+}
+
+// A format too long to unroll is written from its nodes.
+TEST(FormatWritePlan, AFormatBeyondThePlansLengthIsWalked) {
+  const Format f = format(" (2X,9(9(9(9(I1,1X)))))");
+  EXPECT_EQ(f.plan_revert, -1);
+  EXPECT_TRUE(f.plan.empty());
+  EXPECT_EQ(written(" (2X,9(9(9(9(I1,1X)))))", {i2(1), i2(2), i2(3)}), "  1 2 3\n");
+  // 2048 steps, reversion to the start; and 2049 steps, then 2048 again
+  // after reversion to the group, one more than the longest plan.  A
+  // descriptor's own count is one step (2I1).
+  const Format g = format(" (8(8(4(4(2I1,1X)))))");
+  EXPECT_EQ(g.plan_revert, 0);
+  EXPECT_EQ(g.plan.size(), 2048u);
+  EXPECT_EQ(format(" (1X,8(8(4(4(2I1,1X)))))").plan_revert, -1);
+  EXPECT_EQ(written(" (8(8(4(4(2I1,1X)))))", {i2(1), i2(2), i2(3)}), "12 3\n");
+}
+
 // ---- gfortran as the oracle ----
 
 std::string fortran_format(const std::string& fmt, bool& open) {
@@ -316,7 +409,7 @@ std::vector<std::string> oracle_lines(const std::vector<const WCase*>& cases, st
 
 TEST(FormatWriteOracle, TablesMatchGfortran) {
   std::vector<const WCase*> cases;
-  for (const auto* t : {&kF, &kI, &kED, &kG, &kA, &kText, &kLines})
+  for (const auto* t : {&kF, &kI, &kED, &kG, &kA, &kText, &kLines, &kPlan})
     for (const WCase& c : *t)
       if (c.oracle) cases.push_back(&c);
   std::string error;
@@ -331,7 +424,8 @@ TEST(FormatWriteOracle, TablesMatchGfortran) {
 // A sweep: many values per descriptor, R8 and R4, against gfortran.  The
 // values are random mantissas over the whole exponent range of each
 // descriptor, decimal ties at the rounding digit (whose binary values fall
-// on either side), and the neighbours of the G boundaries 10**j*(1-0.5/10**d).
+// on either side), the binary neighbours of decimal halves at the printed
+// digit count, and the neighbours of the G boundaries 10**j*(1-0.5/10**d).
 struct Lcg {
   std::uint64_t s = 0x9e3779b97f4a7c15ULL;
   std::uint64_t next() { return s = s * 6364136223846793005ULL + 1442695040888963407ULL; }
@@ -360,6 +454,28 @@ std::vector<double> sweep_values(const SweepFmt& sf, bool r4, Lcg& rng) {
     t[p++] = '5';
     std::snprintf(t + p, sizeof t - static_cast<std::size_t>(p), "e%d", rng.range(std::max(lo, -6), std::min(hi, 6)));
     v.push_back(std::strtod(t, nullptr));
+  }
+  // Near ties at the printed digit count over the whole exponent range:
+  // the double (or float) nearest the half after d digits, with its two
+  // binary neighbours on either side; the cases where a short conversion
+  // could round the other way.
+  const bool fixed = std::strchr(sf.fmt, 'F') != nullptr;
+  for (int k = 0; k < 40; ++k) {
+    const int e = fixed ? rng.range(-sf.d, std::min(hi, 3)) : rng.range(lo + 1, hi - 1);
+    const int place = fixed ? -sf.d : e - sf.d + 1;  // decimal place of the last digit
+    const int ndig = e - place + 1;
+    if (ndig < 1 || ndig > 15) continue;
+    const double n = std::floor(std::pow(10.0, ndig - 1) * (1 + 9 * rng.unit()));
+    const double t = (2 * n + 1) / 2 * std::pow(10.0, place);
+    if (r4) {
+      float f = static_cast<float>(t);
+      for (int u = 0; u < 2; ++u) f = std::nextafter(f, 0.0f);
+      for (int u = 0; u < 5; ++u, f = std::nextafter(f, INFINITY)) v.push_back(f);
+    } else {
+      double x = t;
+      for (int u = 0; u < 2; ++u) x = std::nextafter(x, 0.0);
+      for (int u = 0; u < 5; ++u, x = std::nextafter(x, INFINITY)) v.push_back(x);
+    }
   }
   if (sf.g) {
     for (int j = -2; j <= sf.d + 1; ++j) {
