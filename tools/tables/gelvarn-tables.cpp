@@ -1,6 +1,7 @@
 // gelvarn-tables: the numbers of a gelvarn report as tables.
 //
 //   gelvarn-tables REPORT DIR          CSV files, one per kind of table
+//   gelvarn-tables --only LIST REPORT DIR   those CSV files alone
 //   gelvarn-tables --json REPORT DIR   one JSON document, DIR/tables.json
 //                                      (DIR "-": the document on stdout)
 //   --data FILE                        the data file of the run (the charges
@@ -44,7 +45,7 @@ namespace {
 
 const gvt::Program kProgram = {
     "gelvarn-tables",
-    "[--json] [--data FILE] REPORT DIR",
+    "[--json | --only LIST] [--data FILE] REPORT DIR",
     "Reads a gelvarn report and writes its tables into the directory DIR:\n"
     "CSV files (run, problems, description, steps, totals, species, sums,\n"
     "lookmin, phases, reaction, messages, summary), or with --json one\n"
@@ -52,6 +53,10 @@ const gvt::Program kProgram = {
     "Every table is written under a hidden name and renamed when whole.\n",
     {
         {"--json", nullptr, nullptr, "one JSON document, DIR/tables.json (DIR -: the standard output)"},
+        {"--only", nullptr, "LIST",
+         "only these CSV tables, by name, comma-separated (summary,lookmin;\n"
+         "saturation is lookmin): the lines of the report that no table of\n"
+         "them holds are read past, not kept"},
         {"--data", nullptr, "FILE",
          "the data file of the run, whose SPECIES cards give the charges of\n"
          "the species for the charge-balance error of summary.csv (default:\n"
@@ -121,7 +126,7 @@ int main(int argc, char** argv) {
   // SIGXFSZ too: a file grown past the size limit is a write error (EFBIG).
   ::signal(SIGXFSZ, SIG_IGN);
   bool json = false;
-  std::string data;
+  std::string data, only;
   const gvt::CommandLine cl = gvt::parse_command_line(kProgram, argc, argv);
   if (!cl.error.empty()) return gvt::usage_error(kProgram, cl.error);
   if (const int s = gvt::help_or_version(kProgram, cl); s >= 0) return s;
@@ -129,12 +134,34 @@ int main(int argc, char** argv) {
     if (g.name == "--data") {
       if (g.value.empty()) return gvt::usage_error(kProgram, "--data: it names no file (--data FILE)");
       data = g.value;
+    } else if (g.name == "--only") {
+      only = g.value;
+      if (only.empty()) return gvt::usage_error(kProgram, "--only: it names no table (--only summary)");
     } else if (g.name == "--json") {
 #ifndef GELVARN_JSON
       return error("--json: this build has no JSON output (built without nlohmann-json)");
 #endif
       json = true;
     }
+  }
+  if (json && !only.empty())
+    return gvt::usage_error(kProgram, "--only selects CSV tables; --json writes every table");
+  // The tables wanted: every one, or those --only names (csv_names() in
+  // their order, then summary).
+  const std::size_t kSummary = gvt::csv_names().size();
+  std::vector<bool> wanted(kSummary + 1, only.empty());
+  for (std::size_t at = 0; !only.empty() && at <= only.size();) {
+    const std::size_t comma = std::min(only.find(',', at), only.size());
+    std::string name = only.substr(at, comma - at);
+    at = comma + 1;
+    if (name == "saturation") name = "lookmin";
+    std::size_t t = 0;
+    while (t < kSummary && gvt::csv_names()[t] != name + ".csv") ++t;
+    if (t == kSummary && name != "summary")
+      return gvt::usage_error(kProgram, "--only: no table " + gvt::shown_name(name) +
+                                            " (run, problems, description, steps, totals, species, "
+                                            "sums, lookmin, phases, reaction, messages, summary)");
+    wanted[t] = true;
   }
   const std::vector<std::string>& args = cl.operands;
   if (args.size() != 2)
@@ -179,10 +206,15 @@ int main(int argc, char** argv) {
   if (to_stdout) names.push_back("-");
   else if (json) names.push_back((std::filesystem::path(dir) / "tables.json").string());
   else {
-    for (const std::string& n : gvt::csv_names())
-      names.push_back((std::filesystem::path(dir) / n).string());
-    names.push_back((std::filesystem::path(dir) / "summary.csv").string());
+    for (std::size_t t = 0; t <= kSummary; ++t)
+      if (wanted[t])
+        names.push_back(
+            (std::filesystem::path(dir) / (t < kSummary ? gvt::csv_names()[t] : "summary.csv")).string());
   }
+  // The place of each table among the outputs (-1: not written).
+  std::vector<int> place(kSummary + 1, -1);
+  for (std::size_t t = 0, k = 0; t <= kSummary && !json; ++t)
+    if (wanted[t]) place[t] = static_cast<int>(k++);
   std::vector<gvt::Input> inputs = {{report, "report"}};
   if (!data.empty()) inputs.push_back({data, "data file"});
   std::vector<gvt::Input> outputs;
@@ -221,9 +253,9 @@ int main(int argc, char** argv) {
   }
   gvt::OutFile tprob{jprob, "a temporary file"}, tmsg{jmsg, "a temporary file"},
       tsum{jsum, "a temporary file"};
-  const std::size_t kSummary = gvt::csv_names().size();  // its place in outs
   if (!json)
-    for (std::size_t t = 0; t < kSummary; ++t) outs[t].f.put(gvt::csv_head(static_cast<int>(t)));
+    for (std::size_t t = 0; t < kSummary; ++t)
+      if (place[t] >= 0) outs[static_cast<std::size_t>(place[t])].f.put(gvt::csv_head(static_cast<int>(t)));
   int problems = 0, calcs = 0, messages = 0;
   gvt::Sink sink;
   // One handler a table: each writes its own rows to CSV or to the JSON document, so the handlers
@@ -236,12 +268,13 @@ int main(int argc, char** argv) {
     } else
 #endif
     {
-      gvt::csv_problem_rows(p, [&](int t, const std::string& row) {
-        outs[static_cast<std::size_t>(t)].f.put(row);
-      });
+      gvt::csv_problem_rows(
+          p, [&](int t, const std::string& row) { outs[static_cast<std::size_t>(place[t])].f.put(row); },
+          wanted);
     }
-    for (const gvt::SummaryRow& row : gvt::summary_rows(summary, p))
-      tsum.put(gvt::summary_hold(row, summary, json) + "\n");
+    if (wanted[kSummary])
+      for (const gvt::SummaryRow& row : gvt::summary_rows(summary, p))
+        tsum.put(gvt::summary_hold(row, summary, json) + "\n");
     ++problems;
     calcs += static_cast<int>(p.calcs.size());
   };
@@ -252,11 +285,15 @@ int main(int argc, char** argv) {
       tmsg.put(gvt::json_message(m));
     } else
 #endif
-    {
-      outs[gvt::kMessages].f.put(gvt::csv_message_row(m));
+    if (wanted[gvt::kMessages]) {
+      outs[static_cast<std::size_t>(place[gvt::kMessages])].f.put(gvt::csv_message_row(m));
     }
     ++messages;
   };
+  // The rows of the distribution of species are kept for the tables that need them.
+  sink.species = wanted[gvt::kSpecies] ? gvt::Sink::Species::all
+                 : wanted[kSummary]    ? gvt::Sink::Species::molality
+                                       : gvt::Sink::Species::none;
   gvt::ReadResult res = gvt::read_report_file(report, in, sink);
   std::fclose(in);
   if (res.read_error != 0) {
@@ -338,10 +375,13 @@ int main(int argc, char** argv) {
   } else
 #endif
   {
-    outs[gvt::kRun].f.put(gvt::csv_run_row(r, problems, calcs));
-    gvt::OutFile& out = outs[kSummary].f;
-    out.put(gvt::summary_head(summary));
-    if (flushed(tsum)) finish_summary(jsum, summary, false, out);
+    if (wanted[gvt::kRun])
+      outs[static_cast<std::size_t>(place[gvt::kRun])].f.put(gvt::csv_run_row(r, problems, calcs));
+    if (wanted[kSummary]) {
+      gvt::OutFile& out = outs[static_cast<std::size_t>(place[kSummary])].f;
+      out.put(gvt::summary_head(summary));
+      if (flushed(tsum)) finish_summary(jsum, summary, false, out);
+    }
     if (tsum.failed) {
       ok = false;
       error(tsum.path + ": cannot write it: " + gvt::reason(tsum.err));

@@ -924,29 +924,35 @@ struct Reader {
     // Each table of the report is read by its own loop, as the others are: the loops share a shape
     // and differ in the layouts and fields they read.
     expect(lay("SPHEAD"), "the heading of the distribution of species");
+    int species_rows = 0;
+    const Record& row = lay("SPROW").recs[0];
+    std::vector<std::string> g;  // the fields of a row, its storage kept from row to row
     for (;;) {
       skip_blank();
       if (eof()) break;
       const int ln = line_no();
-      std::vector<std::string> g;
-      if (!match(lay("SPROW").recs[0], L[i], &g)) {
+      if (!match(row, L[i], &g)) {
         table_ends("a row of the distribution of species \" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)\"");
         break;
       }
       ++i;
+      ++species_rows;
+      if (sink.species == Sink::Species::none) continue;
       SpeciesRow r;
       r.number = num(g[0]);
       r.species = name_of(g[1]);
       r.molality = num(g[2]);
-      r.log_molality = num(g[3]);
-      r.activity = num(g[4]);
-      r.log_activity = num(g[5]);
-      r.gamma = num(g[6]);
-      r.log_gamma = num(g[7]);
+      if (sink.species == Sink::Species::all) {
+        r.log_molality = num(g[3]);
+        r.activity = num(g[4]);
+        r.log_activity = num(g[5]);
+        r.gamma = num(g[6]);
+        r.log_gamma = num(g[7]);
+      }
       r.line = ln;
       c.species.push_back(std::move(r));
     }
-    if (c.species.empty()) {
+    if (species_rows == 0) {
       if (eof()) throw Ended{"after the heading of the distribution of species"};
       unfit("a row of the distribution of species \"" + lay("SPROW").fmt + "\"");
     }

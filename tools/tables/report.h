@@ -179,6 +179,11 @@ ReadResult read_report(const std::string& name, const std::string& text);
 struct Sink {
   std::function<void(const Problem&)> problem;
   std::function<void(const Message&)> message;
+  // What of each row of the distribution of species the problems carry:
+  // every field; the number, the name and the molality alone (all the
+  // summary needs, for the charge-balance error); or no row.  The rows are
+  // read and checked against their layout whatever is kept.
+  enum class Species { all, molality, none } species = Species::all;
 };
 
 // The report read from a file as it streams: only the lines of the section

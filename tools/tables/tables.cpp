@@ -187,45 +187,58 @@ std::string csv_message_row(const Message& m) {
 }
 
 void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put) {
+  csv_problem_rows(p, put, std::vector<bool>(csv_names().size(), true));
+}
+
+void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put,
+                      const std::vector<bool>& wanted) {
   const std::string id = sample_id(p);
   auto put_row = [&](int table, Row r) {
     r.push_back(id);
     put(table, line_of(r));
   };
-  put_row(kProblems, {i(p.number), p.title, p.options, n(p.nsteps), n(p.nrxn), n(p.vol1),
-                      p.status, p.lacked, i(p.line)});
+  const auto want = [&](int table) { return wanted[static_cast<std::size_t>(table)]; };
+  if (want(kProblems))
+    put_row(kProblems, {i(p.number), p.title, p.options, n(p.nsteps), n(p.nrxn), n(p.vol1),
+                        p.status, p.lacked, i(p.line)});
   for (const Calc& c : p.calcs) {
     const Row k = key(p, c);
     const Description& d = c.desc;
-    put_row(kDescription,
-            with(k, {c.solution_title, c.status, n(d.ph), n(d.pe), n(d.activity_h2o),
-                     n(d.ionic_strength), n(d.temperature), n(d.electrical_balance), n(d.thor),
-                     n(d.total_alkalinity), n(d.iterations), n(d.total_carbon),
-                     d.neutral_element, n(d.neutral_added), i(c.line),
-                     n(d.rescue_iterations)}));
-    if (c.kind == "step") {
+    if (want(kDescription))
+      put_row(kDescription,
+              with(k, {c.solution_title, c.status, n(d.ph), n(d.pe), n(d.activity_h2o),
+                       n(d.ionic_strength), n(d.temperature), n(d.electrical_balance), n(d.thor),
+                       n(d.total_alkalinity), n(d.iterations), n(d.total_carbon), d.neutral_element,
+                       n(d.neutral_added), i(c.line), n(d.rescue_iterations)}));
+    if (c.kind == "step" && want(kSteps)) {
       const StepLines& s = c.step;
-      put_row(kSteps, with(k, {i(p.iopt[3]), n(s.fraction_1), n(s.fraction_2),
-                               n(s.volume_added), n(s.reaction_added), n(s.temperature),
-                               n(s.boundary_reaction), s.boundary_mineral, c.status,
-                               i(c.line)}));
+      put_row(kSteps, with(k, {i(p.iopt[3]), n(s.fraction_1), n(s.fraction_2), n(s.volume_added),
+                               n(s.reaction_added), n(s.temperature), n(s.boundary_reaction),
+                               s.boundary_mineral, c.status, i(c.line)}));
     }
-    for (const TotalRow& t : c.totals)
-      put_row(kTotals, with(k, {t.stage, t.element, n(t.molality), n(t.log_molality), i(t.line)}));
-    for (const SpeciesRow& s : c.species)
-      put_row(kSpecies, with(k, {n(s.number), s.species, n(s.molality), n(s.log_molality),
-                                 n(s.activity), n(s.log_activity), n(s.gamma), n(s.log_gamma),
-                                 i(s.line)}));
-    for (const SumRow& s : c.sums) put_row(kSums, with(k, {s.sum, n(s.molality), i(s.line)}));
-    for (const LookRow& l : c.lookmin)
-      put_row(kLookmin,
-              with(k, {l.phase, n(l.log_iap), n(l.log_kt), n(l.log_iap_kt), i(l.line)}));
-    for (const PhaseRow& ph : c.phases)
-      put_row(kPhases, with(k, {ph.phase, n(ph.delta_phase), n(ph.log_iap), n(ph.log_kt),
-                                n(ph.log_iap_kt), ph.boundary_mark ? "1" : "0", i(ph.line)}));
+    if (want(kTotals))
+      for (const TotalRow& t : c.totals)
+        put_row(kTotals,
+                with(k, {t.stage, t.element, n(t.molality), n(t.log_molality), i(t.line)}));
+    if (want(kSpecies))
+      for (const SpeciesRow& s : c.species)
+        put_row(kSpecies,
+                with(k, {n(s.number), s.species, n(s.molality), n(s.log_molality), n(s.activity),
+                         n(s.log_activity), n(s.gamma), n(s.log_gamma), i(s.line)}));
+    if (want(kSums))
+      for (const SumRow& s : c.sums) put_row(kSums, with(k, {s.sum, n(s.molality), i(s.line)}));
+    if (want(kLookmin))
+      for (const LookRow& l : c.lookmin)
+        put_row(kLookmin,
+                with(k, {l.phase, n(l.log_iap), n(l.log_kt), n(l.log_iap_kt), i(l.line)}));
+    if (want(kPhases))
+      for (const PhaseRow& ph : c.phases)
+        put_row(kPhases, with(k, {ph.phase, n(ph.delta_phase), n(ph.log_iap), n(ph.log_kt),
+                                  n(ph.log_iap_kt), ph.boundary_mark ? "1" : "0", i(ph.line)}));
     int order = 0;
-    for (const ReactionRow& x : c.reaction)
-      put_row(kReaction, with(k, {i(++order), x.component, n(x.moles), n(x.valence), i(x.line)}));
+    if (want(kReaction))
+      for (const ReactionRow& x : c.reaction)
+        put_row(kReaction, with(k, {i(++order), x.component, n(x.moles), n(x.valence), i(x.line)}));
   }
 }
 

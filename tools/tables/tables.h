@@ -30,6 +30,10 @@ const std::vector<std::string>& csv_names();
 std::string csv_head(int table);
 std::string csv_run_row(const Report& r, int problems, int calculations);
 void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put);
+// The same for the tables wanted alone (wanted[t] for table t); the rows of
+// the others are not made.
+void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put,
+                      const std::vector<bool>& wanted);
 std::string csv_message_row(const Message& m);
 #ifdef GELVARN_JSON
 // The same content as one JSON document (when built with nlohmann-json).

@@ -18,6 +18,21 @@ done
 grep -q '^1,CALCITE TO ITS BOUNDARY BY CO2,step,1,CALCITE,0.000000E+00,' "$work/t/phases.csv" ||
   fail "phases.csv lacks the boundary mineral"
 
+# Some tables alone: each the same file, byte for byte, and no other written.
+for only in summary summary,lookmin saturation,species,messages run,totals; do
+  rm -rf "$work/o"
+  "$bin/gelvarn-tables" --only "$only" "$data/path.rep" "$work/o" || fail "--only $only"
+  names=$(echo "$only" | tr ',' '\n' | sed 's/^saturation$/lookmin/' | sort | sed 's/$/.csv/' | tr '\n' ' ')
+  [ "$(ls "$work/o" | sort | tr '\n' ' ')" = "$names" ] || fail "--only $only wrote $(ls "$work/o")"
+  for f in $names; do cmp "$work/o/$f" "$work/t/$f" || fail "--only $only: $f differs"; done
+done
+status=0; "$bin/gelvarn-tables" --only species,bogus "$data/path.rep" "$work/o2" 2> "$work/err" || status=$?
+[ "$status" = 1 ] && grep -q 'gelvarn-tables: --only: no table bogus (run, problems' "$work/err" ||
+  fail "--only bogus: $status $(cat "$work/err")"
+status=0; "$bin/gelvarn-tables" --only summary --json "$data/path.rep" - > /dev/null 2> "$work/err" || status=$?
+[ "$status" = 1 ] && grep -q -- '--only selects CSV tables; --json writes every table; try --help' "$work/err" ||
+  fail "--only with --json: $status $(cat "$work/err")"
+
 # One JSON document instead, on stdout.
 "$bin/gelvarn-tables" --json "$data/path.rep" - > "$work/t.json" || fail "json"
 grep -q '"boundary_mineral":"CALCITE"' "$work/t.json" || fail "json content"
