@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,7 +130,11 @@ struct Lines {
   std::FILE* in = nullptr;       // the report file, or
   std::string_view text;         // the report in memory
   std::size_t pos = 0;           //   read up to here
-  std::deque<std::string> raw, bare;
+  std::deque<std::string> bare;  // the lines without their trailing blanks
+  // Each line as read where it is not bare with blanks after it (a warning,
+  // held blank in bare), else "" and its trailing blanks counted in pad.
+  std::deque<std::string> raw;
+  std::deque<std::uint32_t> pad;
   std::size_t base = 0;          // number of the first line held
   bool done = false;             // the end of the report is reached
   bool cut = false;              // its last line had no line end
@@ -195,15 +200,24 @@ struct Lines {
       return false;
     }
     if (!longer && !line.empty() && line.back() == '\r') line.pop_back();
-    std::string b = rtrim(line);
-    take_warning(b);
+    const std::size_t kept = rtrim_view(line).size();
+    const std::uint32_t blanks = static_cast<std::uint32_t>(line.size() - kept);
+    std::string b = std::move(line);
+    b.resize(kept);
+    std::string as_read;
+    if (take_warning(b)) {
+      as_read = b;  // the warning's text, the line held blank
+      as_read.append(blanks, ' ');
+      b.clear();
+    }
     bare.push_back(std::move(b));
-    raw.push_back(std::move(line));
+    raw.push_back(std::move(as_read));
+    pad.push_back(blanks);
     return true;
   }
   // A line of a warning, or a keyword hint, becomes a warning taken (or the
-  // next line of one) and is left blank.
-  void take_warning(std::string& b) {
+  // next line of one); true when it is one, to be held blank.
+  bool take_warning(const std::string& b) {
     const int at = static_cast<int>(count()) + 1;
     const bool more_of = in_warning && !taken.empty() && warning_more(b);
     in_warning = more_of || warning_first(b);
@@ -216,9 +230,9 @@ struct Lines {
       if (!b.empty())
         for (auto w = taken.rbegin(); w != taken.rend() && w->next == 0; ++w)
           w->next = static_cast<std::size_t>(at);
-      return;
+      return false;
     }
-    b.clear();
+    return true;
   }
   // Line k is there (reading it when it is not held yet).
   bool have(std::size_t k) {
@@ -227,12 +241,17 @@ struct Lines {
     return true;
   }
   const std::string& operator[](std::size_t k) { return have(k), bare[k - base]; }
-  const std::string& raw_line(std::size_t k) { return have(k), raw[k - base]; }
+  std::string raw_line(std::size_t k) {
+    if (!have(k)) return {};
+    const std::string& r = raw[k - base];
+    return r.empty() ? bare[k - base] + std::string(pad[k - base], ' ') : r;
+  }
   // Lets go of the lines before k.
   void release(std::size_t k) {
     while (base < k && !bare.empty()) {
       bare.pop_front();
       raw.pop_front();
+      pad.pop_front();
       ++base;
     }
   }
