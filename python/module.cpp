@@ -242,8 +242,7 @@ struct ReportReader {
       done_ = true;
       report = mem_->text();
       if (reading_ == Reading::none) return;
-      res = gvt::read_report(name_, report);
-      for (const gvt::Problem& p : res.report.problems) summary.add(p);
+      res = gvt::read_report_text(name_, report, summary_sink());
       return;
     }
     if (w != nullptr) std::fclose(w);
@@ -265,9 +264,17 @@ struct ReportReader {
   std::FILE* r_ = nullptr;  // the reader's end of the pipe
   std::thread reader_;
 
-  void read_pipe() {
+  // The problems to the summary, each species row with its molality alone
+  // (all the summary needs).
+  gvt::Sink summary_sink() {
     gvt::Sink sink;
     sink.problem = [this](const gvt::Problem& p) { summary.add(p); };
+    sink.species = gvt::Sink::Species::molality;
+    return sink;
+  }
+
+  void read_pipe() {
+    const gvt::Sink sink = summary_sink();
     try {
       res = gvt::read_report_file(name_, r_, sink, &report);
     } catch (...) {  // out of memory: the rest is read past, so the run never waits

@@ -1313,6 +1313,12 @@ ReadResult read_report(const std::string& name, const std::string& text) {
   return res;
 }
 
+ReadResult read_report_text(const std::string& name, std::string_view text, const Sink& sink) {
+  Lines lines;
+  lines.text = text;
+  return read_lines(name, lines, sink);
+}
+
 ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink,
                             std::string* copy) {
   Lines lines;

@@ -195,6 +195,8 @@ struct Sink {
 // its end; with copy, every byte read is appended to *copy.
 ReadResult read_report_file(const std::string& name, std::FILE* in, const Sink& sink,
                             std::string* copy = nullptr);
+// The same for a report in memory.
+ReadResult read_report_text(const std::string& name, std::string_view text, const Sink& sink);
 
 // Lines that a join of reports looks at, each held without its line end
 // (trailing blanks allowed): the echo of a problem's option card, one a
