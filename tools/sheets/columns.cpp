@@ -33,7 +33,7 @@ struct Element {
   const char* names;
 };
 
-// One row an element: the rows share a shape because each is one entry of the table.
+// One row an element.
 const Element kElements[] = {
     {"H", 1.008, 0, false, ""},
     {"Li", 6.94, 1, true, "lithium|litio"},

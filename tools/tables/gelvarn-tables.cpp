@@ -258,8 +258,7 @@ int main(int argc, char** argv) {
       if (place[t] >= 0) outs[static_cast<std::size_t>(place[t])].f.put(gvt::csv_head(static_cast<int>(t)));
   int problems = 0, calcs = 0, messages = 0;
   gvt::Sink sink;
-  // One handler a table: each writes its own rows to CSV or to the JSON document, so the handlers
-  // share their shape.
+  // One handler a kind of row: each writes its rows to CSV or to the JSON document.
   sink.problem = [&](const gvt::Problem& p) {
 #ifdef GELVARN_JSON
     if (json) {

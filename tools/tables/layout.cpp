@@ -54,8 +54,7 @@ struct Parser {
         ++i;
         return out;
       }
-      // One branch an edit descriptor that stands alone: the branches share a shape and each makes
-      // its own node.
+      // One branch an edit descriptor that stands alone, each making its node.
       if (c == ',') {
         ++i;
         continue;

@@ -940,8 +940,6 @@ struct Reader {
     // table holds it.
     while (try_stmt(lay("COUPLE"))) {
     }
-    // Each table of the report is read by its own loop, as the others are: the loops share a shape
-    // and differ in the layouts and fields they read.
     expect(lay("SPHEAD"), "the heading of the distribution of species");
     int species_rows = 0;
     const Record& row = lay("SPROW").recs[0];

@@ -30,8 +30,8 @@ struct ReportText {
 };
 
 // By section of the report.
-// One row a format text of the program, copied exactly: the rows share a shape because each is one
-// entry of the table, which report_texts_test holds against the program.
+// One row a format text of the program, copied exactly; report_texts_test holds them against
+// the program.
 inline constexpr ReportText kReportTexts[] = {
     // Banner and the data file.
     {"BAN1",

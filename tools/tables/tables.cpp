@@ -332,8 +332,7 @@ std::string json_problem(const Problem& p) {
     } else {
       jc["description"] = nullptr;
     }
-    // One JSON array a table, each built from its rows' own fields: the blocks share a shape and
-    // differ in what they hold.
+    // One JSON array a table, each built from its rows' own fields.
     J jt = J::array();
     for (const TotalRow& t : c.totals)
       jt.push_back({{"stage", t.stage},

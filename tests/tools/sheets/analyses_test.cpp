@@ -622,7 +622,7 @@ TEST(Analyses, ChargeBalanceAndExtraCards) {
   r = make(table, c);
   ASSERT_TRUE(r.ok) << joined(r.errors);
   EXPECT_EQ(solutions(r.deck)[0].options, "0050000000 0 0");
-  // A table of cases, one a set of cards refused: the rows share a shape because each is one case.
+  // A table of cases, one a set of cards refused.
   struct Bad {
     const char* cards;
     const char* want;

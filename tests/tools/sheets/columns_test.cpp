@@ -23,8 +23,7 @@ struct HeaderCase {
 const Quantity I = Quantity::id, PH = Quantity::ph, T = Quantity::temperature, PE = Quantity::pe,
                EH = Quantity::eh, RHO = Quantity::density, C = Quantity::constituent;
 
-// One row a header as laboratories write it: the rows share their shape because each names one
-// spelling of the same column.
+// One row a header as laboratories write it, and the column it names.
 const HeaderCase kHeaders[] = {
     // Sample ids.
     {"Sample", I},

@@ -249,8 +249,7 @@ TEST(Report, CutAnywhereIsReadUpToTheCut) {
 
 TEST(Report, CutShortInsideASection) {
   const std::string text = fixture("seawater.rep");
-  // A table of cases, one a place where the report is cut: the rows share a shape because each is
-  // one case.
+  // A table of cases, one a place where the report is cut.
   struct Case {
     const char* last_line_holds;  // the report ends after the line holding this
     const char* status;
