@@ -117,23 +117,25 @@ void copy(std::FILE* from, gvt::OutFile& to) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A closed pipe is then a write error with its message, not a silent end.
-  ::signal(SIGPIPE, SIG_IGN);
-  gvt::keep_std_fds();
-  // SIGXFSZ too: a file grown past the size limit is a write error (EFBIG).
-  ::signal(SIGXFSZ, SIG_IGN);
+// What the command line asks for.
+struct Asked {
   bool json = false;
-  std::string data, only;
+  std::string data;           // --data, "" when not given
+  std::string report, dir;    // the operands
+  std::vector<bool> wanted;   // by table: csv_names() in their order, then summary
+};
+
+// The command line read into a; -1 to go on, else the exit status (a usage
+// error, --help or --version).
+int read_command_line(int argc, char** argv, Asked& a) {
+  std::string only;
   const gvt::CommandLine cl = gvt::parse_command_line(kProgram, argc, argv);
   if (!cl.error.empty()) return gvt::usage_error(kProgram, cl.error);
   if (const int s = gvt::help_or_version(kProgram, cl); s >= 0) return s;
   for (const gvt::Given& g : cl.given) {
     if (g.name == "--data") {
       if (g.value.empty()) return gvt::usage_error(kProgram, "--data: it names no file (--data FILE)");
-      data = g.value;
+      a.data = g.value;
     } else if (g.name == "--only") {
       only = g.value;
       if (only.empty()) return gvt::usage_error(kProgram, "--only: it names no table (--only summary)");
@@ -141,15 +143,14 @@ int main(int argc, char** argv) {
 #ifndef GELVARN_JSON
       return error("--json: this build has no JSON output (built without nlohmann-json)");
 #endif
-      json = true;
+      a.json = true;
     }
   }
-  if (json && !only.empty())
+  if (a.json && !only.empty())
     return gvt::usage_error(kProgram, "--only selects CSV tables; --json writes every table");
-  // The tables wanted: every one, or those --only names (csv_names() in
-  // their order, then summary).
+  // The tables wanted: every one, or those --only names.
   const std::size_t kSummary = gvt::csv_names().size();
-  std::vector<bool> wanted(kSummary + 1, only.empty());
+  a.wanted.assign(kSummary + 1, only.empty());
   for (std::size_t at = 0; !only.empty() && at <= only.size();) {
     const std::size_t comma = std::min(only.find(',', at), only.size());
     std::string name = only.substr(at, comma - at);
@@ -161,56 +162,113 @@ int main(int argc, char** argv) {
       return gvt::usage_error(kProgram, "--only: no table " + gvt::shown_name(name) +
                                             " (run, problems, description, steps, totals, species, "
                                             "sums, lookmin, phases, reaction, messages, summary)");
-    wanted[t] = true;
+    a.wanted[t] = true;
   }
   const std::vector<std::string>& args = cl.operands;
   if (args.size() != 2)
     return gvt::usage_error(kProgram, args.size() < 2 ? "a REPORT and a DIR are needed"
                                                       : "more than a REPORT and a DIR given");
-  const std::string& report = args[0];
-  const std::string& dir = args[1];
+  a.report = args[0];
+  a.dir = args[1];
+  if (std::string b = gvt::bad_name(a.dir, "directory of the tables"); !b.empty()) return error(b);
+  return -1;
+}
+
+// The charges of the species, from the data file of the run (data: --data
+// as given, then the file found), or, without one, from the species names;
+// -1 to go on, else the exit status.
+int read_species_charges(std::string& data, gvt::Summary& summary) {
+  std::string thm, why;
+  // --data NAME as gelvarn takes it: a path as given, a bare name also among the shipped files.
+  if (!data.empty()) {
+    const gvt::DataFile d = gvt::hash_data_file(data);
+    if (!d.found.empty()) data = d.found;
+  } else {
+    data = gvt::find_data_file();
+  }
+  if (data.empty()) {
+    std::cerr << "gelvarn-tables: warning: no data file GELVARN.THM here or shipped (--data "
+                 "names one): the charges of the species are read from their names\n";
+  } else if (!gvt::read_file(data, &thm, &why)) {
+    return error(why);
+  } else if (!gvt::read_charges(thm, &summary.charges, &why)) {
+    return error(data + ": " + why);
+  }
+  return -1;
+}
+
+// The files written: "-" (the JSON document on the standard output), or
+// DIR/tables.json, or the CSV tables wanted.
+std::vector<std::string> output_names(const Asked& a) {
+  std::vector<std::string> names;
+  if (a.json && a.dir == "-") {
+    names.push_back("-");
+  } else if (a.json) {
+    names.push_back((std::filesystem::path(a.dir) / "tables.json").string());
+  } else {
+    const std::size_t kSummary = gvt::csv_names().size();
+    for (std::size_t t = 0; t <= kSummary; ++t)
+      if (a.wanted[t])
+        names.push_back((std::filesystem::path(a.dir) /
+                         (t < kSummary ? gvt::csv_names()[t] : "summary.csv"))
+                            .string());
+  }
+  return names;
+}
+
+// The data file of the run and its SHA-256 into r: the file --data names
+// (data, when named), else the file the heading names, found as the program
+// finds a file named with --data.  The report holds no hash, so the file
+// hashed is the one here by that name; data_found says which it is.  The
+// warning to give, or "".
+std::string hash_run_data_file(gvt::Report& r, const std::string& data, bool named) {
+  if (r.data_file.empty()) return "";
+  const gvt::DataFile d = gvt::hash_data_file(named ? data : r.data_file, !named);
+  r.data_found = d.found;
+  r.data_sha256 = d.sha256;
+  std::string why = d.why;
+  for (char& c : why)
+    if (c == '\n') c = ' ';
+  if (d.found.empty())
+    return "the data file " + r.data_file + " that its heading names is not found here (" + why +
+           "): data_sha256 is left empty (--data names it)";
+  if (named && std::filesystem::path(data).filename() != std::filesystem::path(r.data_file).filename())
+    return "its heading names the data file " + r.data_file + ", --data names " + data +
+           ": the tables give the SHA-256 of " + data;
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe is then a write error with its message, not a silent end.
+  ::signal(SIGPIPE, SIG_IGN);
+  gvt::keep_std_fds();
+  // SIGXFSZ too: a file grown past the size limit is a write error (EFBIG).
+  ::signal(SIGXFSZ, SIG_IGN);
+  Asked asked;
+  if (const int s = read_command_line(argc, argv, asked); s >= 0) return s;
+  const bool json = asked.json;
+  std::string data = asked.data;
+  const std::string& report = asked.report;
+  const std::string& dir = asked.dir;
+  const std::vector<bool>& wanted = asked.wanted;
+  const std::size_t kSummary = gvt::csv_names().size();
   const bool to_stdout = json && dir == "-";
-  if (std::string b = gvt::bad_name(dir, "directory of the tables"); !b.empty()) return error(b);
 
   std::string open_why;
   std::FILE* in = gvt::open_in(report, &open_why, "report");
   if (in == nullptr) return error(open_why);
 
-  // The charges of the species, from the data file of the run; without
-  // one, from the species names.
   gvt::Summary summary;
   const bool named = !data.empty();
-  {
-    std::string thm, why;
-    // --data NAME as gelvarn takes it: a path as given, a bare name also among the shipped files.
-    if (named) {
-      const gvt::DataFile d = gvt::hash_data_file(data);
-      if (!d.found.empty()) data = d.found;
-    } else {
-      data = gvt::find_data_file();
-    }
-    if (data.empty()) {
-      std::cerr << "gelvarn-tables: warning: no data file GELVARN.THM here or shipped (--data "
-                   "names one): the charges of the species are read from their names\n";
-    } else if (!gvt::read_file(data, &thm, &why)) {
-      std::fclose(in);
-      return error(why);
-    } else if (!gvt::read_charges(thm, &summary.charges, &why)) {
-      std::fclose(in);
-      return error(data + ": " + why);
-    }
+  if (const int s = read_species_charges(data, summary); s >= 0) {
+    std::fclose(in);
+    return s;
   }
 
   // Every output against the report, the data file and each other, before anything is written.
-  std::vector<std::string> names;
-  if (to_stdout) names.push_back("-");
-  else if (json) names.push_back((std::filesystem::path(dir) / "tables.json").string());
-  else {
-    for (std::size_t t = 0; t <= kSummary; ++t)
-      if (wanted[t])
-        names.push_back(
-            (std::filesystem::path(dir) / (t < kSummary ? gvt::csv_names()[t] : "summary.csv")).string());
-  }
+  const std::vector<std::string> names = output_names(asked);
   // The place of each table among the outputs (-1: not written).
   std::vector<int> place(kSummary + 1, -1);
   for (std::size_t t = 0, k = 0; t <= kSummary && !json; ++t)
@@ -312,25 +370,7 @@ int main(int argc, char** argv) {
   }
   gvt::Report& r = res.report;
 
-  // The data file of the run and its SHA-256: the file --data names, else the file the heading
-  // names, found as the program finds a file named with --data.  The report holds no hash, so the
-  // file hashed is the one here by that name; data_found says which it is.
-  std::string data_warning;
-  if (!r.data_file.empty()) {
-    const gvt::DataFile d = gvt::hash_data_file(named ? data : r.data_file, !named);
-    r.data_found = d.found;
-    r.data_sha256 = d.sha256;
-    std::string why = d.why;
-    for (char& c : why)
-      if (c == '\n') c = ' ';
-    if (d.found.empty())
-      data_warning = "the data file " + r.data_file + " that its heading names is not found here (" +
-                     why + "): data_sha256 is left empty (--data names it)";
-    else if (named && std::filesystem::path(data).filename() !=
-                          std::filesystem::path(r.data_file).filename())
-      data_warning = "its heading names the data file " + r.data_file + ", --data names " + data +
-                     ": the tables give the SHA-256 of " + data;
-  }
+  const std::string data_warning = hash_run_data_file(r, data, named);
   summary.data = {r.data_file, r.data_found, r.data_sha256};
   // The data file the heading names is known only now: no table may be renamed onto it either.
   if (!r.data_found.empty())
