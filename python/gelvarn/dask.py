@@ -218,6 +218,7 @@ def table_meta(name, data=None, cards=None, data_by="content"):
 
 
 _ROW = re.compile(r"\brow (\d+)\b")
+_LISTED = re.compile(r"(in error \()(\d+(?:, ?\d+)*);")
 
 
 def _in_partition(message, k, offset, n):
@@ -230,7 +231,11 @@ def _in_partition(message, k, offset, n):
         bad.append(r + offset)
         return "row {} (row {} of partition {})".format(r + offset, r, k)
 
-    lines = [_ROW.sub(table_row, line) for line in message.splitlines()]
+    def listed(m):  # "... in error (3, 7; --skip-bad-rows ...)": the table's rows
+        return "{}{};".format(m.group(1), ", ".join(str(int(r) + offset)
+                                                     for r in m.group(2).split(",")))
+
+    lines = [_LISTED.sub(listed, _ROW.sub(table_row, line)) for line in message.splitlines()]
     head = "gelvarn.dask: partition {} (rows {} to {} of the table):".format(
         k, offset + 2, offset + n + 1)
     return PartitionError("\n".join([head] + lines), k, bad)
@@ -273,14 +278,14 @@ def _compute(frame, k, offset, data, options):
             raise _in_partition(str(e), k, offset, len(frame)) from None
 
 
-def _place(frame, k, offset, n, name, names):
+def _place(frame, k, offset, auto, name, names):
     """A partition's frame with the table's problem numbers, rows and data file
-    (names: the data_file and data_found of the run, or None to keep them)."""
+    (auto: its sample ids are the rows; names: the data_file and data_found of
+    the run, or None to keep them)."""
     frame = frame.copy()
-    auto = "sample_id" in frame.columns and _auto_ids(frame["sample_id"], n)
     if "problem" in frame.columns:
         frame["problem"] = frame["problem"] + offset
-    if auto and offset:
+    if auto and offset and "sample_id" in frame.columns:
         frame["sample_id"] = _renumber_ids(frame["sample_id"], offset)
     for c in ("problem_title", "solution_title"):
         if c in frame.columns and offset:
@@ -308,14 +313,19 @@ def _typed(frame, meta, k):
 
 def _failed_reasons(summary, tables):
     """The summary with the reason of each failed sample in its warning cell:
-    the program's messages about its problem, one line."""
+    the program's message that stopped its calculation (its warnings too when
+    there is none), on one line."""
     failed = summary["status"] == "failed"
     if not failed.any():
         return summary
     messages = tables["messages"]
-    reasons = {}
-    for p, text in zip(messages["problem"], messages["text"]):
-        reasons.setdefault(p, []).append(" ".join(str(text).split()))
+    stops, reasons = {}, {}
+    for p, kind, text in zip(messages["problem"], messages["kind"], messages["text"]):
+        line = " ".join(str(text).split())
+        reasons.setdefault(p, []).append(line)
+        if kind == "stop":
+            stops.setdefault(p, []).append(line)
+    reasons.update(stops)
     summary = summary.copy()
     summary.loc[failed, "warning"] = [
         "; ".join(reasons.get(p, ["the calculation failed"])) for p in summary.loc[failed,
@@ -329,7 +339,8 @@ def _summary_part(frame, k, offsets, data, options, meta, names):
         return meta
     summary, tables = _compute(frame, k, offset, data, options)
     summary = _failed_reasons(summary, tables)
-    summary = _place(summary, k, offset, n, options.get("name") or "frame", names)
+    summary = _place(summary, k, offset, _auto_ids(summary["sample_id"], n),
+                     options.get("name") or "frame", names)
     summary.index = pandas.RangeIndex(offset, offset + len(summary))
     return _typed(summary, meta, k)
 
@@ -339,10 +350,11 @@ def _tables_part(frame, k, offsets, data, options, metas, names):
     if n == 0:
         return tuple(metas.values())
     summary, tables = _compute(frame, k, offset, data, options)
+    auto = _auto_ids(summary["sample_id"], n)
     out = []
     for name, meta in metas.items():
         t = _failed_reasons(summary, tables) if name == "summary" else tables[name]
-        t = _place(t, k, offset, n, options.get("name") or "frame", names)
+        t = _place(t, k, offset, auto, options.get("name") or "frame", names)
         t.index = pandas.RangeIndex(len(t))
         out.append(_typed(t, meta, k))
     return tuple(out)
