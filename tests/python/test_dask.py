@@ -10,7 +10,6 @@ import os
 import random
 import resource
 import signal
-import time
 import warnings
 
 import pytest
