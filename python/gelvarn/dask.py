@@ -129,6 +129,7 @@ class _Data:
         else:
             self.text = None
         self.path = path
+        self.given = data  # None: by path, each worker's own gelvarn.data_path()
         # The LOOK MIN minerals: from the text here, or from the file when this
         # process can read it (else the workers are asked, once).
         self.minerals = _look_min(self.text) if self.text is not None else None
@@ -142,7 +143,9 @@ class _Data:
 
     def argument(self):
         """What a partition's call gives gelvarn.speciate as data."""
-        return self.text if self.by == "content" or self.path is None else self.path
+        if self.by == "content" or self.path is None:
+            return self.text
+        return None if self.given is None else self.path
 
     def look_min(self):
         if self.minerals is None:

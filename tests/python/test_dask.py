@@ -229,3 +229,29 @@ def test_decks_already_written(client, tmp_path):
         assert g["status"] == r.status and g["messages"] == r.messages
         pandas.testing.assert_frame_equal(g["summary"], r.tables["summary"])
     assert got[-1]["status"] == 1 and "missing.inp" in got[-1]["messages"][0]
+
+
+@pytest.mark.parametrize("data, data_by", [
+    (None, "content"), (None, "path"), ("THM", "content"), ("THM", "path"), ("TEXT", "content"),
+])
+def test_the_data_file_by_content_or_by_path(client, data, data_by):
+    src = os.environ.get("GELVARN_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
+    thm = os.path.join(src, "GELVARN.THM")
+    data = {"THM": thm, "TEXT": open(thm).read()}.get(data, data)
+    frame = analyses(500, seed=3)
+    want, _ = serial(frame, data=data)
+    got = gelvarn.dask.speciate(dd.from_pandas(frame, npartitions=3), data=data,
+                                data_by=data_by).compute()
+    pandas.testing.assert_frame_equal(gelvarn.dask.as_serial(without_reasons(got)), want,
+                                      check_exact=True)
+
+
+def test_a_table_read_by_dask_from_files(client, tmp_path):
+    frame = analyses(600, ids=False, seed=5)
+    want, _ = serial(frame)
+    for k in range(3):  # each file's rows numbered from 0 by dask's reader
+        frame.iloc[200 * k:200 * (k + 1)].to_csv(tmp_path / "t{}.csv".format(k), index=False)
+    got = gelvarn.dask.speciate(dd.read_csv(str(tmp_path / "t*.csv"), dtype=str)).compute()
+    assert list(got.index) == list(range(600))
+    pandas.testing.assert_frame_equal(gelvarn.dask.as_serial(without_reasons(got)), want,
+                                      check_exact=True)
