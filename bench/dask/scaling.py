@@ -169,6 +169,9 @@ def main():
                 cores, cores, t, serial / t, run, serial / run, join), flush=True)
         print("\ngelvarn-tables of the joined report (every table): {:.2f} s\n".format(
             tables_of_report(tmp)), flush=True)
+        t = on_dask(frame, CORES, 2, chunk)
+        print("| {} | {} x 2 | {:.2f} s | {:.1f} | | | |".format(CORES, CORES, t, serial / t),
+              flush=True)
         if CORES % 3 == 0:
             t = on_dask(frame, CORES // 3, 3, chunk)
             print("| {} | {} x 3 | {:.2f} s | {:.1f} | | | |".format(CORES, CORES // 3, t,
@@ -181,14 +184,22 @@ def main():
         print("| {} | 1 x {} | {:.2f} s | {:.1f} | | | |".format(CORES, CORES, t, serial / t),
               flush=True)
 
-        print("\n| rows a partition | partitions | all cores | against the ideal "
-              "(one process / cores) |")
+        # The cost of a partition, on one worker (no other worker to wait
+        # for): T(S) = N c + (N / S) o, from partitions of 100 and 5000 rows.
+        part = frame.iloc[:20000]
+        small, large = on_dask(part, 1, 1, 100), on_dask(part, 1, 1, 5000)
+        o = (small - large) / (len(part) / 100 - len(part) / 5000)
+        c = (large - o * len(part) / 5000) / len(part)
+        print("\none worker, 20000 analyses: partitions of 100 rows {:.2f} s, of 5000 rows "
+              "{:.2f} s: {:.1f} ms a partition, {:.0f} us an analysis; a partition of {:.0f} "
+              "rows or more costs under 10 %".format(small, large, o * 1e3, c * 1e6,
+                                                    o / (0.1 * c)), flush=True)
+        print("\n| rows a partition | partitions | all cores | ratio |")
         print("|---|---|---|---|")
-        ideal = serial / CORES
         for size in (100, 250, 500, 1000, 2000, 5000):
             t = on_dask(frame, CORES, 1, size)
-            print("| {} | {} | {:.2f} s | +{:.0f} % |".format(size, -(-N // size), t,
-                                                            (t / ideal - 1) * 100), flush=True)
+            print("| {} | {} | {:.2f} s | {:.1f} |".format(size, -(-N // size), t, serial / t),
+                  flush=True)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -336,7 +336,8 @@ def _failed_reasons(summary, tables):
     return summary
 
 
-def _summary_part(frame, k, offsets, data, options, meta, names):
+def _summary_part(frame, offsets, data, options, meta, names, partition_info=None):
+    k = partition_info["number"]
     offset, n = offsets[k], len(frame)
     if n == 0:
         return meta
@@ -377,8 +378,8 @@ def _partitions(ddf):
         raise TypeError("gelvarn.dask: a dask.dataframe.DataFrame of analyses, not {}".format(
             type(ddf).__name__))
     parts = ddf.to_delayed()
-    offsets = dask.delayed(_offsets, pure=True)([dask.delayed(len, pure=True)(p) for p in parts])
-    return parts, offsets
+    lengths = ddf.map_partitions(len, enforce_metadata=False).to_delayed()
+    return parts, dask.delayed(_offsets, pure=True)(lengths)
 
 
 def speciate(ddf, data=None, data_by="content", **options):
@@ -404,11 +405,14 @@ def speciate(ddf, data=None, data_by="content", **options):
     _check_options(options)
     d = _Data(data, data_by)
     meta = summary_meta(d, options.get("cards"))
-    parts, offsets = _partitions(ddf)
-    thm = dask.delayed(d.argument(), pure=True)  # one key: sent once to each worker
-    out = [dask.delayed(_summary_part, pure=True)(p, k, offsets, thm, options, meta, d.names())
-           for k, p in enumerate(parts)]
-    return dask.dataframe.from_delayed(out, meta=meta, verify_meta=False)
+    _, offsets = _partitions(ddf)
+    # The data file's text and the meta are one key each, sent once to each
+    # worker, not once to each task.
+    thm = dask.delayed(d.argument(), pure=True)
+    shared = dask.delayed(meta, pure=True)
+    return ddf.map_partitions(_summary_part, offsets, thm, options, shared, d.names(), meta=meta,
+                              enforce_metadata=False, align_dataframes=False,
+                              transform_divisions=False).clear_divisions()
 
 
 def tables(ddf, names=("summary",), data=None, data_by="content", **options):
@@ -425,9 +429,9 @@ def tables(ddf, names=("summary",), data=None, data_by="content", **options):
     d = _Data(data, data_by)
     metas = {n: table_meta(n, d, options.get("cards")) for n in names}
     parts, offsets = _partitions(ddf)
-    thm = dask.delayed(d.argument(), pure=True)
+    thm, shared = dask.delayed(d.argument(), pure=True), dask.delayed(metas, pure=True)
     both = [dask.delayed(_tables_part, pure=True, nout=len(metas))(p, k, offsets, thm, options,
-                                                                   metas, d.names())
+                                                                   shared, d.names())
             for k, p in enumerate(parts)]
     return {n: dask.dataframe.from_delayed([b[j] for b in both], meta=m, verify_meta=False)
             for j, (n, m) in enumerate(metas.items())}
