@@ -539,7 +539,7 @@ def _text_or_file(value, what):
 
 def speciate(frame, units="mg/L", below_detection="zero", charge_balance="",
              deck_units="mmol/L", pe=4.0, temperature=25.0, decimal_comma=False,
-             strict=False, skip_bad_rows=False, cards=None, data=None, name=None):
+             strict=False, skip_bad_rows=False, cards=None, data=None, name=None, keep_going=False):
     """Computes a table of analyses, one sample a row, as
     `gelvarn-deck TABLE | gelvarn | gelvarn-tables` does, and returns
     (summary, tables): the summary table (one row per sample) and every
@@ -610,5 +610,5 @@ def speciate(frame, units="mg/L", below_detection="zero", charge_balance="",
         if d["bad_option"]:
             raise ValueError(message)
         raise InputError(message, None)
-    r = _run(_decode(d["deck"]), data if data_is_path else _decode(thm), False, True, data_file)
+    r = _run(_decode(d["deck"]), data if data_is_path else _decode(thm), keep_going, True, data_file)
     return r.tables["summary"], r.tables
