@@ -581,6 +581,9 @@ PYBIND11_MODULE(_gelvarn, m) {
       py::arg("skip_bad_rows"), py::arg("charge_balance"), py::arg("deck_units"), py::arg("pe"),
       py::arg("temperature"), py::arg("cards"), py::arg("cards_name"));
   m.def("module_dir", &module_dir);
+  // The name a summary gives a LOOK MIN mineral of its card: the full name
+  // when the data file (by its SHA-256) is a shipped one, else the card's.
+  m.def("mineral_name", &gvt::mineral_name, py::arg("data_sha256"), py::arg("card"));
   m.attr("VERSION") = GELVARN_VERSION;
   m.attr("INSTALLED_THM") = GELVARN_PY_TO_THM;  // relative to module_dir()
   m.attr("BUILD_PACKAGE") = GELVARN_PY_BUILD;   // the package's place in the build tree

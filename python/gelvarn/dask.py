@@ -21,6 +21,7 @@ with the program's reason in its warning cell (keep_going); a bad cell raises
 PartitionError, which names the partition, the row and the column.
 """
 
+import hashlib
 import os
 import re
 import warnings
@@ -147,6 +148,17 @@ class _Data:
             return self.text
         return None if self.given is None else self.path
 
+    def sha256(self):
+        """The SHA-256 of the data file's bytes, by which the summary names the
+        minerals of a shipped file in full."""
+        if self.text is not None:
+            return hashlib.sha256(self.text.encode("utf-8", "surrogateescape")).hexdigest()
+        try:
+            with open(self.path, "rb") as f:
+                return hashlib.sha256(f.read()).hexdigest()
+        except OSError:
+            return dask.delayed(_sha256_of)(self.path).compute()
+
     def look_min(self):
         if self.minerals is None:
             try:
@@ -155,6 +167,11 @@ class _Data:
             except OSError:
                 self.minerals = dask.delayed(_look_min_of)(self.path).compute()
         return self.minerals
+
+
+def _sha256_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def _look_min_of(path):
@@ -178,7 +195,9 @@ def summary_meta(data=None, cards=None, data_by="content"):
     (problem and number int64, the words object, the numbers float64)."""
     d = data if isinstance(data, _Data) else _Data(data, data_by)
     minerals = d.look_min() + [m for m in _look_min(_cards_text(cards)) if m not in d.look_min()]
-    columns = _HEAD + ["si_" + m for m in minerals] + _TAIL
+    # Named as the summary names them: in full for a shipped data file.
+    sha = d.sha256()
+    columns = _HEAD + ["si_" + gelvarn._gelvarn.mineral_name(sha, m) for m in minerals] + _TAIL
     return _empty(columns)
 
 

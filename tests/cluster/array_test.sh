@@ -23,7 +23,7 @@ check() {  # check WHAT CONDITION...
 export SBATCH="$src/tools/cluster/sbatch-local" GELVARN="$exe" GELVARN_SPLIT="$split"
 
 # 1. A deck of independent analyses.
-"$src/tools/gelvarn-gendeck" -n 300 --thm "$thm" -o "$t/w.inp"
+"$src/tools/sheets/gelvarn-gendeck" -n 300 --thm "$thm" -o "$t/w.inp"
 "$exe" -d "$thm" "$t/w.inp" "$t/w.out" 2>/dev/null
 "$array" -d "$thm" "$t/w.inp" 4 "$t/d1" > "$t/d1.txt" 2>&1
 check "the array is submitted" grep -q '^gelvarn-array: 4 tasks: job 1001; the join: job 1002' "$t/d1.txt"
@@ -46,9 +46,7 @@ check "the single run passes over the failed water (status 3)" test $? -eq 3
 check "the failed water's task says 3" test "$(cat "$t"/d2/p*.status | tr -d '\n')" = 030
 check "the tasks end with 0 for Slurm, the join with 3" \
   test "$(tr '\n' ' ' < "$t/d2/.sbatch-local-status")" = "1001_1 0 1001_2 0 1001_3 0 1002 3 "
-grep -v 'PROBLEM [0-9]* FAILED; THE RUN KEEPS GOING' "$t/k.out" > "$t/k.cmp"
-grep -v 'PROBLEM [0-9]* FAILED; THE RUN KEEPS GOING' "$t/d2/joined.out" > "$t/d2.cmp"
-check "the joined -k report is the single -k run's" cmp -s "$t/k.cmp" "$t/d2.cmp"
+check "the joined -k report is the single -k run's" cmp -s "$t/k.out" "$t/d2/joined.out"
 
 # 3. A task that dies: the join names it and writes nothing.
 cat > "$t/dies" <<EOS
