@@ -351,8 +351,10 @@ std::string summary_finish(const std::string& held, const Summary& s, bool json)
   std::string out = held.substr(blank + 1);
   if (!json) {
     out.append(s.minerals.size() - k, ',');
-    for (const std::string* v : {&s.data.file, &s.data.found, &s.data.sha256})
-      out += "," + csv_field(*v);
+    for (const std::string* v : {&s.data.file, &s.data.found, &s.data.sha256}) {
+      out += ',';
+      out += csv_field(*v);
+    }
     return out + "\r\n";
   }
 #ifdef GELVARN_JSON
