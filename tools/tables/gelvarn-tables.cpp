@@ -105,6 +105,7 @@ void finish_summary(std::FILE* from, const gvt::Summary& s, bool json, gvt::OutF
   }
 }
 
+#ifdef GELVARN_JSON
 // Copies a temporary file to the output.
 void copy(std::FILE* from, gvt::OutFile& to) {
   std::rewind(from);
@@ -116,6 +117,7 @@ void copy(std::FILE* from, gvt::OutFile& to) {
     to.err = errno ? errno : EIO;
   }
 }
+#endif
 
 // What the command line asks for.
 struct Asked {
