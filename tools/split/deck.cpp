@@ -241,49 +241,59 @@ void find_dependencies(Deck& d) {
     if (!q.lacked.empty() && q.iopt[7] != 0 && q.run_stops.empty())
       q.run_stops = "it lacks its " + q.lacked + " cards and stores its result (option 7)";
   }
+  // What the earlier problems left, kept as the problems are walked, so that
+  // each problem is held against them at once (a deck of 100 000 analyses
+  // must not be searched 100 000 times over): the problems with
+  // definitions, the last one with a NEUTRAL card, the last source of each
+  // solution slot, the last one with each count of TEMP and STEPS values,
+  // and the first that lists the data file (-1: none).
+  std::vector<int> with_definitions;
+  int last_neutral = -1, first_listing = -1;
+  int last_slot[3] = {-1, -1, -1};
+  std::vector<int> last_temp_count, last_step_count;  // by count of values
+  // The last problem before with more than `have` values, by the table of counts.
+  auto latest_above = [](const std::vector<int>& last, int have) {
+    int at = -1;
+    for (std::size_t v = static_cast<std::size_t>(have < 0 ? 0 : have) + 1; v < last.size(); ++v)
+      at = std::max(at, last[v]);
+    return at;
+  };
+  auto note = [](std::vector<int>& last, int count, int qi) {
+    if (count < 0) return;
+    if (last.size() <= static_cast<std::size_t>(count)) last.resize(static_cast<std::size_t>(count) + 1, -1);
+    last[static_cast<std::size_t>(count)] = qi;
+  };
   const int n = static_cast<int>(d.problems.size());
   for (int qi = 0; qi < n; ++qi) {
     const DeckProblem& q = d.problems[static_cast<std::size_t>(qi)];
     auto dep = [&](int earlier, const std::string& what) {
       d.deps.push_back(Dependency{q.number, earlier, what});
     };
+    auto problem = [&](int pi) -> const DeckProblem& { return d.problems[static_cast<std::size_t>(pi)]; };
     // Definitions of any earlier problem stay in force.
-    for (int pi = 0; pi < qi; ++pi) {
-      const DeckProblem& p = d.problems[static_cast<std::size_t>(pi)];
-      if (!p.definitions.empty()) {
-        std::string what = "the definitions of its";
-        for (const std::string& b : p.definitions) what += " " + b;
-        dep(p.number, what + " block(s) (input line " + std::to_string(p.definition_line + 1) +
-                          "), which stay in force for every later problem");
-      }
+    for (const int pi : with_definitions) {
+      const DeckProblem& p = problem(pi);
+      std::string what = "the definitions of its";
+      for (const std::string& b : p.definitions) what += " " + b;
+      dep(p.number, what + " block(s) (input line " + std::to_string(p.definition_line + 1) +
+                        "), which stay in force for every later problem");
     }
     // The NEUTRAL numbers of an earlier problem.
-    if (q.iopt[2] >= 2 && !q.neutral) {
-      for (int pi = qi - 1; pi >= 0; --pi)
-        if (d.problems[static_cast<std::size_t>(pi)].neutral) {
-          dep(d.problems[static_cast<std::size_t>(pi)].number,
-              "the NEUTRAL card of that problem (option 2 is " + std::to_string(q.iopt[2]) +
-                  " and it gives none)");
-          break;
-        }
-    }
+    if (q.iopt[2] >= 2 && !q.neutral && last_neutral >= 0)
+      dep(problem(last_neutral).number, "the NEUTRAL card of that problem (option 2 is " +
+                                            std::to_string(q.iopt[2]) + " and it gives none)");
     // Solution slots read by the steps.
     if (q.iopt[3] != 0) {
-      const int last_slot = (q.iopt[3] == 1 || q.iopt[3] == 2) ? 2 : 1;
-      for (int s = 1; s <= last_slot; ++s) {
-        if (q.solution[s]) continue;
-        for (int pi = qi - 1; pi >= 0; --pi) {
-          const DeckProblem& p = d.problems[static_cast<std::size_t>(pi)];
-          const bool stored = p.iopt[7] == s && p.iopt[3] != 0;
-          if (p.solution[s] || stored) {
-            dep(p.number, "solution " + std::to_string(s) +
-                              (stored ? ", the final solution that problem stores (option 7)"
-                                      : ", computed from that problem's SOLUTION cards") +
-                              ": its steps start from it and it has no SOLUTION " +
-                              std::to_string(s) + " cards");
-            break;
-          }
-        }
+      const int last = (q.iopt[3] == 1 || q.iopt[3] == 2) ? 2 : 1;
+      for (int sl = 1; sl <= last; ++sl) {
+        if (q.solution[sl] || last_slot[sl] < 0) continue;
+        const DeckProblem& p = problem(last_slot[sl]);
+        const bool stored = p.iopt[7] == sl && p.iopt[3] != 0;
+        dep(p.number, "solution " + std::to_string(sl) +
+                          (stored ? ", the final solution that problem stores (option 7)"
+                                  : ", computed from that problem's SOLUTION cards") +
+                          ": its steps start from it and it has no SOLUTION " +
+                          std::to_string(sl) + " cards");
       }
       // Temperatures and step values kept from an earlier problem.
       const int steps = q.nsteps <= 0 ? 1 : q.nsteps;
@@ -292,37 +302,32 @@ void find_dependencies(Deck& d) {
       if (q.iopt[4] == 2) need_t = 2;
       if (q.iopt[4] == 3) need_t = steps;
       if (q.temp_values < need_t) {
-        for (int pi = qi - 1; pi >= 0; --pi)
-          if (d.problems[static_cast<std::size_t>(pi)].temp_values > q.temp_values) {
-            dep(d.problems[static_cast<std::size_t>(pi)].number,
-                "TEMP values of that problem (it needs " + std::to_string(need_t) +
-                    " and gives " + std::to_string(q.temp_values) + ")");
-            break;
-          }
+        if (const int pi = latest_above(last_temp_count, q.temp_values); pi >= 0)
+          dep(problem(pi).number, "TEMP values of that problem (it needs " + std::to_string(need_t) +
+                                      " and gives " + std::to_string(q.temp_values) + ")");
       }
       int need_s = 0;
       if (q.iopt[3] >= 1 && q.iopt[3] <= 3) need_s = steps;
       if (q.iopt[3] == 4) need_s = 1;
       if (q.step_values < need_s) {
-        for (int pi = qi - 1; pi >= 0; --pi)
-          if (d.problems[static_cast<std::size_t>(pi)].step_values > q.step_values) {
-            dep(d.problems[static_cast<std::size_t>(pi)].number,
-                "STEPS values of that problem (it needs " + std::to_string(need_s) +
-                    " and gives " + std::to_string(q.step_values) + ")");
-            break;
-          }
+        if (const int pi = latest_above(last_step_count, q.step_values); pi >= 0)
+          dep(problem(pi).number, "STEPS values of that problem (it needs " + std::to_string(need_s) +
+                                      " and gives " + std::to_string(q.step_values) + ")");
       }
     }
     // The listing of the data file is written once per run.
-    if (q.iopt[1] == 1) {
-      for (int pi = 0; pi < qi; ++pi)
-        if (d.problems[static_cast<std::size_t>(pi)].iopt[1] == 1) {
-          dep(d.problems[static_cast<std::size_t>(pi)].number,
-              "the listing of the data file, which the run writes once, for that problem "
-              "(both set option 1)");
-          break;
-        }
-    }
+    if (q.iopt[1] == 1 && first_listing >= 0)
+      dep(problem(first_listing).number,
+          "the listing of the data file, which the run writes once, for that problem "
+          "(both set option 1)");
+    // What this problem leaves to the later ones.
+    if (!q.definitions.empty()) with_definitions.push_back(qi);
+    if (q.neutral) last_neutral = qi;
+    for (int sl = 1; sl <= 2; ++sl)
+      if (q.solution[sl] || (q.iopt[7] == sl && q.iopt[3] != 0)) last_slot[sl] = qi;
+    note(last_temp_count, q.temp_values, qi);
+    note(last_step_count, q.step_values, qi);
+    if (q.iopt[1] == 1 && first_listing < 0) first_listing = qi;
   }
 }
 
