@@ -313,6 +313,11 @@ bool is_real_field(std::string_view s) {
 }
 
 bool match(const Record& r, std::string_view line_in, std::vector<std::string>* fields) {
+  return match(r, line_in, fields, static_cast<std::size_t>(-1));
+}
+
+bool match(const Record& r, std::string_view line_in, std::vector<std::string>* fields,
+           std::size_t keep) {
   // The line without its trailing blanks, read as if blanks followed it to
   // the record's extent; no copy is made but of a field that runs past its
   // end.
@@ -329,13 +334,12 @@ bool match(const Record& r, std::string_view line_in, std::vector<std::string>* 
     sized[k].rest = false;
     sized[k].w = wide;
     for (std::size_t j = k + 1; j < sized.size(); ++j) sized[j].col += wide;
-    return match(sized, line_in, fields);
+    return match(sized, line_in, fields, keep);
   }
   if (static_cast<int>(line.size()) > extent) return false;
-  if (fields) {
-    fields->clear();
-    fields->reserve(r.size());
-  }
+  // The fields taken so far; the strings of fields are reused, their
+  // storage kept from the line before.
+  std::size_t taken = 0;
   std::string padded;
   for (const Seg& s : r) {
     const std::size_t col = static_cast<std::size_t>(s.col), w = static_cast<std::size_t>(s.w);
@@ -367,8 +371,15 @@ bool match(const Record& r, std::string_view line_in, std::vector<std::string>* 
         if (!is_stars(sub) && (!is_real_field(sub) || sub.back() == ' ')) return false;
         break;
     }
-    if (fields) fields->emplace_back(sub);
+    if (fields && taken < keep) {
+      if (taken < fields->size())
+        (*fields)[taken].assign(sub);
+      else
+        fields->emplace_back(sub);
+      ++taken;
+    }
   }
+  if (fields) fields->resize(taken);
   return true;
 }
 

@@ -45,6 +45,9 @@ Layout layout(std::string_view fmt, int nitems);
 // field, in order, is in fields (untrimmed).  A field of no width (A, as
 // long as its item) is as wide as the line makes it, at least one column.
 bool match(const Record& r, std::string_view line, std::vector<std::string>* fields);
+// The same, the fields after the first `keep` checked but not taken.
+bool match(const Record& r, std::string_view line, std::vector<std::string>* fields,
+           std::size_t keep);
 
 // True for a record that writes nothing (an empty line).
 inline bool empty_record(const Record& r) {

@@ -135,6 +135,7 @@ struct Lines {
   // held blank in bare), else "" and its trailing blanks counted in pad.
   std::deque<std::string> raw;
   std::deque<std::uint32_t> pad;
+  std::vector<std::string> spare;  // strings of lines let go, their storage kept for new ones
   std::size_t base = 0;          // number of the first line held
   bool done = false;             // the end of the report is reached
   bool cut = false;              // its last line had no line end
@@ -161,6 +162,11 @@ struct Lines {
   bool more() {
     if (done) return false;
     std::string line;
+    if (!spare.empty()) {
+      line = std::move(spare.back());
+      spare.pop_back();
+      line.clear();
+    }
     bool nl = false, any = false, longer = false;
     if (in != nullptr) {
       while (bpos < blen || fill()) {
@@ -249,6 +255,7 @@ struct Lines {
   // Lets go of the lines before k.
   void release(std::size_t k) {
     while (base < k && !bare.empty()) {
+      if (spare.size() < 256) spare.push_back(std::move(bare.front()));
       bare.pop_front();
       raw.pop_front();
       pad.pop_front();
@@ -948,7 +955,8 @@ struct Reader {
       skip_blank();
       if (eof()) break;
       const int ln = line_no();
-      if (!match(row, L[i], &g)) {
+      // The number, the name and the molality alone, when that is all that is kept.
+      if (!match(row, L[i], &g, sink.species == Sink::Species::all ? 8 : 3)) {
         table_ends("a row of the distribution of species \" (I3,2X,A8,2X,2(1PD11.4,2X,0PF7.3,2X),1PD11.4,2X,0PF7.3)\"");
         break;
       }
