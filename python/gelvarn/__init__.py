@@ -457,6 +457,14 @@ def _missing(value):
 
 def _cell(value, decimal_comma):
     """A cell of a table given as data, as gelvarn-deck reads it from a CSV file."""
+    kind = type(value)
+    if kind is float:  # most cells of a table of analyses: the same text as below, sooner
+        if value != value:
+            return ""
+        text = repr(value)
+        return text.replace(".", ",") if decimal_comma else text
+    if kind is str:
+        return value
     if _missing(value):
         return ""
     if isinstance(value, str):
