@@ -43,9 +43,7 @@ void MemState::input(int u, const std::string& text, const std::string& name) {
   un.line = 0;
 }
 
-std::string written(const std::string& fmt, const std::vector<Val>& vals) {
-  MemState m;
-  const Format f = format(fmt);
+std::vector<Item> items_of(const std::vector<Val>& vals) {
   std::vector<Item> items;
   for (const Val& v : vals) {
     switch (v.kind) {
@@ -55,6 +53,13 @@ std::string written(const std::string& fmt, const std::vector<Val>& vals) {
       case Val::TXT: items.emplace_back(v.s.data(), static_cast<int>(v.s.size())); break;
     }
   }
+  return items;
+}
+
+std::string written(const std::string& fmt, const std::vector<Val>& vals) {
+  MemState m;
+  const Format f = format(fmt);
+  const std::vector<Item> items = items_of(vals);
   write(*m.st, 2, f, std::span<const Item>(items.data(), items.size()));
   return m.report();
 }

@@ -46,6 +46,8 @@ inline Val txt(std::string s) { return {Val::TXT, 0, 0, std::move(s)}; }
 // The text one statement writes on unit 2 of a fresh state, each record
 // with its line end (none after a record left open by a backslash).
 std::string written(const std::string& fmt, const std::vector<Val>& vals);
+// The items of the write statement of vals.
+std::vector<gelvarn::Item> items_of(const std::vector<Val>& vals);
 
 // The Fortran expression of a value: reals by their bit pattern, so that
 // gfortran formats exactly the same binary value.

@@ -270,19 +270,6 @@ TEST(FormatWriteNonFinite, AsterisksLikeAValueThatDoesNotFit) {
 
 // ---- the plan against the walk ----
 
-std::vector<Item> items_of(const std::vector<Val>& vals) {
-  std::vector<Item> items;
-  for (const Val& v : vals) {
-    switch (v.kind) {
-      case Val::R4V: items.emplace_back(static_cast<R4>(v.x)); break;
-      case Val::R8V: items.emplace_back(static_cast<R8>(v.x)); break;
-      case Val::I2V: items.emplace_back(static_cast<I2>(v.i)); break;
-      case Val::TXT: items.emplace_back(v.s.data(), static_cast<int>(v.s.size())); break;
-    }
-  }
-  return items;
-}
-
 // Formats whose plan joins or unrolls what the walk counts: blanks and
 // literals in a row, X before a scale factor, groups in groups, reversion
 // into a group after literals, items that end inside a group or after an
