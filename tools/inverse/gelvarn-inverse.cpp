@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   gvt::keep_std_fds();
   gvt::inv::Options o;
   std::string why;
-  if (!gvt::inv::parse_options(argc, argv, &o, &why)) return fail(why + " (try --help)", 1);
+  if (!gvt::inv::parse_options(argc, argv, &o, &why)) return fail(why + "; try --help", 1);
   if (o.help) {
     std::cout << gvt::inv::kUsage;
     return 0;

@@ -22,10 +22,12 @@ else
   exit 77
 fi
 
-for prog in gelvarn gelvarn-deck gelvarn-tables gelvarn-split gelvarn-gendeck; do
+for prog in gelvarn gelvarn-deck gelvarn-tables gelvarn-split gelvarn-gendeck gelvarn-inverse; do
   if [ "$prog" = gelvarn ]; then page=$src/docs/gelvarn.1 exe=$build/gelvarn
   else page=$src/docs/man/$prog.1 exe=$build/tools/$prog; fi
   [ -f "$page" ] || fail "no manual page $page"
+  # gelvarn-inverse is built only where GLPK is found.
+  if [ "$prog" = gelvarn-inverse ] && [ ! -x "$exe" ]; then continue; fi
   [ "$prog" = gelvarn ] || grep -q "^\.TH .* \"gelvarn $version\"" "$page" ||
     fail "$page: its .TH line does not give gelvarn $version (project() VERSION)"
   lint "$page" > "$work/lint" 2>&1 || fail "$page: $(cat "$work/lint")"
