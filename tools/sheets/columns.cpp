@@ -702,11 +702,12 @@ std::string element_symbol(const std::string& name) {
   return "";
 }
 
-Column recognise_column(const std::string& header, const std::vector<std::string>& extra) {
-  Column c;
-  std::string s = fold(header);
-  // Units and forms spelled out, as some exports write them ("Calcium,
-  // filtered, milligrams per liter"; "as calcium carbonate").
+namespace {
+
+// The header with its units and forms spelled out written short, as some
+// exports write them ("Calcium, filtered, milligrams per liter"; "as calcium
+// carbonate").
+std::string spelled_out(std::string s) {
   static const char* kPhrases[][2] = {{"milligrams per liter", "mg/l"},
                                       {"milligrams per litre", "mg/l"},
                                       {"milligram per liter", "mg/l"},
@@ -764,16 +765,18 @@ Column recognise_column(const std::string& header, const std::vector<std::string
     }
     s = t;
   }
-  // Brackets.
-  std::vector<std::string> parts;
-  std::string rest;
+  return s;
+}
+
+// The bracketed parts of s into parts, the rest into rest; false for an
+// unmatched bracket.
+bool cut_brackets(const std::string& s, std::vector<std::string>& parts, std::string& rest) {
   for (std::size_t k = 0; k < s.size(); ++k) {
     const char o = s[k];
     const char close = o == '(' ? ')' : o == '[' ? ']' : o == '{' ? '}' : 0;
     if (close == 0) {
       if (o == ')' || o == ']' || o == '}') {
-        c.why = "an unmatched bracket";
-        return c;
+        return false;
       }
       rest += o;
       continue;
@@ -785,38 +788,46 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       if (s[j] == close) --depth;
     }
     if (depth > 0) {
-      c.why = "an unmatched bracket";
-      return c;
+      return false;
     }
     parts.push_back(trim(s.substr(k + 1, j - k - 2)));
     rest += ' ';
     k = j - 1;
   }
-  // Commas and semicolons, then " as ".
-  {
-    std::vector<std::string> seg;
-    std::string cur;
-    for (char ch : rest) {
-      if (ch == ',' || ch == ';') {
-        seg.push_back(cur);
-        cur.clear();
-      } else {
-        cur += ch;
-      }
+  return true;
+}
+
+// The parts after a comma or semicolon, and after " as ", of rest into
+// parts; what is left, trimmed.
+std::string cut_commas_and_as(std::string rest, std::vector<std::string>& parts) {
+  std::vector<std::string> seg;
+  std::string cur;
+  for (char ch : rest) {
+    if (ch == ',' || ch == ';') {
+      seg.push_back(cur);
+      cur.clear();
+    } else {
+      cur += ch;
     }
-    seg.push_back(cur);
-    rest = seg[0];
-    for (std::size_t k = 1; k < seg.size(); ++k) parts.push_back(trim(seg[k]));
-    rest = " " + rest + " ";
-    const std::size_t as = rest.find(" as ");
-    if (as != std::string::npos && trim(rest.substr(0, as)).size() > 0) {
-      parts.push_back("as " + trim(rest.substr(as + 4)));
-      rest = rest.substr(0, as);
-    }
-    rest = trim(rest);
   }
-  // The name: whole, or with units and descriptive words peeled off.
-  std::vector<std::string> w = words(rest);
+  seg.push_back(cur);
+  rest = seg[0];
+  for (std::size_t k = 1; k < seg.size(); ++k) parts.push_back(trim(seg[k]));
+  rest = " " + rest + " ";
+  const std::size_t as = rest.find(" as ");
+  if (as != std::string::npos && trim(rest.substr(0, as)).size() > 0) {
+    parts.push_back("as " + trim(rest.substr(as + 4)));
+    rest = rest.substr(0, as);
+  }
+  rest = trim(rest);
+  return rest;
+}
+
+// The name in rest into c: whole, or with units and descriptive words peeled
+// off into parts; the words of the name left in w.  False when none is one.
+bool find_name(const std::string& rest, const std::vector<std::string>& extra, Column& c,
+               std::vector<std::string>& parts, std::vector<std::string>& w) {
+  w = words(rest);
   // A word with a descriptive ending: Fe-tot, Ca-diss.
   for (std::size_t k = 0; k < w.size(); ++k) {
     const std::size_t dash = w[k].rfind('-');
@@ -838,9 +849,9 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       if (w.size() <= n) continue;
       const std::string tail = join(w, w.size() - n, w.size(), "");
       int v = 0;
-      if (any_unit(tail) || (n == 1 && (decoration(tail) >= 0 || !form_of(tail, true).empty() ||
-                                        is_charge(tail) || is_eh_reference(tail) ||
-                                        roman(tail, &v)))) {
+      if (any_unit(tail) ||
+          (n == 1 && (decoration(tail) >= 0 || !form_of(tail, true).empty() || is_charge(tail) ||
+                      is_eh_reference(tail) || roman(tail, &v)))) {
         parts.push_back(join(w, w.size() - n, w.size(), " "));
         w.resize(w.size() - n);
         peeled = true;
@@ -853,27 +864,13 @@ Column recognise_column(const std::string& header, const std::vector<std::string
     }
     if (!peeled) break;
   }
-  if (!found) {
-    c = Column{};
-    c.why = rest.empty() ? "no name" : "\"" + rest + "\" is not a name the tool knows";
-    return c;
-  }
-  // "Bore" names a well; with a concentration, "Bore (mg/l)", it is the
-  // French for boron.
-  if (c.what == Quantity::id && key(join(w, 0, w.size(), "")) == "bore") {
-    for (const std::string& part : parts) {
-      const std::vector<std::string> t = words(part);
-      Unit u;
-      std::string q;
-      if (!t.empty() && concentration_unit(join(t, 0, t.size(), ""), &u, &q)) {
-        c = Column{};
-        c.what = Quantity::constituent;
-        c.symbol = c.form = "B";
-        break;
-      }
-    }
-  }
-  // The parts.
+  return found;
+}
+
+// The parts of the header held against the quantity c names: its unit,
+// form, redox state and descriptive words, each checked.
+Column read_parts(Column c, const std::vector<std::string>& parts,
+                  const std::vector<std::string>& extra) {
   std::string unit_text, form;
   auto fail = [&](const std::string& why) {
     Column u;
@@ -947,11 +944,11 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       const bool numeral = c.what == Quantity::constituent && roman(t[k], &v);
       if (numeral || (is_charge(t[k]) && c.what == Quantity::constituent)) {
         if (!numeral) v = charge_value(t[k]);
-        if (numeral || (has_redox(c.symbol) && c.form == c.symbol && c.species.empty() &&
-                        t[k].size() > 1)) {
+        if (numeral ||
+            (has_redox(c.symbol) && c.form == c.symbol && c.species.empty() && t[k].size() > 1)) {
           if (find_redox(c.symbol, v) == nullptr)
-            return fail(c.symbol + " has no redox state " + (v > 0 ? "+" : "") +
-                        std::to_string(v) + " that the tool reads");
+            return fail(c.symbol + " has no redox state " + (v > 0 ? "+" : "") + std::to_string(v) +
+                        " that the tool reads");
           if (c.state && c.valence != v)
             return fail("two redox states, " + state_name(c.symbol, c.valence) + " and " +
                         state_name(c.symbol, v));
@@ -1024,6 +1021,42 @@ Column recognise_column(const std::string& header, const std::vector<std::string
       break;
   }
   return c;
+}
+
+}  // namespace
+
+Column recognise_column(const std::string& header, const std::vector<std::string>& extra) {
+  Column c;
+  const std::string s = spelled_out(fold(header));
+  std::vector<std::string> parts;
+  std::string rest;
+  if (!cut_brackets(s, parts, rest)) {
+    c.why = "an unmatched bracket";
+    return c;
+  }
+  rest = cut_commas_and_as(rest, parts);
+  std::vector<std::string> w;
+  if (!find_name(rest, extra, c, parts, w)) {
+    c = Column{};
+    c.why = rest.empty() ? "no name" : "\"" + rest + "\" is not a name the tool knows";
+    return c;
+  }
+  // "Bore" names a well; with a concentration, "Bore (mg/l)", it is the
+  // French for boron.
+  if (c.what == Quantity::id && key(join(w, 0, w.size(), "")) == "bore") {
+    for (const std::string& part : parts) {
+      const std::vector<std::string> t = words(part);
+      Unit u;
+      std::string q;
+      if (!t.empty() && concentration_unit(join(t, 0, t.size(), ""), &u, &q)) {
+        c = Column{};
+        c.what = Quantity::constituent;
+        c.symbol = c.form = "B";
+        break;
+      }
+    }
+  }
+  return read_parts(c, parts, extra);
 }
 
 }  // namespace gvt
