@@ -353,13 +353,8 @@ bool copy_to_stdout(Staged& s, std::string* why) {
     *why = s.temp + ": cannot read it back: " + reason(errno);
     return false;
   }
-  char buf[1 << 16];
-  bool ok = true;
-  std::size_t n;
   errno = 0;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    ok = std::fwrite(buf, 1, n, stdout) == n;
-  ok = ok && !std::ferror(f) && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const bool ok = copy_stream(f, stdout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
   const int err = errno ? errno : EIO;
   std::fclose(f);
   if (!ok) {
@@ -468,6 +463,18 @@ std::string check_files(const std::vector<Input>& inputs, const std::vector<Inpu
     }
   }
   return "";
+}
+
+bool copy_stream(std::FILE* from, std::FILE* to) {
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, from)) > 0)
+    if (std::fwrite(buf, 1, n, to) != n) return false;
+  if (std::ferror(from)) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
 }
 
 bool write_stdout(const std::string& text, std::string* why) {

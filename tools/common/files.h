@@ -72,6 +72,10 @@ bool read_file(const std::string& path, std::string* text, std::string* why,
 // every step checked; false with the message in why.
 bool write_file(const std::string& path, const std::string& text, std::string* why);
 
+// The rest of from written to to, in blocks; false, with errno set, when a
+// read or a write failed.
+bool copy_stream(std::FILE* from, std::FILE* to);
+
 // Text on the standard output, written and flushed; false with why.
 bool write_stdout(const std::string& text, std::string* why);
 
@@ -106,6 +110,26 @@ class OutFileBuf : public std::streambuf {
 
  private:
   OutFile& f_;
+};
+
+// A stream buffer that reads a FILE*, for a reader that takes a
+// std::istream: the file opened once, by open_in, with its checks.
+class InFileBuf : public std::streambuf {
+ public:
+  explicit InFileBuf(std::FILE* f) : f_(f) {}
+  bool failed() const { return std::ferror(f_) != 0; }  // a read failed (errno says why)
+
+ protected:
+  int_type underflow() override {
+    const std::size_t n = std::fread(buf_, 1, sizeof buf_, f_);
+    if (n == 0) return traits_type::eof();
+    setg(buf_, buf_, buf_ + n);
+    return traits_type::to_int_type(buf_[0]);
+  }
+
+ private:
+  std::FILE* f_;
+  char buf_[1 << 16];
 };
 
 // Opens a file for writing (emptied); false with why.

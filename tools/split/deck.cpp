@@ -1014,15 +1014,13 @@ int open_part(const std::string& name, std::FILE** fp, bool* temporary, std::str
       *why = "a temporary file: cannot write it: " + reason(errno);
       return 1;
     }
-    std::vector<char> buf(kBlock);
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
-      if (std::fwrite(buf.data(), 1, n, t) != n) {
-        *why = "a temporary file: cannot write it: " + reason(errno);
-        std::fclose(t);
-        std::fclose(f);
-        return 1;
-      }
+    if (!copy_stream(f, t)) {
+      *why = (std::ferror(f) ? name + ": cannot read it: " : "a temporary file: cannot write it: ") +
+             reason(errno);
+      std::fclose(t);
+      std::fclose(f);
+      return 1;
+    }
     std::fclose(f);
     std::rewind(t);
     f = t;

@@ -88,14 +88,13 @@ std::FILE* open_deck(const std::string& name, std::string* why) {
   struct stat sb;
   if (::fstat(::fileno(f), &sb) == 0 && S_ISREG(sb.st_mode)) return f;
   std::FILE* t = std::tmpfile();
-  char buf[65536];
-  std::size_t n;
-  bool ok = t != nullptr;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) ok = std::fwrite(buf, 1, n, t) == n;
+  const bool ok = t != nullptr && gvt::copy_stream(f, t);
+  const bool unread = std::ferror(f) != 0;
   std::fclose(f);
   if (!ok) {
     if (t) std::fclose(t);
-    *why = "a temporary file: cannot write it: " + gvt::reason(errno);
+    *why = (unread ? name + ": cannot read it: " : "a temporary file: cannot write it: ") +
+           gvt::reason(errno);
     return nullptr;
   }
   std::rewind(t);

@@ -109,10 +109,8 @@ void finish_summary(std::FILE* from, const gvt::Summary& s, bool json, gvt::OutF
 // Copies a temporary file to the output.
 void copy(std::FILE* from, gvt::OutFile& to) {
   std::rewind(from);
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) to.put(buf, n);
-  if (std::ferror(from) && !to.failed) {
+  errno = 0;
+  if (!gvt::copy_stream(from, to.fp) && !to.failed) {
     to.failed = true;
     to.err = errno ? errno : EIO;
   }
