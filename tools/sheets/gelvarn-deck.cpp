@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -201,15 +201,12 @@ int main(int argc, char** argv) {
     std::cerr << kTool << ": " << data << ": " << why << "\n";
     return 2;
   }
-  // The table is read as a stream; open_in first names what it is when it
-  // is no file (a FIFO, a directory, a device) without waiting on it.
-  if (std::FILE* f = gvt::open_in(table, &why, "table")) {
-    std::fclose(f);
-  } else {
-    return error(why);
-  }
-  std::ifstream in(table, std::ios::binary);
-  if (!in) return error(table + ": cannot read it: " + gvt::reason(errno));
+  // The table is read as a stream; open_in names what it is when it is no
+  // file (a FIFO, a directory, a device) without waiting on it.
+  std::FILE* table_file = gvt::open_in(table, &why, "table");
+  if (table_file == nullptr) return error(why);
+  gvt::InFileBuf table_buf(table_file);
+  std::istream in(&table_buf);
   o.table_name = table;
   // The deck and the manifest are written a problem at a time under hidden
   // names, renamed when the whole table has been read without an error; a
@@ -222,6 +219,7 @@ int main(int argc, char** argv) {
                                         : gvt::stage(outs[k], outputs[k].path, &why);
     if (!ok) {
       gvt::discard(outs);
+      std::fclose(table_file);
       return error(why);
     }
   }
@@ -235,15 +233,18 @@ int main(int argc, char** argv) {
     list = std::make_unique<std::ostream>(list_buf.get());
   }
   const gvt::DeckResult r = gvt::make_deck(in, elements, o, deck, list ? *list : none);
+  const bool unread = table_buf.failed();
+  const int read_errno = errno;
+  std::fclose(table_file);
   for (const std::string& w : r.warnings) std::cerr << kTool << ": warning: " << w << "\n";
   for (const std::string& e : r.errors) std::cerr << kTool << ": " << e << "\n";
   if (!r.ok) {
     gvt::discard(outs);
     return r.bad_option ? 1 : 2;
   }
-  if (in.bad()) {
+  if (unread) {
     gvt::discard(outs);
-    return error(table + ": cannot read it: " + gvt::reason(errno ? errno : EIO));
+    return error(table + ": cannot read it: " + gvt::reason(read_errno ? read_errno : EIO));
   }
   if (!gvt::commit_all(outs, &why)) return error(why);
   return 0;

@@ -187,7 +187,8 @@ std::string csv_message_row(const Message& m) {
 }
 
 void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put) {
-  csv_problem_rows(p, put, std::vector<bool>(csv_names().size(), true));
+  static const std::vector<bool> kEvery(csv_names().size(), true);
+  csv_problem_rows(p, put, kEvery);
 }
 
 void csv_problem_rows(const Problem& p, const std::function<void(int, const std::string&)>& put,
