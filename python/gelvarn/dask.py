@@ -131,9 +131,7 @@ class _Data:
             self.text = None
         self.path = path
         self.given = data  # None: by path, each worker's own gelvarn.data_path()
-        # The LOOK MIN minerals: from the text here, or from the file when this
-        # process can read it (else the workers are asked, once).
-        self.minerals = _look_min(self.text) if self.text is not None else None
+        self.read = None  # (SHA-256, LOOK MIN minerals), once read (_readings)
 
     def names(self):
         """The data_file and data_found cells of a run that read the file by
@@ -148,35 +146,36 @@ class _Data:
             return self.text
         return None if self.given is None else self.path
 
+    def _readings(self):
+        """(SHA-256, LOOK MIN minerals) of the data file, read once: from the
+        text here, else from the file when this process can read it, else by
+        a worker, which sees the file under its path."""
+        if self.read is None:
+            if self.text is not None:
+                self.read = _readings_of_bytes(self.text.encode("utf-8", "surrogateescape"))
+            else:
+                try:
+                    self.read = _readings_of(self.path)
+                except OSError:
+                    self.read = dask.delayed(_readings_of)(self.path).compute()
+        return self.read
+
     def sha256(self):
         """The SHA-256 of the data file's bytes, by which the summary names the
         minerals of a shipped file in full."""
-        if self.text is not None:
-            return hashlib.sha256(self.text.encode("utf-8", "surrogateescape")).hexdigest()
-        try:
-            with open(self.path, "rb") as f:
-                return hashlib.sha256(f.read()).hexdigest()
-        except OSError:
-            return dask.delayed(_sha256_of)(self.path).compute()
+        return self._readings()[0]
 
     def look_min(self):
-        if self.minerals is None:
-            try:
-                with open(self.path, "rb") as f:
-                    self.minerals = _look_min(f.read().decode("utf-8", "surrogateescape"))
-            except OSError:
-                self.minerals = dask.delayed(_look_min_of)(self.path).compute()
-        return self.minerals
+        return self._readings()[1]
 
 
-def _sha256_of(path):
+def _readings_of_bytes(data):
+    return (hashlib.sha256(data).hexdigest(), _look_min(data.decode("utf-8", "surrogateescape")))
+
+
+def _readings_of(path):
     with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
-def _look_min_of(path):
-    with open(path, "rb") as f:
-        return _look_min(f.read().decode("utf-8", "surrogateescape"))
+        return _readings_of_bytes(f.read())
 
 
 def _check_options(options):
