@@ -1,6 +1,7 @@
 #include "common/KIT.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +90,17 @@ const KitMineral* find_mineral(const KitData& data, const std::string& name) {
   for (const KitMineral& m : data.look)
     if (key(m.name) == name) return &m;
   return nullptr;
+}
+
+// The elements of the data file that a water may hold as traces: all but
+// the major ones and those of also (the iron and aluminium of a mine water).
+std::vector<int> traces_of(const KitData& data, std::initializer_list<int> also) {
+  std::vector<int> traces;
+  for (int e : data.elements)
+    if (std::find(std::begin(kMajors), std::end(kMajors), e) == std::end(kMajors) &&
+        std::find(also.begin(), also.end(), e) == also.end())
+      traces.push_back(e);
+  return traces;
 }
 
 // The traces of a water: some of the candidate elements, none to all, in a
@@ -226,12 +238,7 @@ std::string mine_deck(const KitData& data, char family, unsigned index) {
                      3 * tot[kAl] + std::pow(10.0, -ph);
   const double u = r.uniform(-0.1, 0.1);
   tot[kS] = std::max(1e-4, (cat * (1.0 - u) / (1.0 + u) - tot[kCl]) / 2.0);
-  std::vector<int> traces;
-  for (int e : data.elements)
-    if (e != kFe && e != kAl &&
-        std::find(std::begin(kMajors), std::end(kMajors), e) == std::end(kMajors))
-      traces.push_back(e);
-  const int ntrace = draw_traces(r, traces, 1e-8, 1e-4, tot);
+  const int ntrace = draw_traces(r, traces_of(data, {kFe, kAl}), 1e-8, 1e-4, tot);
 
   std::ostringstream d;
   char buf[120];
@@ -287,11 +294,7 @@ std::string kit_deck(const KitData& data, char family, unsigned index) {
   for (int e : kMajors) tot[e] = std::clamp(tot[e], 1e-5, 0.5);
 
   // Trace elements: the other elements of the data file, none to all.
-  std::vector<int> traces;
-  for (int e : data.elements)
-    if (std::find(std::begin(kMajors), std::end(kMajors), e) == std::end(kMajors))
-      traces.push_back(e);
-  const int ntrace = draw_traces(r, traces, 1e-9, 1e-4, tot);
+  const int ntrace = draw_traces(r, traces_of(data, {}), 1e-9, 1e-4, tot);
 
   std::ostringstream d;
   char buf[120];
