@@ -964,6 +964,13 @@ std::string mass_balance_cause(const State& st, int J, const std::array<R8, kMAX
   return s;
 }
 
+// The amount of each phase the calculation's state holds.
+std::array<R8, kMAXMN + 1> state_amounts(const State& st) {
+  std::array<R8, kMAXMN + 1> amount{};
+  for (int P = 1; P <= st.NPHS; ++P) amount[P] = st.TOT[phase_row(P)];
+  return amount;
+}
+
 // A line after the reason where the state it comes from lies at an ionic
 // strength (mu) far beyond the range of the activity equations: above 1,
 // twice that of the Davies equation.  There the activity coefficients of
@@ -1001,8 +1008,7 @@ std::string reason_text(State& st, bool test_failed) {
   if (test_failed) {
     // The rescue's equations were met, the designed test was not: which
     // of its balances.
-    std::array<R8, kMAXMN + 1> amount{};
-    for (int P = 1; P <= st.NPHS; ++P) amount[P] = st.TOT[phase_row(P)];
+    const std::array<R8, kMAXMN + 1> amount = state_amounts(st);
     std::array<R8, kMAXEL + 1> tk{};
     for (int K = 4; K <= st.NEMAX; ++K) tk[K] = st.TOT[K];
     for (int K = 4; K <= st.NEMAX; ++K) {
@@ -1069,15 +1075,11 @@ std::string reason_text(State& st, bool test_failed) {
 std::string reason(State& st, bool test_failed) {
   std::string why = reason_text(st, test_failed);
   if (test_failed) {
-    std::array<R8, kMAXMN + 1> amount{};
-    for (int P = 1; P <= st.NPHS; ++P) amount[P] = st.TOT[phase_row(P)];
-    return why + ionic_strength_cause(st, "THE STATE OF THE RESCUE", st.MU, amount);
+    return why + ionic_strength_cause(st, "THE STATE OF THE RESCUE", st.MU, state_amounts(st));
   }
   const RescueWork& R = *st.rsc.work;
-  R8 mu = 0.0;
-  for (int u = 1; u <= R.n; ++u)
-    if (R.kind[u] == kLOGMU) mu = std::pow(10.0, R.xbest[u]);
-  return why + ionic_strength_cause(st, "THE CLOSEST STATE FOUND", mu, R.amount);
+  return why + ionic_strength_cause(st, "THE CLOSEST STATE FOUND", std::pow(10.0, R.xbest[R.umu]),
+                                    R.amount);
 }
 
 // The designed end of the calculation, with the reason; tried says whether
